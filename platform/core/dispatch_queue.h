@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace core {
+
+// Work queues.
+//  - main(): runs on the main thread through RunLoop::main() (or inline in VirtualClock::advance).
+//  - make(label): a serial queue with its own thread; tasks run one at a time, first in first out.
+//    The thread starts with the first task and is joined when the queue is destroyed, after the
+//    tasks already queued have run.
+//  - global(): a pool of threads; tasks may run concurrently.
+//
+// sync() runs a block and returns once it has finished:
+//  - main: from the main thread it runs inline; from another thread it waits for the main run
+//    loop to run it.
+//  - serial: from another thread it waits its turn. Calling sync on the serial queue you are
+//    already running on is a programming error that would deadlock; it is detected and the block
+//    runs inline instead.
+//  - global: runs inline on the calling thread.
+// A block given to sync must not, directly or through others, wait for the calling queue.
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+ public:
+  enum class Kind { kMain, kSerial, kGlobal };
+
+  static std::shared_ptr<DispatchQueue> main();
+  static std::shared_ptr<DispatchQueue> global();
+  static std::shared_ptr<DispatchQueue> make(std::string label);
+
+  // The main thread is the one that started the process.
+  static bool isMainThread();
+
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  void async(std::function<void()> block);
+  // Delayed by `seconds` on the current clock (negative counts as zero).
+  void asyncAfter(double seconds, std::function<void()> block);
+  void sync(const std::function<void()>& block);
+
+  const std::string& label() const { return label_; }
+  Kind kind() const { return kind_; }
+  // True while the calling thread is running a task of this queue (for main: on the main thread).
+  bool isCurrent() const;
+
+  struct Worker;
+
+ private:
+  struct PassKey {};
+
+ public:
+  DispatchQueue(PassKey, Kind kind, std::string label);
+
+ private:
+  const Kind kind_;
+  const std::string label_;
+  std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace core

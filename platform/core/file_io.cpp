@@ -1,0 +1,147 @@
+#include "platform/core/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "platform/core/paths.h"
+
+namespace core {
+
+namespace {
+
+std::atomic<unsigned long long> gTempCounter{0};
+
+std::filesystem::path directoryOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+std::string tempPrefix(const std::filesystem::path& file) {
+  return file.filename().string() + ".tmp-";
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool fail(std::string* error, const std::string& what, int err) {
+  if (error) *error = what + ": " + std::strerror(err);
+  return false;
+}
+
+}  // namespace
+
+ReadStatus readWholeFile(const std::filesystem::path& file, std::string& out) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return ReadStatus::kFailed;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ReadStatus::kOk;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         unsigned mode, std::string* error,
+                         const std::function<bool()>& beforeRename) {
+  const auto dir = directoryOf(file);
+  const auto temp =
+      dir / (tempPrefix(file) + std::to_string(::getpid()) + "-" + std::to_string(++gTempCounter));
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = ::open(temp.c_str(), flags, mode);
+  if (fd < 0 && errno == ENOENT && Paths::ensurePrivateDirectory(dir)) {
+    fd = ::open(temp.c_str(), flags, mode);
+  }
+  if (fd < 0) return fail(error, "cannot create " + temp.string(), errno);
+
+  // fchmod because the umask may have narrowed `mode` at creation.
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && beforeRename && !beforeRename()) {
+    if (error) *error = "stopped before rename";
+    return false;
+  }
+  if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return fail(error, "cannot write " + file.string(), err);
+  }
+  syncDirectory(dir);
+  return true;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& file) {
+  const std::string prefix = tempPrefix(file);
+  const std::string own = prefix + std::to_string(::getpid()) + "-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directoryOf(file), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && name.rfind(own, 0) != 0) {
+      std::error_code rm;
+      std::filesystem::remove(it->path(), rm);
+    }
+  }
+}
+
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  const std::string base = file.string() + "." + std::string(tag) + "-" + std::to_string(seconds);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    // link + unlink rather than rename: rename would silently replace an earlier copy.
+    if (::link(file.c_str(), target.c_str()) == 0) {
+      ::unlink(file.c_str());
+      return target;
+    }
+    if (errno != EEXIST) {
+      // Filesystems without hard links: fall back to a rename onto a name checked to be free.
+      std::error_code ec;
+      if (!std::filesystem::exists(target, ec) && ::rename(file.c_str(), target.c_str()) == 0) {
+        return target;
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace core

@@ -1,0 +1,235 @@
+#include "platform/core/user_defaults.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "tests/platform/core/temp_dir.h"
+
+namespace core {
+namespace {
+
+using core::testing::readFile;
+using core::testing::ScopedEnv;
+using core::testing::TempDir;
+using core::testing::writeFile;
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_ / "defaults.json"; }
+  std::unique_ptr<UserDefaults> open() const { return std::make_unique<UserDefaults>(file()); }
+
+  std::vector<std::filesystem::path> filesStartingWith(const std::string& prefix) const {
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    }
+    return found;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesAReopen) {
+  const Value nested = Value::parse(R"({"list":[1,2.5,[true,"x"]],"inner":{"z":1,"a":2}})");
+  {
+    auto d = open();
+    d->set("flag", true);
+    d->set("count", std::int64_t{-42});
+    d->set("big", std::int64_t{9007199254740993});
+    d->set("ratio", 4.0);
+    d->set("name", "Hello, wörld");
+    d->set("list", Value::array({1, "two", Value::array({3.0})}));
+    d->set("nested", nested);
+    d->set("when", Date{1700000000.25});
+    d->set("blob", Data{0, 255, 10, 13});
+  }
+  auto d = open();
+  EXPECT_TRUE(d->boolForKey("flag"));
+  EXPECT_EQ(d->integerForKey("count"), -42);
+  EXPECT_EQ(d->integerForKey("big"), 9007199254740993);
+  EXPECT_TRUE(d->objectForKey("ratio")->is_number_float());
+  EXPECT_EQ(d->doubleForKey("ratio"), 4.0);
+  EXPECT_EQ(d->stringForKey("name"), "Hello, wörld");
+  EXPECT_EQ(d->arrayForKey("list"), Value::array({1, "two", Value::array({3.0})}));
+  EXPECT_TRUE((*d->arrayForKey("list"))[2][0].is_number_float());
+  EXPECT_EQ(d->dictionaryForKey("nested"), nested);
+  EXPECT_EQ(d->dictionaryForKey("nested")->begin().key(), "list") << "key order kept";
+  EXPECT_EQ(d->dateForKey("when"), Date{1700000000.25});
+  EXPECT_EQ(d->dataForKey("blob"), (Data{0, 255, 10, 13}));
+  EXPECT_NE(readFile(file()).find("4.0"), std::string::npos);
+}
+
+struct Mismatch {
+  const char* key;
+  const char* reader;
+  std::function<bool(const UserDefaults&, const std::string&)> givesAbsent;
+};
+
+TEST_F(UserDefaultsTest, AValueOfAnotherKindReadsAsTheAbsentDefault) {
+  auto d = open();
+  d->set("string1", "1");
+  d->set("int1", 1);
+  d->set("double", 4.0);
+  d->set("array", Value::array({1}));
+  d->set("dict", Value{{"a", 1}});
+  d->set("date", Date{5});
+  d->set("data", Data{1});
+  auto asBool = [](const UserDefaults& u, const std::string& k) { return u.boolForKey(k, true); };
+  auto asInt = [](const UserDefaults& u, const std::string& k) {
+    return u.integerForKey(k, 77) == 77;
+  };
+  auto asDouble = [](const UserDefaults& u, const std::string& k) {
+    return u.doubleForKey(k, 7.5) == 7.5;
+  };
+  auto asString = [](const UserDefaults& u, const std::string& k) {
+    return u.stringForKey(k, "none") == "none";
+  };
+  auto asArray = [](const UserDefaults& u, const std::string& k) { return !u.arrayForKey(k); };
+  auto asDict = [](const UserDefaults& u, const std::string& k) { return !u.dictionaryForKey(k); };
+  auto asDateKind = [](const UserDefaults& u, const std::string& k) { return !u.dateForKey(k); };
+  auto asDataKind = [](const UserDefaults& u, const std::string& k) { return !u.dataForKey(k); };
+  const Mismatch cases[] = {
+      {"string1", "bool", asBool},  {"int1", "bool", asBool},
+      {"double", "int", asInt},     {"string1", "int", asInt},
+      {"int1", "string", asString}, {"dict", "array", asArray},
+      {"array", "dict", asDict},    {"date", "dict", asDict},
+      {"data", "dict", asDict},     {"dict", "date", asDateKind},
+      {"date", "data", asDataKind}, {"string1", "double", asDouble},
+      {"missing", "bool", asBool},  {"missing", "date", asDateKind},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.givesAbsent(*d, c.key)) << c.key << " read as " << c.reader;
+  }
+  EXPECT_EQ(d->doubleForKey("int1"), 1.0) << "an integer widens to a double";
+}
+
+TEST_F(UserDefaultsTest, RemovalAndNullArePersistedAndTheFileIsPrivate) {
+  {
+    auto d = open();
+    d->set("a", 1);
+    d->set("b", 2);
+    d->set("c", 3);
+    d->removeObjectForKey("a");
+    d->set("b", Value());
+  }
+  auto d = open();
+  EXPECT_FALSE(d->hasKey("a"));
+  EXPECT_FALSE(d->hasKey("b"));
+  EXPECT_EQ(d->integerForKey("c"), 3);
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+  constexpr int kThreads = 6;
+  constexpr int kPerThread = 15;
+  {
+    auto d = open();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          d->set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+          d->update("log", [&](std::optional<Value>& v) {
+            if (!v) v = Value::array();
+            v->push_back(t * 1000 + i);
+          });
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+  }
+  auto d = open();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) {
+      EXPECT_EQ(d->integerForKey("k" + std::to_string(t) + "-" + std::to_string(i), -1), i);
+    }
+  }
+  EXPECT_EQ(d->arrayForKey("log")->size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
+TEST_F(UserDefaultsTest, UpdateThatRemovesOrChangesNothing) {
+  auto d = open();
+  d->set("n", 1);
+  d->update("n", [](std::optional<Value>& v) { v.reset(); });
+  EXPECT_FALSE(d->hasKey("n"));
+  d->update("absent", [](std::optional<Value>& v) { EXPECT_FALSE(v); });
+  EXPECT_FALSE(d->hasKey("absent"));
+}
+
+TEST_F(UserDefaultsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
+  auto d = open();
+  d->set("kept", "old");
+  const std::string before = readFile(file());
+  d->setBeforeRenameHookForTesting([] { return false; });
+  d->set("kept", "new");
+  EXPECT_FALSE(d->lastWriteSucceeded());
+  EXPECT_EQ(readFile(file()), before);
+  EXPECT_EQ(open()->stringForKey("kept"), "old");
+}
+
+TEST_F(UserDefaultsTest, AStaleTemporaryFromADeadProcessIsIgnoredAndCleared) {
+  open()->set("kept", "old");
+  const auto stale = dir_ / "defaults.json.tmp-999999999-1";
+  writeFile(stale, R"({"kept":"half-writ)");
+  auto d = open();
+  EXPECT_EQ(d->stringForKey("kept"), "old");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+TEST_F(UserDefaultsTest, AnUnparsableFileIsKeptAsideReportedAndNeverOverwritten) {
+  const std::string contents[] = {"{\"a\": 1,", "", "[1, 2]", "\"text\"", "{\"a\":1}garbage"};
+  for (const auto& text : contents) {
+    SCOPED_TRACE(text);
+    for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove(p);
+    writeFile(file(), text);
+    LogCapture capture;
+    auto d = open();
+    EXPECT_TRUE(capture.contains("[UserDefaults]"));
+    EXPECT_FALSE(d->hasKey("a"));
+    auto aside = filesStartingWith("defaults.json.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), text);
+
+    d->set("fresh", true);
+    EXPECT_TRUE(open()->boolForKey("fresh"));
+    EXPECT_EQ(readFile(aside[0]), text);
+  }
+}
+
+TEST_F(UserDefaultsTest, ASecondCorruptFileDoesNotReplaceTheFirst) {
+  writeFile(file(), "first{");
+  open();
+  writeFile(file(), "second{");
+  open();
+  auto aside = filesStartingWith("defaults.json.corrupt-");
+  ASSERT_EQ(aside.size(), 2u);
+  std::set<std::string> kept{readFile(aside[0]), readFile(aside[1])};
+  EXPECT_EQ(kept, (std::set<std::string>{"first{", "second{"}));
+}
+
+TEST(UserDefaultsStandard, LivesInTheDataDirectoryAndResets) {
+  TempDir home;
+  ScopedEnv env("TAVRILLON_HOME", home.path().c_str());
+  UserDefaults::resetStandard();
+  auto first = UserDefaults::standard();
+  EXPECT_EQ(first->path(), home / "defaults.json");
+  EXPECT_EQ(UserDefaults::standard(), first);
+  first->set("seen", true);
+  UserDefaults::resetStandard();
+  auto second = UserDefaults::standard();
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->boolForKey("seen"));
+  UserDefaults::resetStandard();
+}
+
+}  // namespace
+}  // namespace core
