@@ -11,6 +11,7 @@ namespace core {
 namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr double kPredicatePoll = 0.002;
 
 }  // namespace
 
@@ -154,8 +155,10 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
         continue;
       }
     }
-    if (Clock::real().now() >= realDeadline) return predicate();
-    waitForTask(realDeadline);
+    const double now = Clock::real().now();
+    if (now >= realDeadline) return predicate();
+    // The predicate may also change on other threads without posting here, so look again soon.
+    waitForTask(std::min(realDeadline, now + kPredicatePoll));
   }
 }
 

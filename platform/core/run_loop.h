@@ -26,10 +26,10 @@ class RunLoop {
   // Until Clock::current().now() reaches `deadline`, or stop(). Under the virtual clock the clock
   // is advanced to the deadline.
   void runUntil(double deadline);
-  // Until `predicate` holds (checked before waiting and after every task), stop(), or
-  // `timeoutSeconds` pass. Under the virtual clock it advances event by event, and when nothing
-  // is scheduled it waits (in real time, up to the timeout) for work posted by other threads.
-  // Returns the predicate's last value.
+  // Until `predicate` holds (checked after every task, and every few milliseconds while idle, so
+  // it may watch state other threads change), stop(), or `timeoutSeconds` pass. Under the virtual
+  // clock it advances event by event, and when nothing is scheduled it waits (in real time, up to
+  // the timeout) for work posted by other threads. Returns the predicate's last value.
   bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10.0);
   // Makes the innermost run()/runUntil() in progress return; ignored when none runs.
   void stop();

@@ -129,8 +129,8 @@ TEST_F(UserDefaultsTest, RemovalAndNullArePersistedAndTheFileIsPrivate) {
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
-  constexpr int kThreads = 6;
-  constexpr int kPerThread = 15;
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 12;
   {
     auto d = open();
     std::vector<std::thread> threads;

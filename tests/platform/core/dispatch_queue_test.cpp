@@ -1,0 +1,125 @@
+#include "platform/core/dispatch_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+
+namespace core {
+namespace {
+
+TEST(DispatchQueue, SerialQueueRunsTasksInOrderOnItsOwnThread) {
+  auto queue = DispatchQueue::make("com.example.serial");
+  EXPECT_EQ(queue->label(), "com.example.serial");
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  for (int i = 0; i < 200; ++i) {
+    queue->async([&, i] {
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+      EXPECT_TRUE(queue->isCurrent());
+      EXPECT_FALSE(DispatchQueue::isMainThread());
+    });
+  }
+  queue->sync([] {});
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+  for (auto id : threads) EXPECT_EQ(id, threads.front());
+  EXPECT_NE(threads.front(), std::this_thread::get_id());
+  EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(DispatchQueue, SyncWaitsForEarlierTasksAndRunsInlineWhereWaitingWouldDeadlock) {
+  auto queue = DispatchQueue::make("q");
+  std::atomic<int> done{0};
+  queue->async([&] { ++done; });
+  int seen = -1;
+  queue->sync([&] { seen = done; });
+  EXPECT_EQ(seen, 1);
+
+  bool nested = false;
+  queue->sync([&] { queue->sync([&] { nested = queue->isCurrent(); }); });
+  EXPECT_TRUE(nested);
+
+  bool onMain = false;
+  ASSERT_TRUE(DispatchQueue::isMainThread());
+  DispatchQueue::main()->sync([&] { onMain = DispatchQueue::isMainThread(); });
+  EXPECT_TRUE(onMain);
+
+  std::thread::id ran;
+  DispatchQueue::global()->sync([&] { ran = std::this_thread::get_id(); });
+  EXPECT_EQ(ran, std::this_thread::get_id());
+}
+
+TEST(DispatchQueue, MainSyncFromAnotherThreadRunsOnTheMainLoop) {
+  std::atomic<bool> done{false};
+  bool ranOnMain = false;
+  std::thread worker([&] {
+    DispatchQueue::main()->sync([&] { ranOnMain = DispatchQueue::isMainThread(); });
+    done = true;
+  });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueue, GlobalQueueRunsTasksConcurrently) {
+  // Each task waits for the other: only a pool with two threads at once gets through.
+  std::latch both(2);
+  std::atomic<int> finished{0};
+  for (int i = 0; i < 2; ++i) {
+    DispatchQueue::global()->async([&] {
+      both.arrive_and_wait();
+      ++finished;
+    });
+  }
+  both.wait();
+  while (finished < 2) std::this_thread::yield();
+  EXPECT_EQ(DispatchQueue::global()->label(), "global");
+  EXPECT_EQ(DispatchQueue::main()->label(), "main");
+}
+
+TEST(DispatchQueue, DestroyingAQueueFinishesItsTasksFirst) {
+  std::atomic<int> count{0};
+  {
+    auto queue = DispatchQueue::make("drain");
+    for (int i = 0; i < 100; ++i) queue->async([&] { ++count; });
+  }
+  EXPECT_EQ(count, 100);
+}
+
+TEST(DispatchQueue, TheLastOwnerMayLetGoFromInsideTheQueue) {
+  std::atomic<bool> ran{false};
+  std::latch released(1);
+  {
+    auto queue = DispatchQueue::make("self-owned");
+    queue->async([keep = queue, &ran, &released]() mutable {
+      ran = true;
+      keep.reset();
+    });
+    queue->async([&released] { released.count_down(); });
+  }
+  released.wait();
+  EXPECT_TRUE(ran);
+}
+
+TEST(DispatchQueue, AsyncAfterOnTheRealClockArrives) {
+  auto queue = DispatchQueue::make("later");
+  std::atomic<int> order{0};
+  int mainAt = 0, queueAt = 0;
+  DispatchQueue::main()->asyncAfter(0.02, [&] { mainAt = ++order; });
+  queue->asyncAfter(0.001, [&] { queueAt = ++order; });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return mainAt != 0; }));
+  queue->sync([] {});
+  EXPECT_EQ(queueAt, 1);
+  EXPECT_EQ(mainAt, 2);
+}
+
+}  // namespace
+}  // namespace core
