@@ -1,0 +1,74 @@
+#include "platform/core/settings.h"
+
+#include <mutex>
+
+#include "platform/core/file_io.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+
+namespace core {
+
+namespace {
+
+std::mutex& standardMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<const Settings>& standardInstance() {
+  static std::shared_ptr<const Settings> instance;
+  return instance;
+}
+
+}  // namespace
+
+Settings::Settings(const std::filesystem::path& file) {
+  std::string text;
+  switch (readWholeFile(file, text)) {
+    case ReadStatus::kMissing:
+      return;
+    case ReadStatus::kFailed:
+      log("[Settings] cannot read " + file.string() + "; no settings are used");
+      return;
+    case ReadStatus::kOk:
+      break;
+  }
+  auto parsed = parseJson(text);
+  if (!parsed || !parsed->is_object()) {
+    log("[Settings] " + file.string() + " does not hold a JSON object; no settings are used");
+    return;
+  }
+  values_ = std::move(*parsed);
+}
+
+Settings::Settings(Value values) {
+  if (values.is_object()) values_ = std::move(values);
+}
+
+std::shared_ptr<const Settings> Settings::standard() {
+  std::lock_guard lock(standardMutex());
+  auto& instance = standardInstance();
+  if (!instance) instance = std::make_shared<Settings>(Paths::dataDirectory() / kFileName);
+  return instance;
+}
+
+void Settings::resetStandard() {
+  std::lock_guard lock(standardMutex());
+  standardInstance().reset();
+}
+
+std::optional<std::string> Settings::stringForKey(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || !it->is_string()) return std::nullopt;
+  std::string text = it->get<std::string>();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<Value> Settings::objectForKey(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace core
