@@ -11,13 +11,18 @@ namespace engine::testing {
 
 namespace {
 
-// Systolic wave and dicrotic bump over one beat, by the phase within it (0 at the beat, 1 at the
-// next): a quick rise, a slower fall, and a small second wave after the valve closes.
+// The blood volume one beat adds, by the time since the beat in units of its period: a quick
+// systolic rise, a long diastolic run-off that is still falling when the next beat starts (so
+// the foot of each wave is a sharp corner, as in a real finger), and a small dicrotic bump after
+// the valve closes.
 double beatShape(double phase, double dicroticRatio) {
-  const double systolicWidth = phase < 0.2 ? 0.07 : 0.14;
-  const double s = (phase - 0.2) / systolicWidth;
-  const double d = (phase - 0.55) / 0.06;
-  return std::exp(-0.5 * s * s) + dicroticRatio * std::exp(-0.5 * d * d);
+  if (phase < 0) return 0;
+  constexpr double kRise = 0.15;
+  constexpr double kRunOff = 0.35;
+  const double wave = phase < kRise ? 0.5 * (1 - std::cos(std::numbers::pi * phase / kRise))
+                                    : std::exp(-(phase - kRise) / kRunOff);
+  const double d = (phase - 0.45) / 0.05;
+  return wave + dicroticRatio * std::exp(-0.5 * d * d);
 }
 
 }  // namespace
@@ -74,18 +79,15 @@ void SyntheticFingertipSignal::extendBeatsTo(double t) {
 }
 
 double SyntheticFingertipSignal::pulseAt(double t) {
-  // The beat before t and the next two bound every wave that reaches t.
   extendBeatsTo(t + 3.0);
   if (beats_.size() < 2) return 0;
+  // Every beat's run-off reaches t; after four periods it has faded below a part in a thousand.
   const auto after = std::upper_bound(beats_.begin(), beats_.end(), t);
-  const std::size_t first =
-      after - beats_.begin() >= 2 ? static_cast<std::size_t>(after - beats_.begin()) - 2 : 0;
+  const std::size_t end = static_cast<std::size_t>(after - beats_.begin());
   double volume = 0;
-  for (std::size_t j = first; j + 1 < beats_.size() && j <= first + 2; ++j) {
+  for (std::size_t j = end > 5 ? end - 5 : 0; j < end && j + 1 < beats_.size(); ++j) {
     const double period = beats_[j + 1] - beats_[j];
-    const double phase = (t - beats_[j]) / period;
-    if (phase < -0.5 || phase > 1.5) continue;
-    volume += beatShape(phase, options_.dicroticRatio);
+    volume += beatShape((t - beats_[j]) / period, options_.dicroticRatio);
   }
   return volume;
 }
@@ -148,18 +150,22 @@ VideoFrame SyntheticFingertipSignal::frameAt(double t) {
 
 std::optional<double> SyntheticFingertipSignal::nextFrameTime() {
   const double fps = options_.framesPerSecond;
-  if (!(fps > 0)) return std::nullopt;
+  const double ticks = options_.ticksPerSecond;
+  if (!(fps > 0) || !(ticks >= fps)) return std::nullopt;
+  const double frameTicks = std::floor(ticks / fps);
+  const double startTicks = std::round(options_.startTime * ticks);
   while (true) {
-    const double offset = static_cast<double>(frameIndex_) / fps;
-    if (!(offset < options_.durationSeconds)) return std::nullopt;
+    const double offsetTicks = static_cast<double>(frameIndex_) * frameTicks;
+    if (!(offsetTicks / ticks < options_.durationSeconds)) return std::nullopt;
     ++frameIndex_;
     if (options_.droppedFrameRate > 0 && uniform() < options_.droppedFrameRate) continue;
-    double jitter = 0;
+    double jitterTicks = 0;
     if (options_.frameJitterMs > 0) {
-      const double limit = 0.45 / fps;
-      jitter = std::clamp(gaussian() * options_.frameJitterMs / 1000.0, -limit, limit);
+      const double limit = std::floor(0.45 * frameTicks);
+      jitterTicks = std::clamp(std::round(gaussian() * options_.frameJitterMs / 1000.0 * ticks),
+                               -limit, limit);
     }
-    return options_.startTime + offset + jitter;
+    return (startTicks + offsetTicks + jitterTicks) / ticks;
   }
 }
 

@@ -22,7 +22,12 @@ struct SyntheticFingertipOptions {
 
   double durationSeconds = 20;
   double framesPerSecond = 30;
-  double startTime = 0;         // presentation time of the first frame
+  // Presentation times count whole ticks of this clock, and a frame lasts a whole number of them
+  // (33,333,333 ns at 30 a second), as a capture clock delivers them. The frame gap then never
+  // sits on a round number of milliseconds, so windows measured in seconds hold the same number
+  // of frames everywhere.
+  double ticksPerSecond = 1e9;
+  double startTime = 0;         // presentation time of the first frame, rounded to a tick
   double frameJitterMs = 0;     // standard deviation, kept below half a frame
   double droppedFrameRate = 0;  // probability that a frame never arrives
 
@@ -33,7 +38,7 @@ struct SyntheticFingertipOptions {
   double redPulse = 0.01;
   double greenPulse = 0.01;
   // Height of the dicrotic bump relative to the systolic wave.
-  double dicroticRatio = 0.3;
+  double dicroticRatio = 0.2;
 
   // Slow drift of the level (fraction of it), as pressure and position change.
   double wanderAmplitude = 0;
@@ -83,7 +88,7 @@ class SyntheticFingertipSignal {
   // A live source switches the finger itself; while off, every time is uncovered.
   void setFingerOn(bool on) { fingerOn_ = on; }
 
-  // Pulse volume at t without noise: 0 between beats, about 1 at the systolic peak.
+  // Pulse volume at t without noise: lowest at the foot of each wave, about 1 at its top.
   double pulseAt(double t);
   // Beat times (presentation seconds) generated so far, and the intervals between them in ms.
   const std::vector<double>& beatTimes() const { return beats_; }

@@ -1,0 +1,281 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/heart_rate_v2_processor.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kMinimumPeriodMs = 333;
+constexpr double kMaximumPeriodMs = 1500;
+constexpr std::size_t kMaximumHypotheses = 8;
+constexpr std::size_t kSpectralPicks = 3;
+constexpr std::size_t kMinimumSpectralSamples = 90;
+
+// Normalised strength of the frequency omega (radians a second) in x sampled at t.
+double spectralScoreAt(const std::vector<double>& x, const std::vector<double>& t, double omega) {
+  const std::size_t n = x.size();
+  double a = 0, b = 0, energy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double phase = omega * (t[i] - t[0]);
+    a += x[i] * std::cos(phase);
+    b += x[i] * std::sin(phase);
+    energy += x[i] * x[i];
+  }
+  if (!(energy > kEpsilon)) return 0;
+  return std::sqrt(a * a + b * b) / std::sqrt(energy * static_cast<double>(n));
+}
+
+double nodeScore(const HeartRateV2PeakCandidate& c) {
+  return std::clamp(c.qualityScore, 0.0, 5.0) + std::min(c.widthMs / 120, 1.0) -
+         0.35 * std::min(c.localNoise, 2.0);
+}
+
+}  // namespace
+
+std::vector<HeartRateV2PeriodHypothesis> Tavrillon_HeartRateV2Processor::periodHypothesesForSignal(
+    const std::vector<double>& signal, const std::vector<HeartRateV2PeakCandidate>& candidates,
+    double dominantRR, double score) {
+  std::vector<HeartRateV2PeriodHypothesis> hypotheses;
+  addPeriodHypothesis(dominantRR, period_source::kAutocorrelation, hypotheses);
+  addPeriodHypothesis(2 * dominantRR, period_source::kAutocorrelationHarmonic, hypotheses);
+  addPeriodHypothesis(dominantRR * 0.5, period_source::kAutocorrelationSubharmonic, hypotheses);
+  for (double period : spectralPeriodsForSignal(signal)) {
+    addPeriodHypothesis(period, period_source::kSpectrum, hypotheses);
+  }
+  for (std::size_t k = 1; k < candidates.size(); ++k) {
+    addPeriodHypothesis((candidates[k].time - candidates[k - 1].time) * 1000,
+                        period_source::kAggregatedAdjacentPeak, hypotheses);
+  }
+
+  for (HeartRateV2PeriodHypothesis& h : hypotheses) {
+    h.periodicityScore = std::max(periodicityScoreForSignal(signal, h.periodMs),
+                                  spectralScoreForSignal(signal, h.periodMs));
+    if (h.source == period_source::kAutocorrelation) {
+      h.periodicityScore = std::max(h.periodicityScore, score);
+    }
+  }
+  // Equal keys keep their list order.
+  const auto key = [](const HeartRateV2PeriodHypothesis& h) {
+    return 10 * h.periodicityScore + 0.2 * static_cast<double>(h.support);
+  };
+  std::stable_sort(hypotheses.begin(), hypotheses.end(),
+                   [&](const HeartRateV2PeriodHypothesis& a, const HeartRateV2PeriodHypothesis& b) {
+                     return key(a) > key(b);
+                   });
+  if (hypotheses.size() > kMaximumHypotheses) hypotheses.resize(kMaximumHypotheses);
+  return hypotheses;
+}
+
+void Tavrillon_HeartRateV2Processor::addPeriodHypothesis(
+    double periodMs, std::string_view source,
+    std::vector<HeartRateV2PeriodHypothesis>& hypotheses) {
+  if (!(periodMs >= kMinimumPeriodMs && periodMs <= kMaximumPeriodMs)) return;
+  for (HeartRateV2PeriodHypothesis& h : hypotheses) {
+    if (std::abs(h.periodMs - periodMs) / h.periodMs <= 0.05) {
+      ++h.support;
+      return;
+    }
+  }
+  HeartRateV2PeriodHypothesis h;
+  h.periodMs = periodMs;
+  h.source = source;
+  h.support = 1;
+  hypotheses.push_back(h);
+}
+
+std::vector<double> Tavrillon_HeartRateV2Processor::spectralPeriodsForSignal(
+    const std::vector<double>& signal) {
+  std::vector<double> picks;
+  if (signal.size() < kMinimumSpectralSamples || timestamps.size() != signal.size()) return picks;
+  struct Record {
+    double period;
+    double score;
+  };
+  std::vector<Record> records;
+  for (int f = 40; f <= 180; f += 2) {
+    const double omega = f / 60.0 * kTwoPi;
+    records.push_back({60000.0 / f, spectralScoreAt(signal, timestamps, omega)});
+  }
+  // Equal scores keep the order of rising rate.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Record& a, const Record& b) { return a.score > b.score; });
+  for (const Record& record : records) {
+    const bool nearPicked = std::any_of(picks.begin(), picks.end(), [&](double q) {
+      return std::abs(q - record.period) / q <= 0.08;
+    });
+    if (nearPicked) continue;
+    picks.push_back(record.period);
+    if (picks.size() == kSpectralPicks) break;
+  }
+  return picks;
+}
+
+double Tavrillon_HeartRateV2Processor::spectralScoreForSignal(const std::vector<double>& signal,
+                                                              double periodMs) {
+  if (periodMs <= 0 || signal.size() < kMinimumSpectralSamples) return 0;
+  if (timestamps.size() != signal.size()) return 0;
+  return spectralScoreAt(signal, timestamps, 1000 / periodMs * kTwoPi);
+}
+
+double Tavrillon_HeartRateV2Processor::periodicityScoreForSignal(const std::vector<double>& signal,
+                                                                 double periodMs) const {
+  const std::size_t n = signal.size();
+  if (averageFPS < 10 || n < 90) return 0;
+  const double rounded = std::round(periodMs / 1000 * averageFPS);
+  // Compared as a double: no lag outside 1 .. n - 1 can be scored.
+  if (!(rounded >= 1 && rounded < static_cast<double>(n))) return 0;
+  const std::size_t lag = static_cast<std::size_t>(rounded);
+  double cross = 0, laggedSquares = 0, squares = 0;
+  for (std::size_t i = 0; i + lag < n; ++i) {
+    cross += signal[i + lag] * signal[i];
+    laggedSquares += signal[i + lag] * signal[i + lag];
+    squares += signal[i] * signal[i];
+  }
+  if (!(laggedSquares > kEpsilon && squares > kEpsilon)) return 0;
+  return std::max(cross / std::sqrt(laggedSquares * squares), 0.0);
+}
+
+HeartRateV2PeakSequence Tavrillon_HeartRateV2Processor::bestPeakSequenceForCandidates(
+    const std::vector<HeartRateV2PeakCandidate>& c, double period, double duration) {
+  const std::size_t m = c.size();
+  if (period <= 0 || duration <= 0 || m == 0) return {};
+
+  struct PathState {
+    double score = 0;
+    std::vector<std::size_t> indexes;
+    std::size_t missingBeatCount = 0;
+    std::size_t maxConsecutiveMissingBeats = 0;
+    bool lastWasMissingBeat = false;
+    std::vector<HeartRateV2RecoveredInterval> recoveredIntervals;
+  };
+  std::vector<PathState> states(m);
+  for (std::size_t j = 0; j < m; ++j) {
+    const double node = nodeScore(c[j]);
+    PathState& state = states[j];
+    state.score = node;
+    state.indexes = {j};
+    for (std::size_t i = 0; i < j; ++i) {
+      const double g = (c[j].time - c[i].time) * 1000;
+      double term = 0;
+      bool missing = false;
+      if (g >= 0.78 * period && g <= 1.22 * period) {
+        term = 2 * (1 - (std::abs(g - period) / period) / 0.22);
+      } else if (g >= 0.78 * 2 * period && g <= 1.22 * 2 * period &&
+                 !states[i].lastWasMissingBeat) {
+        missing = true;
+        term = 0.7 * (1 - (std::abs(g - 2 * period) / (2 * period)) / 0.22);
+      } else {
+        continue;
+      }
+      const double extended = states[i].score + node + term;
+      if (!(extended > state.score)) continue;
+      const PathState& from = states[i];
+      state.indexes = from.indexes;
+      state.indexes.push_back(j);
+      state.recoveredIntervals = from.recoveredIntervals;
+      if (missing) state.recoveredIntervals.push_back({i, j, g * 0.5});
+      state.missingBeatCount = from.missingBeatCount + (missing ? 1 : 0);
+      state.maxConsecutiveMissingBeats =
+          std::max<std::size_t>(from.maxConsecutiveMissingBeats, missing ? 1 : 0);
+      state.lastWasMissingBeat = missing;
+      state.score = extended;
+    }
+  }
+
+  double expected = std::round(duration * 1000 / period) + 1;
+  if (!(expected > 1)) expected = 1;
+
+  const PathState* best = nullptr;
+  HeartRateV2PeakSequence result;
+  for (const PathState& state : states) {
+    if (state.indexes.size() < 2) continue;
+    const double k = static_cast<double>(state.indexes.size());
+    const double coverage = std::clamp(
+        (c[state.indexes.back()].time - c[state.indexes.front()].time) / duration, 0.0, 1.0);
+    const double sequenceScore = 5 * state.score / k + 10 * coverage + 2 * std::min(k / 10, 1.0);
+    if (best && !(sequenceScore > result.sequenceScore)) continue;
+    best = &state;
+    result.sequenceScore = sequenceScore;
+    result.coverage = coverage;
+  }
+  if (!best) return {};
+  result.indexes = best->indexes;
+  result.maxConsecutiveMissingBeats = best->maxConsecutiveMissingBeats;
+  result.recoveredIntervals = best->recoveredIntervals;
+  result.normalizedCoverage = std::min(
+      (static_cast<double>(best->indexes.size()) + static_cast<double>(best->missingBeatCount)) /
+          expected,
+      1.0);
+  return result;
+}
+
+bool Tavrillon_HeartRateV2Processor::isReliablePeriodHypothesis(
+    const HeartRateV2PeriodHypothesis& h) {
+  return h.periodicityScore >= 0.18 && !h.harmonicOfShorterPeriod;
+}
+
+const HeartRateV2PeriodHypothesis*
+Tavrillon_HeartRateV2Processor::strongerShorterFundamentalForHypothesis(
+    const HeartRateV2PeriodHypothesis& hypothesis,
+    const std::vector<HeartRateV2PeriodHypothesis>& among) {
+  const double p = hypothesis.periodMs;
+  const double s = hypothesis.periodicityScore;
+  const double minimumPeaks =
+      std::max(std::floor(1.5 * static_cast<double>(hypothesis.confirmedPeakCount)), 6.0);
+  for (const HeartRateV2PeriodHypothesis& h : among) {
+    if (!(h.periodMs > 0 && h.periodMs < p)) continue;
+    const double ratio = p / h.periodMs;
+    if (ratio < 1.75 || ratio > 2.25 || h.periodicityScore < 0.18) continue;
+    const bool clearlyStronger = h.periodicityScore > s + 0.02;
+    const bool asStrongAndAsComplete = h.periodicityScore >= 0.85 * s &&
+                                       static_cast<double>(h.confirmedPeakCount) >= minimumPeaks &&
+                                       h.sequenceCoverage + 0.08 >= hypothesis.sequenceCoverage &&
+                                       h.normalizedCoverage + 0.08 >= hypothesis.normalizedCoverage;
+    if (clearlyStronger || asStrongAndAsComplete) return &h;
+  }
+  return nullptr;
+}
+
+double Tavrillon_HeartRateV2Processor::recoverableHalfRateFundamentalForRRs(
+    const std::vector<double>& rrs, double selectedPeriod,
+    const std::vector<HeartRateV2PeriodHypothesis>& hypotheses) {
+  const double m = medianOf(rrs);
+  const double rate = m > 0 ? 60000 / m : 0;
+  if (selectedPeriod <= 0 || rate <= 0 || rate >= 55) return 0;
+  const double reference = std::max(m, selectedPeriod);
+  const HeartRateV2PeriodHypothesis* strongest = nullptr;
+  for (const HeartRateV2PeriodHypothesis& h : hypotheses) {
+    if (!(h.periodMs > 0 && h.periodMs < reference)) continue;
+    const double ratio = reference / h.periodMs;
+    if (ratio < 1.75 || ratio > 2.25 || h.periodicityScore < 0.14) continue;
+    if (!strongest || h.periodicityScore > strongest->periodicityScore) strongest = &h;
+  }
+  if (!strongest) return 0;
+  const double f = strongest->periodMs;
+  std::size_t fitting = 0;
+  for (double r : rrs) {
+    if ((r >= 0.78 * 2 * f && r <= 1.22 * 2 * f) || (r >= 0.78 * f && r <= 1.22 * f)) ++fitting;
+  }
+  return fitting >= 5 && 10 * fitting >= 6 * rrs.size() ? f : 0;
+}
+
+double Tavrillon_HeartRateV2Processor::medianOf(const std::vector<double>& values) {
+  if (values.empty()) return 0;
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
+double Tavrillon_HeartRateV2Processor::medianAbsoluteDeviationForValues(
+    const std::vector<double>& values, double median) {
+  std::vector<double> deviations;
+  deviations.reserve(values.size());
+  for (double v : values) deviations.push_back(std::abs(v - median));
+  return medianOf(deviations);
+}
+
+}  // namespace engine
