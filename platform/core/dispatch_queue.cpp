@@ -44,6 +44,7 @@ struct DispatchQueue::Worker {
   std::deque<std::function<void()>> tasks;
   std::vector<std::thread> threads;
   std::size_t threadCount = 1;
+  std::size_t idle = 0;  // threads waiting for a task
   bool stopping = false;
 
   // Runs on each of the queue's threads. Holds the worker alive while it drains.
@@ -51,7 +52,11 @@ struct DispatchQueue::Worker {
     tCurrentWorker = self.get();
     std::unique_lock lock(self->mutex);
     for (;;) {
-      self->wake.wait(lock, [&] { return self->stopping || !self->tasks.empty(); });
+      if (!self->stopping && self->tasks.empty()) {
+        ++self->idle;
+        self->wake.wait(lock, [&] { return self->stopping || !self->tasks.empty(); });
+        --self->idle;
+      }
       if (self->tasks.empty()) break;
       std::function<void()> task = std::move(self->tasks.front());
       self->tasks.pop_front();
@@ -64,14 +69,19 @@ struct DispatchQueue::Worker {
   }
 
   void push(const std::shared_ptr<Worker>& self, std::function<void()> task) {
+    bool notify;
     {
       std::lock_guard lock(mutex);
       tasks.push_back(std::move(task));
       if (threads.size() < threadCount && (threads.empty() || tasks.size() > 1)) {
         threads.emplace_back(&Worker::loop, self);
       }
+      // A waiting thread is woken per pending task only while there are more waiting threads
+      // than tasks; the rest are picked up by threads that are already awake, which keeps a burst
+      // of small tasks from paying for a wake-up each.
+      notify = idle > 0 && tasks.size() <= idle;
     }
-    wake.notify_one();
+    if (notify) wake.notify_one();
   }
 
   void stopAndJoin() {

@@ -79,9 +79,11 @@ std::string Locale::toLanguageTag(std::string_view name) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const auto p = parts[i];
     if (p.size() == 4 && allAlpha(p)) {
-      tag += "-" + cased(p, true, false);  // script
+      tag += '-';
+      tag += cased(p, true, false);  // script
     } else if ((p.size() == 2 && allAlpha(p)) || (p.size() == 3 && allDigits(p))) {
-      tag += "-" + cased(p, true, true);  // region
+      tag += '-';
+      tag += cased(p, true, true);  // region
     } else {
       break;
     }
@@ -149,11 +151,15 @@ std::string Locale::currentRegion() {
 
 std::string Locale::currentIdentifier() {
   const std::string first = preferredLanguages().front();
-  const std::string language = first.substr(0, first.find('-'));
-  std::string script;
+  std::string id = first.substr(0, first.find('-'));
   auto parts = split(first, '-');
-  if (parts.size() > 1 && parts[1].size() == 4) script = "-" + std::string(parts[1]);
-  return language + script + "-" + currentRegion();
+  if (parts.size() > 1 && parts[1].size() == 4) {
+    id += '-';
+    id.append(parts[1]);
+  }
+  id += '-';
+  id += currentRegion();
+  return id;
 }
 
 void Locale::setOverride(std::optional<std::vector<std::string>> languages,
