@@ -50,9 +50,9 @@ struct Tag {
   SymbolId other = kNoSymbol;
 };
 
-struct VarEntry {
-  Variable variable;
-  SymbolId symbol = kNoSymbol;
+// What an external symbol stands for, and how many held constraints mention it.
+struct External {
+  std::optional<Variable> variable;
   int uses = 0;
 };
 
@@ -96,7 +96,6 @@ std::string_view describe(Status status) {
 }
 
 struct Solver::Impl {
-  std::unordered_map<const void*, VarEntry> vars;
   std::unordered_map<const void*, ConstraintEntry> constraints;
   std::unordered_map<const void*, EditEntry> edits;
 
@@ -105,6 +104,7 @@ struct Solver::Impl {
   std::vector<Kind> kind;
   std::vector<std::int32_t> basicSlot;
   std::vector<std::vector<std::int32_t>> column;
+  std::vector<External> external;
   std::vector<SymbolId> freeSymbols;
 
   std::vector<Row> rows;
@@ -117,6 +117,16 @@ struct Solver::Impl {
   std::vector<SymbolId> infeasible;
   std::vector<Cell> scratch;
   std::vector<const Row*> objectives;
+  std::vector<SymbolId> freshSymbols;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    for (External& e : external) {
+      if (e.variable) VariableAccess::forget(*e.variable, this);
+    }
+  }
 
   // While a required constraint is tried through an artificial variable, every row is saved
   // before its first change, so that a refusal puts the tableau back exactly, basis included.
@@ -143,11 +153,17 @@ struct Solver::Impl {
     kind.push_back(k);
     basicSlot.push_back(-1);
     column.emplace_back();
+    external.emplace_back();
     return id;
   }
 
   void releaseSymbol(SymbolId id) {
     if (id == kNoSymbol) return;
+    if (External& e = external[id]; e.variable) {
+      VariableAccess::forget(*e.variable, this);
+      e.variable.reset();
+      e.uses = 0;
+    }
     kind[id] = Kind::unused;
     column[id].clear();
     basicSlot[id] = -1;
@@ -437,20 +453,22 @@ struct Solver::Impl {
 
   // --- adding and removing -----------------------------------------------------------------
 
-  SymbolId symbolFor(const Variable& v, std::vector<const void*>& fresh) {
-    auto [it, inserted] = vars.try_emplace(v.id(), VarEntry{v, kNoSymbol, 0});
-    if (inserted) {
-      it->second.symbol = newSymbol(Kind::external);
-      fresh.push_back(v.id());
-    }
-    return it->second.symbol;
+  SymbolId symbolFor(const Variable& v, std::vector<SymbolId>& fresh) {
+    SymbolId s;
+    if (VariableAccess::symbolIn(v, this, s)) return s;
+    s = newSymbol(Kind::external);
+    external[s].variable = v;
+    VariableAccess::remember(v, this, s);
+    fresh.push_back(s);
+    return s;
   }
 
   // The constraint as a row over parametric symbols, its constant made non-negative.
-  Row createRow(const Constraint& c, Tag& tag, std::vector<const void*>& fresh) {
+  Row createRow(const Constraint& c, Tag& tag, std::vector<SymbolId>& fresh) {
     const Expression& e = c.expression();
     Row row;
     row.constant = e.constant;
+    row.cells.reserve(e.terms.size() + 4);
     for (const Term& t : e.terms) {
       SymbolId s = symbolFor(t.variable, fresh);
       if (nearZero(t.coefficient)) continue;
@@ -554,14 +572,10 @@ struct Solver::Impl {
     return true;
   }
 
-  void discard(const Tag& tag, const std::vector<const void*>& fresh) {
+  void discard(const Tag& tag, const std::vector<SymbolId>& fresh) {
     releaseSymbol(tag.marker);
     releaseSymbol(tag.other);
-    for (const void* id : fresh) {
-      auto it = vars.find(id);
-      releaseSymbol(it->second.symbol);
-      vars.erase(it);
-    }
+    for (SymbolId s : fresh) releaseSymbol(s);
   }
 
   Status add(const Constraint& c, Tag* tagOut) {
@@ -575,7 +589,8 @@ struct Solver::Impl {
     }
 
     Tag tag;
-    std::vector<const void*> fresh;
+    std::vector<SymbolId>& fresh = freshSymbols;
+    fresh.clear();
     Row row = createRow(c, tag, fresh);
     SymbolId subject = chooseSubject(row, tag);
     if (subject == kNoSymbol && allDummies(row)) {
@@ -598,7 +613,10 @@ struct Solver::Impl {
       substitute(subject, slot);
     }
 
-    for (const Term& t : e.terms) ++vars[t.variable.id()].uses;
+    for (const Term& t : e.terms) {
+      SymbolId s;
+      if (VariableAccess::symbolIn(t.variable, this, s)) ++external[s].uses;
+    }
     constraints.emplace(c.id(), ConstraintEntry{c, tag});
     if (tagOut) *tagOut = tag;
     bool ok = optimizeMain();
@@ -629,13 +647,11 @@ struct Solver::Impl {
     return first >= 0 ? first : second >= 0 ? second : third;
   }
 
-  void releaseVariable(const void* id) {
-    auto it = vars.find(id);
-    if (it == vars.end() || --it->second.uses > 0) return;
-    SymbolId s = it->second.symbol;
+  void releaseVariable(const Variable& v) {
+    SymbolId s;
+    if (!VariableAccess::symbolIn(v, this, s) || --external[s].uses > 0) return;
     eliminate(s);
     releaseSymbol(s);
-    vars.erase(it);
   }
 
   Status remove(const Constraint& c) {
@@ -662,7 +678,7 @@ struct Solver::Impl {
       eliminate(tag.other);
       releaseSymbol(tag.other);
     }
-    for (const Term& t : c.expression().terms) releaseVariable(t.variable.id());
+    for (const Term& t : c.expression().terms) releaseVariable(t.variable);
 
     if (levelAt < levels.size() && --levels[levelAt].users == 0) {
       levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(levelAt));
@@ -745,10 +761,12 @@ Status Solver::suggestValue(const Variable& variable, double value) {
 }
 
 void Solver::updateVariables() {
-  for (auto& [id, entry] : impl_->vars) {
-    std::int32_t slot = impl_->basicSlot[entry.symbol];
-    double v = slot >= 0 ? impl_->rows[slot].constant : 0.0;
-    VariableAccess::setValue(entry.variable, v + 0.0);  // never a negative zero
+  const Impl& m = *impl_;
+  for (std::size_t s = 0; s < m.external.size(); ++s) {
+    if (!m.external[s].variable) continue;
+    std::int32_t slot = m.basicSlot[s];
+    double v = slot >= 0 ? m.rows[static_cast<std::size_t>(slot)].constant : 0.0;
+    VariableAccess::setValue(*m.external[s].variable, v + 0.0);  // never a negative zero
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -541,6 +542,44 @@ TEST(SolverTest, RedundantRequiredConstraintsAreAccepted) {
   EXPECT_NEAR(x.value(), 10, kTolerance);
   EXPECT_NEAR(y.value(), 15, kTolerance);
   EXPECT_EQ(s.addConstraint(x - x == 1), Status::unsatisfiable);
+}
+
+// Each solver keeps its own symbol for a shared variable, whichever was first, and one going
+// away leaves the others intact.
+TEST(SolverTest, SolversSharingVariablesStayIndependent) {
+  Variable x("x"), y("y");
+  auto first = std::make_unique<Solver>();
+  Solver second, third;
+  ASSERT_EQ(first->addConstraint(x == 1), Status::ok);
+  ASSERT_EQ(second.addConstraint(y == 2), Status::ok);
+  ASSERT_EQ(second.addConstraint(x == y + 10), Status::ok);
+  Constraint thirdX = x == 100;
+  ASSERT_EQ(third.addConstraint(thirdX), Status::ok);
+  ASSERT_EQ(third.addConstraint(y == x - 1), Status::ok);
+
+  first->updateVariables();
+  EXPECT_EQ(x.value(), 1);
+  second.updateVariables();
+  EXPECT_EQ(x.value(), 12);
+  EXPECT_EQ(y.value(), 2);
+
+  first.reset();  // x's first owner goes away
+  ASSERT_EQ(third.removeConstraint(thirdX), Status::ok);
+  ASSERT_EQ(third.addConstraint(x == 50), Status::ok);
+  third.updateVariables();
+  EXPECT_EQ(x.value(), 50);
+  EXPECT_EQ(y.value(), 49);
+  second.updateVariables();
+  EXPECT_EQ(x.value(), 12);
+  EXPECT_EQ(second.addConstraint(x == 13), Status::unsatisfiable);
+
+  Solver fourth;  // takes the inline place that the first solver freed
+  ASSERT_EQ(fourth.addConstraint(x == y * 2), Status::ok);
+  ASSERT_EQ(fourth.addConstraint(y == 3), Status::ok);
+  fourth.updateVariables();
+  EXPECT_EQ(x.value(), 6);
+  third.updateVariables();
+  EXPECT_EQ(x.value(), 50);
 }
 
 TEST(SolverTest, ResetForgetsEverythingButValues) {
