@@ -1,0 +1,141 @@
+#include "measure/record_cache.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/key.h"
+#include "measure/record_fields.h"
+
+namespace measure {
+
+namespace {
+
+const char* const kRecordIdKey = "qxs_record_id";
+const char* const kTimeKey = "qxs_time";
+
+// The list a history of this kind shows; none for the stress and HRV views.
+const std::string* keyForType(Tavrillon_HealthResultType type) {
+  switch (type) {
+    case Tavrillon_HealthResultType::heart:
+    case Tavrillon_HealthResultType::heartAge:
+      return &RecordCache::heartKey();
+    case Tavrillon_HealthResultType::pressure:
+      return &RecordCache::pressureKey();
+    case Tavrillon_HealthResultType::sugar:
+      return &RecordCache::sugarKey();
+    case Tavrillon_HealthResultType::bmi:
+      return &RecordCache::bmiKey();
+    case Tavrillon_HealthResultType::stress:
+    case Tavrillon_HealthResultType::hrv:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool matches(const core::Value& element, const Tavrillon_MyModelProtocol& record) {
+  if (!element.is_object() || element.empty()) return false;
+  if (!record.qxs_record_id.empty()) {
+    const auto it = element.find(kRecordIdKey);
+    return it != element.end() && it->is_string() &&
+           it->get_ref<const std::string&>() == record.qxs_record_id;
+  }
+  const auto it = element.find(kTimeKey);
+  if (it == element.end()) return false;
+  if (const auto whole = integerValue(*it)) return *whole == record.qxs_time;
+  if (const auto real = doubleValue(*it)) {
+    const auto truncated = truncatedInteger<std::int64_t>(*real);
+    return truncated && *truncated == record.qxs_time;
+  }
+  return false;
+}
+
+}  // namespace
+
+RecordCache::RecordCache(std::shared_ptr<core::UserDefaults> defaults)
+    : defaults_(std::move(defaults)) {}
+
+RecordCache RecordCache::standard() {
+  return RecordCache(core::UserDefaults::standard());
+}
+
+const std::string& RecordCache::heartKey() {
+  static const std::string key(Tavrillon_Key_QX::heartCacheKey.name());
+  return key;
+}
+const std::string& RecordCache::pressureKey() {
+  static const std::string key(Tavrillon_Key_QX::pressureCacheKey.name());
+  return key;
+}
+const std::string& RecordCache::sugarKey() {
+  static const std::string key(Tavrillon_Key_QX::sugarCacheKey.name());
+  return key;
+}
+const std::string& RecordCache::bmiKey() {
+  static const std::string key(Tavrillon_Key_QX::bmiCacheKey.name());
+  return key;
+}
+
+void RecordCache::appendDictionary(const std::string& key, core::Value dictionary) {
+  defaults_->update(key, [&](std::optional<core::Value>& stored) {
+    // A value that is no list holds no record a reader could show; the new list replaces it.
+    if (!stored || !stored->is_array()) stored = core::Value::array();
+    stored->push_back(std::move(dictionary));
+  });
+}
+
+void RecordCache::append(const Tavrillon_HeartModel_QX& record) {
+  appendDictionary(heartKey(), record.toDictionary());
+}
+void RecordCache::append(const Tavrillon_PressureModel_QX& record) {
+  appendDictionary(pressureKey(), record.toDictionary());
+}
+void RecordCache::append(const Tavrillon_SugarModel_QX& record) {
+  appendDictionary(sugarKey(), record.toDictionary());
+}
+void RecordCache::append(const Tavrillon_BMIModel_QX& record) {
+  appendDictionary(bmiKey(), record.toDictionary());
+}
+
+template <typename Model>
+std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key) const {
+  std::vector<std::shared_ptr<Model>> records;
+  const std::optional<core::Value> stored = defaults_->arrayForKey(key);
+  if (!stored) return records;
+  records.reserve(stored->size());
+  for (auto it = stored->rbegin(); it != stored->rend(); ++it) {
+    if (it->is_object() && !core::isTagged(*it)) records.push_back(Model::fromDictionary(*it));
+  }
+  return records;
+}
+
+std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> RecordCache::heartRecords() const {
+  return read<Tavrillon_HeartModel_QX>(heartKey());
+}
+std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> RecordCache::pressureRecords() const {
+  return read<Tavrillon_PressureModel_QX>(pressureKey());
+}
+std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> RecordCache::sugarRecords() const {
+  return read<Tavrillon_SugarModel_QX>(sugarKey());
+}
+std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> RecordCache::bmiRecords() const {
+  return read<Tavrillon_BMIModel_QX>(bmiKey());
+}
+
+void RecordCache::deleteRecord(const Tavrillon_MyModelProtocol& record,
+                               Tavrillon_HealthResultType type) {
+  const std::string* key = keyForType(type);
+  if (!key) return;
+  defaults_->update(*key, [&](std::optional<core::Value>& stored) {
+    if (!stored) stored = core::Value::array();
+    // Something that is no list is left as it is: there is nothing in it to delete.
+    if (!stored->is_array()) return;
+    for (auto it = stored->begin(); it != stored->end(); ++it) {
+      if (matches(*it, record)) {
+        stored->erase(it);
+        return;
+      }
+    }
+  });
+}
+
+}  // namespace measure

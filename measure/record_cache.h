@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/health_vocabulary.h"
+#include "measure/bmi_model.h"
+#include "measure/heart_model.h"
+#include "measure/my_model_protocol.h"
+#include "measure/pressure_model.h"
+#include "measure/sugar_model.h"
+#include "platform/core/user_defaults.h"
+
+namespace measure {
+
+// The four lists of the user's own readings in the user-defaults store, one per record kind.
+// Each is an array of the records' stored forms in the order of appending, oldest first.
+//
+// Appends and deletions are read-modify-write steps of the whole array under the store's lock,
+// so two of them never lose each other's change, whatever thread they run on.
+class RecordCache {
+ public:
+  explicit RecordCache(std::shared_ptr<core::UserDefaults> defaults);
+  // Over the standard store.
+  static RecordCache standard();
+
+  // Adds the record's stored form at the end of its list (an absent list is created).
+  void append(const Tavrillon_HeartModel_QX& record);
+  void append(const Tavrillon_PressureModel_QX& record);
+  void append(const Tavrillon_SugarModel_QX& record);
+  void append(const Tavrillon_BMIModel_QX& record);
+
+  // The whole list as records, newest first; empty when nothing is stored. An element that is
+  // not a dictionary is passed over; a dictionary with a missing or mistyped key gives a record
+  // with that field's default.
+  std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> heartRecords() const;
+  std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> pressureRecords() const;
+  std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> sugarRecords() const;
+  std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> bmiRecords() const;
+
+  // Removes the oldest stored element of the list shown for `type` that matches the record:
+  // by "qxs_record_id" when the record has one, else by "qxs_time". Later matches stay. The
+  // stress and HRV lists are views of the heart list and delete nothing.
+  void deleteRecord(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type);
+
+  // The user-defaults key of each list.
+  static const std::string& heartKey();
+  static const std::string& pressureKey();
+  static const std::string& sugarKey();
+  static const std::string& bmiKey();
+
+ private:
+  void appendDictionary(const std::string& key, core::Value dictionary);
+  template <typename Model>
+  std::vector<std::shared_ptr<Model>> read(const std::string& key) const;
+
+  std::shared_ptr<core::UserDefaults> defaults_;
+};
+
+}  // namespace measure
