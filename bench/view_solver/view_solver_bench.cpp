@@ -18,7 +18,7 @@ using views::solver::Status;
 using views::solver::Variable;
 
 constexpr int kColumns = 10;
-constexpr int kRows = 20;
+constexpr int kViews = 200;
 
 struct Box {
   Variable left, top, width, height;
@@ -38,19 +38,19 @@ Constraint leading(const Layout& l, int i, double spacing) {
   return b.left == prev.left + prev.width + spacing;
 }
 
-Layout build() {
+Layout build(int views = kViews) {
   Layout l;
-  l.boxes.resize(kColumns * kRows);
+  l.boxes.resize(static_cast<std::size_t>(views));
   auto& c = l.constraints;
-  c.reserve(kColumns * kRows * 4 + kRows + 4);
+  c.reserve(l.boxes.size() * 5 + 4);
   c.push_back(l.parent.left == 0);
   c.push_back(l.parent.top == 0);
   c.push_back(l.parent.width == 375);
   c.push_back(l.parent.height == 812);
-  for (int i = 0; i < kColumns * kRows; ++i) {
+  for (int i = 0; i < views; ++i) {
     const Box& b = l.boxes[static_cast<std::size_t>(i)];
     int col = i % kColumns, row = i / kColumns;
-    if (i == kColumns * kRows / 2 + kColumns / 2) l.spacingIndex = c.size();
+    if (i == views / 2 + kColumns / 2) l.spacingIndex = c.size();
     c.push_back(leading(l, i, 8));
     if (row == 0) {
       c.push_back(b.top == l.parent.top + 8);
@@ -72,22 +72,25 @@ void addAll(Solver& s, const Layout& l) {
 }
 
 void BM_BuildFromScratch(benchmark::State& state) {
+  int views = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    Layout l = build();
+    Layout l = build(views);
     Solver s;
     addAll(s, l);
     s.updateVariables();
     benchmark::DoNotOptimize(l.boxes.back().top.value());
   }
-  state.counters["constraints"] = static_cast<double>(build().constraints.size());
+  state.counters["constraints"] = static_cast<double>(build(views).constraints.size());
 }
-BENCHMARK(BM_BuildFromScratch)->Unit(benchmark::kMicrosecond);
+// 200 views is the layout pass the view kit must manage in 2 ms; the larger sizes show how the
+// cost grows.
+BENCHMARK(BM_BuildFromScratch)->Arg(kViews)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChangeOneConstant(benchmark::State& state) {
   Layout l = build();
   Solver s;
   addAll(s, l);
-  int box = static_cast<int>(kColumns * kRows / 2 + kColumns / 2);
+  int box = kViews / 2 + kColumns / 2;
   Constraint current = l.constraints[l.spacingIndex];
   double spacing = 8;
   for (auto _ : state) {

@@ -112,11 +112,14 @@ struct Solver::Impl {
 
   std::vector<Level> levels;  // highest priority first
   std::optional<Row> artificial;
-  bool objectiveChanged = false;
+  // Symbols whose objective coefficients changed since the objective was last optimal. Only
+  // they can have become worth entering the basis, so the simplex looks at them alone and a
+  // long objective costs nothing while it stays optimal.
+  std::vector<SymbolId> dirty;
+  std::vector<std::uint8_t> isDirty;
 
   std::vector<SymbolId> infeasible;
   std::vector<Cell> scratch;
-  std::vector<const Row*> objectives;
   std::vector<SymbolId> freshSymbols;
 
   Impl() = default;
@@ -128,16 +131,18 @@ struct Solver::Impl {
     }
   }
 
-  // While a required constraint is tried through an artificial variable, every row is saved
-  // before its first change, so that a refusal puts the tableau back exactly, basis included.
+  // While a required constraint is tried through an artificial variable, every row and
+  // objective level is saved before its first change, so that a refusal puts the tableau back
+  // exactly, basis included. Saving on first change keeps a try proportional to what it
+  // touches, not to the size of the tableau.
   struct Journal {
     bool active = false;
     std::vector<std::pair<std::int32_t, Row>> saved;
-    std::vector<std::uint8_t> touched;
+    std::vector<std::uint8_t> touched;  // per slot; all clear outside a try
     std::size_t rowCount = 0;
     std::vector<std::int32_t> freeSlots;
-    std::vector<Row> levelRows;
-    bool objectiveChanged = false;
+    std::vector<std::pair<std::size_t, Row>> savedLevels;
+    std::vector<std::uint8_t> levelTouched;
   } journal;
 
   // --- symbols -----------------------------------------------------------------------------
@@ -154,6 +159,7 @@ struct Solver::Impl {
     basicSlot.push_back(-1);
     column.emplace_back();
     external.emplace_back();
+    isDirty.push_back(0);
     return id;
   }
 
@@ -230,11 +236,36 @@ struct Solver::Impl {
     return [this, slot](SymbolId s) { columnDrop(s, slot); };
   }
 
-  void substituteObjective(Row& objective, SymbolId symbol, const Row& row) {
+  void markDirty(SymbolId s) {
+    if (isDirty[s]) return;
+    isDirty[s] = 1;
+    dirty.push_back(s);
+  }
+
+  void markDirty(const Row& row) {
+    for (const Cell& c : row.cells) markDirty(c.symbol);
+  }
+
+  void journalLevel(std::size_t i) {
+    if (!journal.active) return;
+    if (i >= journal.levelTouched.size()) journal.levelTouched.resize(i + 1, 0);
+    if (journal.levelTouched[i]) return;
+    journal.levelTouched[i] = 1;
+    journal.savedLevels.emplace_back(i, levels[i].row);
+  }
+
+  bool substituteObjective(Row& objective, SymbolId symbol, const Row& row) {
     double c = objective.remove(symbol);
-    if (c == 0.0) return;
+    if (c == 0.0) return false;
     objective.addScaled(row, c, scratch, kIgnore, kIgnore);
-    objectiveChanged = true;
+    return true;
+  }
+
+  bool substituteLevel(std::size_t i, SymbolId symbol, const Row& row) {
+    auto it = levels[i].row.find(symbol);
+    if (it == levels[i].row.cells.end() || it->symbol != symbol) return false;
+    journalLevel(i);
+    return substituteObjective(levels[i].row, symbol, row);
   }
 
   // Replaces `symbol`, now basic in `slot`, by its row everywhere else.
@@ -252,7 +283,9 @@ struct Solver::Impl {
     }
     users.clear();
     column[symbol].swap(users);  // keeps the capacity; nothing was added meanwhile
-    for (Level& level : levels) substituteObjective(level.row, symbol, row);
+    bool changed = false;
+    for (std::size_t i = 0; i < levels.size(); ++i) changed |= substituteLevel(i, symbol, row);
+    if (changed) markDirty(row);
     if (artificial) substituteObjective(*artificial, symbol, row);
   }
 
@@ -285,8 +318,10 @@ struct Solver::Impl {
       journalRow(slot);
       rows[slot].remove(s);
     }
-    for (Level& level : levels) {
-      if (level.row.remove(s) != 0.0) objectiveChanged = true;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (levels[i].row.coefficientFor(s) == 0.0) continue;
+      journalLevel(i);
+      levels[i].row.remove(s);
     }
     if (artificial) artificial->remove(s);
   }
@@ -312,26 +347,48 @@ struct Solver::Impl {
     if (error == kNoSymbol || kind[error] != Kind::error) return;
     if (std::int32_t slot = basicSlot[error]; slot >= 0) {
       level.row.addScaled(rows[slot], -1.0, scratch, kIgnore, kIgnore);
+      markDirty(rows[slot]);
     } else {
       level.row.insert(error, -1.0, kIgnore, kIgnore);
+      markDirty(error);
     }
-    objectiveChanged = true;
   }
 
   // --- simplex -----------------------------------------------------------------------------
 
-  // The first symbol (Bland's rule, so degenerate pivots cannot cycle) whose increase lowers
-  // the highest level it touches.
-  SymbolId enteringSymbol() const {
-    for (std::size_t l = 0; l < objectives.size(); ++l) {
-      for (const Cell& cell : objectives[l]->cells) {
-        if (cell.coefficient >= -kEpsilon || kind[cell.symbol] == Kind::dummy) continue;
-        bool free = true;
-        for (std::size_t h = 0; h < l && free; ++h) {
-          free = nearZero(objectives[h]->coefficientFor(cell.symbol));
-        }
-        if (free) return cell.symbol;
+  // Whether raising `s` lowers the objective: its first non-zero coefficient, from the highest
+  // level down, is negative.
+  bool improves(SymbolId s) const {
+    if (kind[s] == Kind::dummy || kind[s] == Kind::unused) return false;
+    for (const Level& level : levels) {
+      double c = level.row.coefficientFor(s);
+      if (c < -kEpsilon) return true;
+      if (c > kEpsilon) return false;
+    }
+    return false;
+  }
+
+  // The lowest-numbered improving symbol (Bland's rule, so degenerate pivots cannot cycle).
+  // Symbols found not improving leave the dirty list until their coefficients change again.
+  SymbolId mainEnteringSymbol() {
+    SymbolId best = kNoSymbol;
+    std::size_t kept = 0;
+    for (SymbolId s : dirty) {
+      if (improves(s)) {
+        dirty[kept++] = s;
+        best = std::min(best, s);
+      } else {
+        isDirty[s] = 0;
       }
+    }
+    dirty.resize(kept);
+    return best;
+  }
+
+  // The same over the artificial objective alone, scanned whole: it lives for one addition.
+  SymbolId artificialEnteringSymbol() const {
+    for (const Cell& cell : artificial->cells) {
+      if (cell.coefficient < -kEpsilon && kind[cell.symbol] != Kind::dummy) return cell.symbol;
     }
     return kNoSymbol;
   }
@@ -356,25 +413,16 @@ struct Solver::Impl {
 
   std::size_t pivotLimit() const { return 1000 + 50 * (rows.size() + kind.size()); }
 
-  // Primal simplex over `objectives` (filled by the caller, highest first).
+  // Primal simplex over the artificial objective while it exists, else over the levels.
   bool optimize() {
     for (std::size_t n = 0, limit = pivotLimit(); n < limit; ++n) {
-      SymbolId entering = enteringSymbol();
+      SymbolId entering = artificial ? artificialEnteringSymbol() : mainEnteringSymbol();
       if (entering == kNoSymbol) return true;
       std::int32_t slot = leavingRow(entering);
       if (slot < 0) return false;  // unbounded: impossible with a bounded objective
       pivot(slot, entering);
     }
     return false;
-  }
-
-  bool optimizeMain() {
-    if (!objectiveChanged) return true;
-    objectives.clear();
-    for (const Level& level : levels) objectives.push_back(&level.row);
-    bool ok = optimize();
-    objectiveChanged = false;
-    return ok;
   }
 
   // Lexicographic comparison of reduced cost / coefficient, level by level.
@@ -413,19 +461,17 @@ struct Solver::Impl {
 
   void beginJournal() {
     journal.active = true;
-    journal.saved.clear();
-    journal.touched.assign(rows.size(), 0);
     journal.rowCount = rows.size();
     journal.freeSlots = freeSlots;
-    journal.levelRows.clear();
-    for (const Level& level : levels) journal.levelRows.push_back(level.row);
-    journal.objectiveChanged = objectiveChanged;
   }
 
   void endJournal() {
     journal.active = false;
+    for (const auto& saved : journal.saved)
+      journal.touched[static_cast<std::size_t>(saved.first)] = 0;
+    for (const auto& saved : journal.savedLevels) journal.levelTouched[saved.first] = 0;
     journal.saved.clear();
-    journal.levelRows.clear();
+    journal.savedLevels.clear();
   }
 
   void rollback() {
@@ -444,8 +490,7 @@ struct Solver::Impl {
     }
     rows.resize(journal.rowCount);
     freeSlots = std::move(journal.freeSlots);
-    for (std::size_t i = 0; i < levels.size(); ++i) levels[i].row = std::move(journal.levelRows[i]);
-    objectiveChanged = journal.objectiveChanged;
+    for (auto& [i, row] : journal.savedLevels) levels[i].row = std::move(row);
     artificial.reset();
     infeasible.clear();
     endJournal();
@@ -482,7 +527,7 @@ struct Solver::Impl {
     Level* level = required ? nullptr : &levelFor(c.priority());
     auto penalise = [&](SymbolId error) {
       level->row.insert(error, 1.0, kIgnore, kIgnore);
-      objectiveChanged = true;
+      markDirty(error);
     };
     if (c.relation() == Relation::equal) {
       if (required) {
@@ -540,12 +585,9 @@ struct Solver::Impl {
     artificial = row;
     row.basic = art;
     insertRow(std::move(row));
-    objectives.clear();
-    objectives.push_back(&*artificial);
     bool ok = optimize();
     bool success = ok && nearZero(artificial->constant);
     artificial.reset();
-    objectives.clear();
     if (!success) {
       rollback();
       releaseSymbol(art);
@@ -619,7 +661,7 @@ struct Solver::Impl {
     }
     constraints.emplace(c.id(), ConstraintEntry{c, tag});
     if (tagOut) *tagOut = tag;
-    bool ok = optimizeMain();
+    bool ok = optimize();
     infeasible.clear();
     return ok ? Status::ok : Status::internal;
   }
@@ -681,10 +723,12 @@ struct Solver::Impl {
     for (const Term& t : c.expression().terms) releaseVariable(t.variable);
 
     if (levelAt < levels.size() && --levels[levelAt].users == 0) {
+      // What is left is rounding residue, but it may have been the one thing holding a symbol
+      // back at lower levels.
+      markDirty(levels[levelAt].row);
       levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(levelAt));
     }
-    objectiveChanged = true;
-    bool ok = optimizeMain();
+    bool ok = optimize();
     infeasible.clear();
     return ok ? Status::ok : Status::internal;
   }
