@@ -20,8 +20,10 @@ MeasurementRun runMeasurement(const SyntheticFingertipOptions& options, bool mul
     run.processor.appendSampleBuffer(frameWithRegionMean(sample->time, sample->colour));
     ++run.frames;
     run.endTime = sample->time;
-    if (run.firstCoveredTime < 0 && run.processor.fingerCovered)
+    if (!run.covered && run.processor.fingerCovered) {
+      run.covered = true;
       run.firstCoveredTime = sample->time;
+    }
     const HeartRateV2MeasurementState state = run.processor.measurementState;
     if (state == HeartRateV2MeasurementState::finished ||
         state == HeartRateV2MeasurementState::failed) {

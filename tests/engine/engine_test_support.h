@@ -17,7 +17,8 @@ VideoFrame coveredFrame(double time);
 // of the stream. The processor keeps its state for inspection.
 struct MeasurementRun {
   Tavrillon_HeartRateV2Processor processor;
-  double firstCoveredTime = -1;
+  bool covered = false;  // some frame was covered
+  double firstCoveredTime = 0;
   double endTime = 0;  // time of the frame that ended the run
   int frames = 0;
 };
