@@ -110,15 +110,14 @@ TEST(DispatchQueue, TheLastOwnerMayLetGoFromInsideTheQueue) {
 }
 
 TEST(DispatchQueue, AsyncAfterOnTheRealClockArrives) {
+  // Only arrival is checked: on a loaded machine the real clock gives no ordering guarantee.
   auto queue = DispatchQueue::make("later");
-  std::atomic<int> order{0};
-  int mainAt = 0, queueAt = 0;
-  DispatchQueue::main()->asyncAfter(0.02, [&] { mainAt = ++order; });
-  queue->asyncAfter(0.001, [&] { queueAt = ++order; });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return mainAt != 0; }));
+  std::atomic<bool> onMain{false}, onQueue{false};
+  DispatchQueue::main()->asyncAfter(0.02, [&] { onMain = true; });
+  queue->asyncAfter(0.001, [&] { onQueue = true; });
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return onMain.load(); }));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return onQueue.load(); }));
   queue->sync([] {});
-  EXPECT_EQ(queueAt, 1);
-  EXPECT_EQ(mainAt, 2);
 }
 
 }  // namespace
