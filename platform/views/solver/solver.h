@@ -17,8 +17,12 @@
 // Edit variables drive a value from outside (dragging): `addEditVariable(x, 999)` and then
 // `suggestValue(x, v)` as often as needed; each suggestion re-solves incrementally.
 //
-// Nothing throws. Every change reports a Status; a refused change leaves the solver exactly as
-// it was, values included. Not thread-safe: use one solver from one thread.
+// Nothing throws (short of running out of memory). Every change reports a Status; a refused
+// change leaves the solver exactly as it was, values included.
+//
+// Numbers: coefficients below 1e-8 count as zero, and constants, coefficients and suggested
+// values must stay within 1e9. Not thread-safe: a solver, and every solver sharing variables
+// with it, belongs to one thread. A moved-from solver may only be destroyed or assigned to.
 
 #include <functional>
 #include <memory>
@@ -36,7 +40,8 @@ enum class Status {
   unsatisfiable,  // a required constraint contradicts the required ones already held
   badPriority,    // constraints need (0, 1000]; edit variables need (0, 1000)
   invalidNumber,  // a coefficient, constant or suggested value is not finite or beyond 1e9
-  internal,       // a numerical breakdown; the solver is still consistent
+  internal,       // a numerical breakdown exact arithmetic never reaches: the change is held,
+                  // the values may be off until the next change
 };
 
 std::string_view describe(Status status);

@@ -48,7 +48,9 @@ struct Edit {
 
 class RandomRun {
  public:
-  explicit RandomRun(unsigned seed) : rng_(seed) {
+  // `scale` multiplies every constant: 1 for small layouts, 200 for coordinates around 10,000
+  // points, where rounding has the most room to pile up.
+  RandomRun(unsigned seed, double scale) : rng_(seed), scale_(scale) {
     for (int i = 0; i < 6; ++i) vars_.emplace_back("v" + std::to_string(i));
   }
 
@@ -74,7 +76,7 @@ class RandomRun {
   Constraint randomConstraint() {
     static const double kCoefficients[] = {-2, -1, -0.5, 0.5, 1, 1, 2, 3};
     static const double kPriorities[] = {1000, 1000, 1000, 999, 998, 750, 251, 250, 1};
-    Expression e(pick(-60, 60));
+    Expression e(pick(-60, 60) * scale_);
     int terms = pick(1, 3);
     for (int i = 0; i < terms; ++i) {
       e = e + kCoefficients[pick(0, 7)] * vars_[static_cast<std::size_t>(pick(0, 5))];
@@ -127,7 +129,7 @@ class RandomRun {
       ASSERT_EQ(solver_.removeEditVariable(v), Status::ok);
       edits_.erase(it);
     } else {
-      double value = pick(-200, 200) / 2.0;
+      double value = pick(-200, 200) / 2.0 * scale_;
       ASSERT_EQ(solver_.suggestValue(v, value), Status::ok);
       it->value = value;
     }
@@ -151,7 +153,7 @@ class RandomRun {
     for (const Variable& v : vars_) ASSERT_TRUE(std::isfinite(v.value())) << v.name();
     for (const Constraint& c : held_) {
       if (c.isRequired()) {
-        ASSERT_LT(violation(c), kTolerance) << toString(c);
+        ASSERT_LT(violation(c), kTolerance * scale_) << toString(c);
       }
     }
     auto incremental = errorsByPriority(all);
@@ -162,11 +164,12 @@ class RandomRun {
     auto expected = errorsByPriority(all);
     ASSERT_EQ(incremental.size(), expected.size());
     for (auto [priority, error] : expected) {
-      ASSERT_NEAR(incremental[priority], error, kTolerance) << "priority " << priority;
+      ASSERT_NEAR(incremental[priority], error, kTolerance * scale_) << "priority " << priority;
     }
   }
 
   std::mt19937 rng_;
+  double scale_;
   std::vector<Variable> vars_;
   std::vector<Constraint> held_;
   std::vector<Edit> edits_;
@@ -180,7 +183,7 @@ TEST(SolverRandomTest, IncrementalChangesMatchAFreshSolveAtEveryStep) {
   int refusals = 0;
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(seed);
-    RandomRun run(seed);
+    RandomRun run(seed, seed % 2 ? 1.0 : 200.0);
     run.run(300);
     if (HasFatalFailure()) return;
     refusals += run.refusals_;
