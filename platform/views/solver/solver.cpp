@@ -39,6 +39,15 @@ namespace {
 // every product in the tableau far from overflow.
 constexpr double kMaxMagnitude = 1e9;
 
+// Whether a constant built from constants as large as `magnitude` is zero: the absolute
+// threshold, widened for large coordinates by what a few thousand roundings of the magnitude
+// can add up to.
+constexpr double kRelativeEpsilon = 1e-12;
+
+bool zeroAtMagnitude(double v, double magnitude) {
+  return std::fabs(v) < std::max(kEpsilon, kRelativeEpsilon * magnitude);
+}
+
 bool usable(double v) {
   return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
 }
@@ -509,15 +518,19 @@ struct Solver::Impl {
   }
 
   // The constraint as a row over parametric symbols, its constant made non-negative.
-  Row createRow(const Constraint& c, Tag& tag, std::vector<SymbolId>& fresh) {
+  // `magnitude` is the largest constant that went into it: rounding in the row's constant grows
+  // with it.
+  Row createRow(const Constraint& c, Tag& tag, std::vector<SymbolId>& fresh, double& magnitude) {
     const Expression& e = c.expression();
     Row row;
     row.constant = e.constant;
     row.cells.reserve(e.terms.size() + 4);
+    magnitude = std::fabs(e.constant);
     for (const Term& t : e.terms) {
       SymbolId s = symbolFor(t.variable, fresh);
       if (nearZero(t.coefficient)) continue;
       if (std::int32_t slot = basicSlot[s]; slot >= 0) {
+        magnitude = std::max(magnitude, std::fabs(t.coefficient * rows[slot].constant));
         row.addScaled(rows[slot], t.coefficient, scratch, kIgnore, kIgnore);
       } else {
         row.insert(s, t.coefficient, kIgnore, kIgnore);
@@ -579,14 +592,17 @@ struct Solver::Impl {
 
   // Phase one: an artificial symbol holds the row's value while the simplex drives it to zero.
   // If it cannot, the constraint contradicts the required ones and the tableau is restored.
-  bool addWithArtificialVariable(Row&& row) {
+  bool addWithArtificialVariable(Row&& row, double magnitude) {
     beginJournal();
     SymbolId art = newSymbol(Kind::slack);
     artificial = row;
     row.basic = art;
     insertRow(std::move(row));
     bool ok = optimize();
-    bool success = ok && nearZero(artificial->constant);
+    for (const auto& saved : journal.saved) {
+      magnitude = std::max(magnitude, std::fabs(saved.second.constant));
+    }
+    bool success = ok && zeroAtMagnitude(artificial->constant, magnitude);
     artificial.reset();
     if (!success) {
       rollback();
@@ -633,17 +649,18 @@ struct Solver::Impl {
     Tag tag;
     std::vector<SymbolId>& fresh = freshSymbols;
     fresh.clear();
-    Row row = createRow(c, tag, fresh);
+    double magnitude = 0.0;
+    Row row = createRow(c, tag, fresh, magnitude);
     SymbolId subject = chooseSubject(row, tag);
     if (subject == kNoSymbol && allDummies(row)) {
-      if (!nearZero(row.constant)) {
+      if (!zeroAtMagnitude(row.constant, magnitude)) {
         discard(tag, fresh);
         return Status::unsatisfiable;
       }
       subject = tag.marker;
     }
     if (subject == kNoSymbol) {
-      if (!addWithArtificialVariable(std::move(row))) {
+      if (!addWithArtificialVariable(std::move(row), magnitude)) {
         discard(tag, fresh);
         return Status::unsatisfiable;
       }

@@ -582,6 +582,30 @@ TEST(SolverTest, SolversSharingVariablesStayIndependent) {
   EXPECT_EQ(x.value(), 50);
 }
 
+// A long chain of offsets closed by a constraint that repeats it: the closing constant comes
+// out of many roundings, which grow with the coordinates, yet a contradiction of a hundredth of
+// a point must still be caught.
+TEST(SolverTest, RedundancyAndContradictionAreToldApartAtLargeCoordinates) {
+  for (double base : {0.0, 1e4, 1e6, 1e8}) {
+    SCOPED_TRACE(base);
+    for (int trial = 0; trial < 10; ++trial) {
+      Solver s;
+      std::vector<Variable> x(30);
+      ASSERT_EQ(s.addConstraint(x[0] == base + 0.37 * trial), Status::ok);
+      double sum = 0;
+      for (std::size_t i = 1; i < x.size(); ++i) {
+        double offset = 0.1 * static_cast<double>(i) + 0.0123 * trial + 7.77;
+        sum += offset;
+        ASSERT_EQ(s.addConstraint(x[i] == x[i - 1] + offset), Status::ok);
+      }
+      EXPECT_EQ(s.addConstraint(x.back() - x.front() == sum), Status::ok);
+      EXPECT_EQ(s.addConstraint(x.back() - x.front() <= sum), Status::ok);
+      EXPECT_EQ(s.addConstraint(x.back() - x.front() == sum + 0.01), Status::unsatisfiable);
+      EXPECT_EQ(s.addConstraint(x.back() - x.front() >= sum + 0.01), Status::unsatisfiable);
+    }
+  }
+}
+
 TEST(SolverTest, ResetForgetsEverythingButValues) {
   Variable x("x");
   Solver s;
