@@ -9,9 +9,9 @@
 
 namespace views::solver::detail {
 
-// Below this a coefficient or a constant counts as zero. Layout values stay within about 1e5
-// points and coefficients near 1, so 1e-8 is far above rounding noise and far below any
-// meaningful quantity.
+// Below this a coefficient counts as zero, and so does a constant of ordinary size (the solver
+// widens it for constants built from large coordinates). Layout coefficients sit near 1, so
+// 1e-8 is far above rounding noise and far below any meaningful quantity.
 inline constexpr double kEpsilon = 1e-8;
 inline bool nearZero(double v) {
   return v < kEpsilon && -v < kEpsilon;
