@@ -134,6 +134,14 @@ std::string DeviceInfo::modelIdentifier() {
   return m;
 }
 
+std::string DeviceInfo::machine() {
+  return sys::machine();
+}
+
+std::optional<std::string> DeviceInfo::simulatorModelIdentifier() {
+  return sys::simulatorModelIdentifier();
+}
+
 std::string DeviceInfo::modelName() {
   const std::string m = machine();
   if (isDesktopMachine(m)) {

@@ -35,6 +35,10 @@ class DeviceInfo {
   // the identifier of the phone it stands in for when the environment names one in
   // SIMULATOR_MODEL_IDENTIFIER ("iPhone17,1").
   static std::string modelIdentifier();
+  // uname's machine as it is, with no simulator substitution.
+  static std::string machine();
+  // SIMULATOR_MODEL_IDENTIFIER of the environment; nullopt when unset or empty.
+  static std::optional<std::string> simulatorModelIdentifier();
   // A readable name of the model: "iPhone 16 Pro", "Simulator (iPhone 16 Pro)" on a desktop
   // standing in for that phone, the identifier itself for a model not in the table.
   static std::string modelName();
