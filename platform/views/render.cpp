@@ -1,0 +1,293 @@
+#include "platform/views/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/views/render_cache.h"
+#include "platform/views/shape_layer.h"
+
+namespace views {
+namespace {
+
+double gLastScale = 2;
+
+double deviceScale(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+}
+
+void applyTransform(cairo_t* cr, const AffineTransform& t) {
+  cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+  cairo_transform(cr, &m);
+}
+
+void fillPath(cairo_t* cr, const Path& path, const Color& c, double alpha = 1) {
+  cairo_new_path(cr);
+  path.addToCairo(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+  cairo_fill(cr);
+}
+
+void drawShadow(cairo_t* cr, const Layer& model, const LayerState& s, const Layer& shown) {
+  std::optional<Path> shape = s.shadowPath ? s.shadowPath : shown.shadowShape();
+  if (!shape || shape->isEmpty()) return;
+  double ds = deviceScale(cr);
+  if (ds <= 0) return;
+  LayerRenderCache& cache = model.renderCache();
+  if (!cache.shadow || cache.shadow->scale != ds || cache.shadow->radius != s.shadowRadius ||
+      !(cache.shadow->shape == *shape)) {
+    auto mask = std::make_unique<ShadowMask>();
+    Rect b = shape->bounds();
+    double margin = 3 * std::max(0.0, s.shadowRadius) + 1;
+    mask->origin = {b.x() - margin, b.y() - margin};
+    int w = static_cast<int>(std::ceil((b.width() + 2 * margin) * ds));
+    int h = static_cast<int>(std::ceil((b.height() + 2 * margin) * ds));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    mask->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* mc = cairo_create(mask->surface);
+    cairo_scale(mc, ds, ds);
+    cairo_translate(mc, -mask->origin.x, -mask->origin.y);
+    shape->addToCairo(mc);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    cairo_fill(mc);
+    cairo_destroy(mc);
+    gfx::blurAlpha(mask->surface, s.shadowRadius * ds);
+    mask->scale = ds;
+    mask->radius = s.shadowRadius;
+    mask->shape = *shape;
+    cache.shadow = std::move(mask);
+  }
+  const ShadowMask& m = *cache.shadow;
+  cairo_save(cr);
+  cairo_translate(cr, m.origin.x + s.shadowOffset.width, m.origin.y + s.shadowOffset.height);
+  cairo_scale(cr, 1 / ds, 1 / ds);
+  const Color& c = s.shadowColor;
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * std::clamp(s.shadowOpacity, 0.0, 1.0));
+  cairo_mask_surface(cr, m.surface, 0, 0);
+  cairo_restore(cr);
+}
+
+Rect contentsRect(const LayerState& s, Size img) {
+  const Rect& b = s.bounds;
+  if (img.width <= 0 || img.height <= 0) return b;
+  double bw = b.width(), bh = b.height();
+  auto place = [&](double w, double h, double fx, double fy) {
+    return Rect{b.x() + (bw - w) * fx, b.y() + (bh - h) * fy, w, h};
+  };
+  switch (s.contentsGravity) {
+    case ContentsGravity::resize:
+      return b;
+    case ContentsGravity::resizeAspect: {
+      double k = std::min(bw / img.width, bh / img.height);
+      return place(img.width * k, img.height * k, 0.5, 0.5);
+    }
+    case ContentsGravity::resizeAspectFill: {
+      double k = std::max(bw / img.width, bh / img.height);
+      return place(img.width * k, img.height * k, 0.5, 0.5);
+    }
+    case ContentsGravity::center:
+      return place(img.width, img.height, 0.5, 0.5);
+    case ContentsGravity::top:
+      return place(img.width, img.height, 0.5, 0);
+    case ContentsGravity::bottom:
+      return place(img.width, img.height, 0.5, 1);
+    case ContentsGravity::left:
+      return place(img.width, img.height, 0, 0.5);
+    case ContentsGravity::right:
+      return place(img.width, img.height, 1, 0.5);
+    case ContentsGravity::topLeft:
+      return place(img.width, img.height, 0, 0);
+    case ContentsGravity::topRight:
+      return place(img.width, img.height, 1, 0);
+    case ContentsGravity::bottomLeft:
+      return place(img.width, img.height, 0, 1);
+    case ContentsGravity::bottomRight:
+      return place(img.width, img.height, 1, 1);
+  }
+  return b;
+}
+
+std::optional<double> transitionProgress(const Layer& layer) {
+  for (const std::string& key : layer.animationKeys()) {
+    std::shared_ptr<Animation> a = layer.animation(key);
+    if (dynamic_cast<Transition*>(a.get()) == nullptr) continue;
+    if (auto p = a->progressAt(mediaTime())) return *p;
+  }
+  return std::nullopt;
+}
+
+void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransition) {
+  if (model.isHidden()) return;
+  std::shared_ptr<const Layer> hold;
+  const Layer* shown = &model;
+  if (model.hasAnimations()) {
+    hold = model.presentation();
+    shown = hold.get();
+  }
+  const LayerState& s = shown->state();
+  if (s.opacity <= 0) return;
+
+  cairo_save(cr);
+  if (!ownSpace) applyTransform(cr, shown->transformToSuperlayer());
+
+  std::optional<double> fade;
+  const gfx::Bitmap* snapshot = nullptr;
+  if (withTransition && model.hasAnimations()) {
+    fade = transitionProgress(model);
+    if (fade) {
+      const auto& snap = model.renderCache().transitionSnapshot;
+      if (snap && snap->valid())
+        snapshot = snap.get();
+      else
+        fade.reset();
+    }
+  }
+  const std::shared_ptr<Layer>& mask = model.mask();
+  double opacity = std::clamp(s.opacity, 0.0, 1.0);
+  bool group = opacity < 1 || mask || fade;
+  if (group) cairo_push_group(cr);
+
+  if (s.shadowOpacity > 0 && !s.masksToBounds && s.shadowColor.a > 0)
+    drawShadow(cr, model, s, *shown);
+
+  Path outline;
+  bool rounded = s.cornerRadius > 0;
+  if (rounded) outline = Path::roundedRect(s.bounds, s.cornerRadius, s.maskedCorners);
+  if (!s.backgroundColor.isClear()) {
+    if (rounded) {
+      fillPath(cr, outline, s.backgroundColor);
+    } else {
+      cairo_rectangle(cr, s.bounds.x(), s.bounds.y(), s.bounds.width(), s.bounds.height());
+      const Color& c = s.backgroundColor;
+      cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+      cairo_fill(cr);
+    }
+  }
+  if (s.masksToBounds) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (rounded)
+      outline.addToCairo(cr);
+    else
+      cairo_rectangle(cr, s.bounds.x(), s.bounds.y(), s.bounds.width(), s.bounds.height());
+    cairo_clip(cr);
+  }
+  if (s.contents) {
+    std::optional<Color> tint;
+    if (auto d = model.delegate()) tint = d->contentsTintColor();
+    s.contents->draw(cr, contentsRect(s, s.contents->size()), 1, tint);
+  }
+  const LayerRenderCache* cache = nullptr;
+  if (model.hasRenderCacheBacking()) cache = &model.renderCache();
+  if (cache != nullptr && cache->backing && cache->backing->valid()) {
+    cairo_save(cr);
+    cairo_translate(cr, s.bounds.x(), s.bounds.y());
+    double k = cache->backing->scale();
+    double sx = cache->backingSize.width > 0 ? s.bounds.width() / cache->backingSize.width : 1;
+    double sy = cache->backingSize.height > 0 ? s.bounds.height() / cache->backingSize.height : 1;
+    cairo_scale(cr, sx / k, sy / k);
+    cairo_set_source_surface(cr, cache->backing->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), std::abs(deviceScale(cr) - 1) < 1e-9
+                                                       ? CAIRO_FILTER_FAST
+                                                       : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  shown->renderContent(cr);
+  for (const auto& sub : model.sublayers()) drawTree(cr, *sub, false, true);
+  if (s.masksToBounds) cairo_restore(cr);
+
+  if (s.borderWidth > 0 && s.borderColor.a > 0) {
+    double bw = std::min(s.borderWidth, std::min(s.bounds.width(), s.bounds.height()) / 2);
+    cairo_new_path(cr);
+    Path::roundedRect(s.bounds, s.cornerRadius, s.maskedCorners).addToCairo(cr);
+    Path::roundedRect(s.bounds.insetBy(bw, bw), std::max(0.0, s.cornerRadius - bw), s.maskedCorners)
+        .addToCairo(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    const Color& c = s.borderColor;
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  }
+
+  if (group) {
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    double contentAlpha = opacity * (fade ? *fade : 1.0);
+    if (snapshot != nullptr) {
+      cairo_save(cr);
+      cairo_translate(cr, s.bounds.x(), s.bounds.y());
+      cairo_scale(cr, 1 / snapshot->scale(), 1 / snapshot->scale());
+      cairo_set_source_surface(cr, snapshot->surface(), 0, 0);
+      cairo_paint_with_alpha(cr, opacity * (1 - *fade));
+      cairo_restore(cr);
+    }
+    if (mask) {
+      cairo_push_group(cr);
+      drawTree(cr, *mask, false, true);
+      cairo_pattern_t* maskPattern = cairo_pop_group(cr);
+      if (contentAlpha < 1) {
+        cairo_push_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, maskPattern);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, contentAlpha);
+      } else {
+        cairo_set_source(cr, content);
+        cairo_mask(cr, maskPattern);
+      }
+      cairo_pattern_destroy(maskPattern);
+    } else {
+      cairo_set_source(cr, content);
+      cairo_paint_with_alpha(cr, contentAlpha);
+    }
+    cairo_pattern_destroy(content);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+const gfx::Bitmap& Renderer::render(Layer& root, double scale, const Color& background) {
+  if (!(scale > 0)) scale = 1;
+  gLastScale = scale;
+  root.layoutIfNeeded();
+  root.displayIfNeeded(scale);
+  bitmap_.resize(root.bounds().size, scale);
+  bitmap_.clear(background);
+  cairo_t* cr = cairo_create(bitmap_.surface());
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -root.bounds().x(), -root.bounds().y());
+  drawTree(cr, root, true, true);
+  cairo_destroy(cr);
+  cairo_surface_flush(bitmap_.surface());
+  return bitmap_;
+}
+
+void Renderer::drawLayer(cairo_t* cr, const Layer& layer) {
+  drawTree(cr, layer, false, true);
+}
+
+bool renderToPNG(Layer& root, double scale, const std::string& path, const Color& background) {
+  Renderer r;
+  return r.render(root, scale, background).writePNG(path);
+}
+
+std::unique_ptr<gfx::Bitmap> snapshotLayer(const Layer& layer, double scale) {
+  auto bmp = std::make_unique<gfx::Bitmap>(layer.bounds().size, scale);
+  bmp->clear();
+  cairo_t* cr = cairo_create(bmp->surface());
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -layer.bounds().x(), -layer.bounds().y());
+  drawTree(cr, layer, true, false);
+  cairo_destroy(cr);
+  cairo_surface_flush(bmp->surface());
+  return bmp;
+}
+
+double lastRenderScale() {
+  return gLastScale;
+}
+
+}  // namespace views

@@ -1,0 +1,122 @@
+#include "platform/views/testing/view_tree.h"
+
+#include <cmath>
+
+namespace views::testing {
+namespace {
+
+void collect(const std::shared_ptr<View>& v, std::vector<std::shared_ptr<View>>& out) {
+  out.push_back(v);
+  for (const auto& s : v->subviews()) collect(s, out);
+}
+
+constexpr double kStep = 1.0 / 60;
+
+}  // namespace
+
+ViewTree::ViewTree(Size screen, double scale)
+    : screen_(screen), scale_(scale), root_(View::make({{0, 0}, screen})), dispatcher_(root_) {
+  root_->setBackgroundColor(Color::white());
+}
+
+ViewTree::~ViewTree() = default;
+
+void ViewTree::layout() {
+  root_->layoutIfNeeded();
+  root_->layer().displayIfNeeded(scale_);
+}
+
+void ViewTree::advance(double seconds) {
+  clock().advance(seconds);
+  layout();
+}
+
+std::vector<std::shared_ptr<View>> ViewTree::all() const {
+  std::vector<std::shared_ptr<View>> out;
+  collect(root_, out);
+  return out;
+}
+
+std::vector<std::shared_ptr<View>> ViewTree::findByClassName(const std::string& name) const {
+  std::vector<std::shared_ptr<View>> out;
+  for (const auto& v : all())
+    if (name == v->className()) out.push_back(v);
+  return out;
+}
+
+bool ViewTree::isVisible(const View& view) {
+  for (const View* v = &view; v != nullptr; v = v->superview().get())
+    if (v->isHidden() || v->alpha() < 0.01) return false;
+  return true;
+}
+
+std::shared_ptr<View> ViewTree::findByText(const std::string& text) const {
+  for (const auto& v : all())
+    if (auto t = v->textContent(); t && *t == text && isVisible(*v)) return v;
+  return nullptr;
+}
+
+std::shared_ptr<View> ViewTree::findByIdentifier(const std::string& id) const {
+  for (const auto& v : all())
+    if (v->accessibilityIdentifier() == id) return v;
+  return nullptr;
+}
+
+Rect ViewTree::frameInRoot(const View& view) const {
+  return view.convertRectTo(view.bounds(), root_.get());
+}
+
+void ViewTree::touchDown(Point p, int id) {
+  layout();
+  dispatcher_.touchBegan(id, p);
+}
+void ViewTree::touchMove(Point p, int id) {
+  dispatcher_.touchMoved(id, p);
+}
+void ViewTree::touchUp(Point p, int id) {
+  dispatcher_.touchEnded(id, p);
+  layout();
+}
+void ViewTree::touchCancel(int id) {
+  dispatcher_.touchCancelled(id);
+}
+
+void ViewTree::tap(Point p) {
+  touchDown(p);
+  advance(0.05);
+  touchUp(p);
+}
+
+void ViewTree::tap(const View& view) {
+  layout();
+  tap(frameInRoot(view).center());
+}
+
+void ViewTree::longPress(Point p, double seconds) {
+  touchDown(p);
+  advance(seconds);
+  touchUp(p);
+}
+
+void ViewTree::drag(Point from, Point to, double seconds, bool hold) {
+  touchDown(from);
+  int steps = std::max(1, static_cast<int>(std::lround(seconds / kStep)));
+  double dt = seconds / steps;
+  for (int i = 1; i <= steps; ++i) {
+    clock().advance(dt);
+    double f = double(i) / steps;
+    touchMove(from + (to - from) * f);
+  }
+  if (hold) clock().advance(0.2);
+  touchUp(to);
+}
+
+const gfx::Bitmap& ViewTree::render(double scale) {
+  return renderer_.render(root_->layer(), scale > 0 ? scale : scale_);
+}
+
+bool ViewTree::renderPNG(const std::string& path, double scale) {
+  return render(scale).writePNG(path);
+}
+
+}  // namespace views::testing

@@ -1,0 +1,76 @@
+#include "platform/graphics/image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphics_context.h"
+
+namespace gfx {
+namespace {
+
+const char* kHeartSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<rect x="0" y="0" width="12" height="24" fill="#000000"/></svg>)";
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "graphics_assets";
+    std::filesystem::create_directories(dir_ / "icons");
+    std::ofstream(dir_ / "icons" / "half.svg") << kHeartSvg;
+    Bitmap b({2, 1}, 2);
+    b.clear(Color::red());
+    ASSERT_TRUE(b.writePNG((dir_ / "dot@2x.png").string()));
+    Image::setAssetDirectories({dir_.string()});
+  }
+  void TearDown() override { Image::setAssetDirectories({}); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ImageTest, NamedAssetsFindSvgAndScaledPng) {
+  ImageRef svg = Image::named("half");
+  ASSERT_TRUE(svg);
+  EXPECT_TRUE(svg->isVector());
+  EXPECT_EQ(svg->size(), (Size{24, 24}));
+  ImageRef png = Image::named("dot");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->scale(), 2);
+  EXPECT_EQ(png->size(), (Size{2, 1}));
+  EXPECT_EQ(Image::named("dot"), png);  // loaded once
+  EXPECT_FALSE(Image::named("missing"));
+  EXPECT_FALSE(Image::fromSVGData("<not svg"));
+}
+
+TEST_F(ImageTest, TintPaintsOnlyWhereTheImageHasInk) {
+  ImageRef tinted = Image::named("half")->withTintColor(Color::blue());
+  Bitmap out({24, 24}, 2);
+  out.clear(Color::white());
+  cairo_t* cr = cairo_create(out.surface());
+  cairo_scale(cr, 2, 2);
+  tinted->draw(cr, {0, 0, 24, 24});
+  cairo_destroy(cr);
+  EXPECT_EQ(out.colorAt({6, 12}), Color::blue());    // the ink, recoloured
+  EXPECT_EQ(out.colorAt({18, 12}), Color::white());  // no ink, untouched
+}
+
+TEST(BitmapTest, ColourImagesAndPixelReads) {
+  ImageRef red = Image::withColor(Color::rgb255(255, 0, 0, 0.5));
+  EXPECT_EQ(red->size(), (Size{1, 1}));
+  Bitmap out({4, 4}, 3);
+  EXPECT_EQ(out.pixelWidth(), 12);
+  out.clear(Color::black());
+  cairo_t* cr = cairo_create(out.surface());
+  cairo_scale(cr, 3, 3);
+  red->draw(cr, {0, 0, 4, 2});
+  cairo_destroy(cr);
+  Color top = out.colorAt({1, 1});
+  EXPECT_NEAR(top.r, 0.5, 0.01);
+  EXPECT_EQ(out.colorAt({1, 3}), Color::black());
+  EXPECT_EQ(out.colorAt({-1, 0}), Color::clear());
+}
+
+}  // namespace
+}  // namespace gfx
