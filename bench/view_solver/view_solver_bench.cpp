@@ -86,6 +86,18 @@ void BM_BuildFromScratch(benchmark::State& state) {
 // cost grows.
 BENCHMARK(BM_BuildFromScratch)->Arg(kViews)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
+// The same pass with the constraint objects already made, to tell the solver's share apart.
+void BM_SolvePrebuilt(benchmark::State& state) {
+  Layout l = build();
+  for (auto _ : state) {
+    Solver s;
+    addAll(s, l);
+    s.updateVariables();
+    benchmark::DoNotOptimize(l.boxes.back().top.value());
+  }
+}
+BENCHMARK(BM_SolvePrebuilt)->Unit(benchmark::kMicrosecond);
+
 void BM_ChangeOneConstant(benchmark::State& state) {
   Layout l = build();
   Solver s;
