@@ -430,7 +430,11 @@ void Layer::didChange(std::string_view key, const AnimValue& oldValue) {
       for (const Running& r : animations_) {
         auto* p = dynamic_cast<PropertyAnimation*>(r.animation.get());
         if (p != nullptr && p->keyPath == key) {
+          // What the running animation shows against the value it was heading for.
+          std::optional<AnimValue> now = valueForKey(key);
+          applyValueForKey(key, oldValue);
           shown = presentation()->valueForKey(key);
+          if (now) applyValueForKey(key, *now);
           break;
         }
       }

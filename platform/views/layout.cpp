@@ -188,6 +188,8 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::make(const LayoutAnchor& fir
   return c;
 }
 
+LayoutConstraint::LayoutConstraint(PassKey) {}
+
 LayoutConstraint::~LayoutConstraint() {
   if (active_ && held_ && held_->solverConstraint) {
     LayoutEngine& e = LayoutEngine::shared();
@@ -305,16 +307,35 @@ solver::Expression LayoutEngine::expression(LayoutItem& item, LayoutAttribute a)
   return Expression(n.left);
 }
 
+solver::Expression LayoutEngine::expressionIn(LayoutItem& item, LayoutAttribute a, View* space) {
+  solver::Expression e = expression(item, a);
+  if (space == nullptr) return e;
+  switch (a) {
+    case LayoutAttribute::width:
+    case LayoutAttribute::height:
+      return e;
+    case LayoutAttribute::left:
+    case LayoutAttribute::leading:
+    case LayoutAttribute::right:
+    case LayoutAttribute::trailing:
+    case LayoutAttribute::centerX:
+      return e - space->node().left;
+    default:
+      return e - space->node().top;
+  }
+}
+
 std::optional<solver::Constraint> LayoutEngine::build(LayoutConstraint& c) {
   auto first = c.firstItem();
   if (!first) return std::nullopt;
-  solver::Expression lhs = expression(*first, c.first_.attribute);
+  auto second = c.secondItem();
+  if (c.second_ && !second) return std::nullopt;
+  std::shared_ptr<View> space = commonAncestor(viewOf(first), viewOf(second));
+  if (space) registerItem(*space);
+  solver::Expression lhs = expressionIn(*first, c.first_.attribute, space.get());
   solver::Expression rhs(c.constant_);
-  if (c.second_) {
-    auto second = c.secondItem();
-    if (!second) return std::nullopt;
-    rhs = expression(*second, c.second_->attribute) * c.multiplier_ + c.constant_;
-  }
+  if (c.second_)
+    rhs = expressionIn(*second, c.second_->attribute, space.get()) * c.multiplier_ + c.constant_;
   double p = std::clamp(c.priority_, 1e-3, solver::kRequired);
   if (!std::isfinite(c.priority_)) p = solver::kRequired;
   switch (c.relation_) {

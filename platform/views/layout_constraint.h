@@ -50,7 +50,7 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
   Held& held();
 
   struct PassKey {};
-  LayoutConstraint(PassKey) {}
+  explicit LayoutConstraint(PassKey);
 
  private:
   friend struct LayoutEngine;

@@ -54,6 +54,9 @@ struct LayoutEngine {
   void updateIfNeeded();
 
   solver::Expression expression(LayoutItem& item, LayoutAttribute attribute);
+  // The same attribute measured in the bounds space of `space` (positions relative to its own
+  // top-left, so `centerX == superview.centerX * 0.5` lands at a quarter of the superview).
+  solver::Expression expressionIn(LayoutItem& item, LayoutAttribute attribute, View* space);
   std::optional<solver::Constraint> build(LayoutConstraint& c);
   void add(std::optional<solver::Constraint>& slot, const solver::Constraint& c,
            const std::string& what);

@@ -214,14 +214,22 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
 
   if (group) {
     cairo_pattern_t* content = cairo_pop_group(cr);
-    double contentAlpha = opacity * (fade ? *fade : 1.0);
+    double contentAlpha = opacity;
     if (snapshot != nullptr) {
+      // old * (1 - t) + new * t, then composited as one.
+      cairo_push_group(cr);
       cairo_save(cr);
       cairo_translate(cr, s.bounds.x(), s.bounds.y());
       cairo_scale(cr, 1 / snapshot->scale(), 1 / snapshot->scale());
       cairo_set_source_surface(cr, snapshot->surface(), 0, 0);
-      cairo_paint_with_alpha(cr, opacity * (1 - *fade));
+      cairo_paint_with_alpha(cr, 1 - *fade);
       cairo_restore(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+      cairo_set_source(cr, content);
+      cairo_paint_with_alpha(cr, *fade);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_pattern_destroy(content);
+      content = cairo_pop_group(cr);
     }
     if (mask) {
       cairo_push_group(cr);
