@@ -1,0 +1,201 @@
+#include "platform/camera/capture_session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/camera/authorization.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
+
+namespace camera {
+
+std::shared_ptr<DeviceInput> DeviceInput::make(const std::shared_ptr<Device>& device,
+                                               std::string* error) {
+  if (!device) {
+    if (error) *error = "no camera";
+    return nullptr;
+  }
+  if (Authorization::authorizationStatus() != AuthorizationStatus::authorized) {
+    if (error) *error = "camera access has not been authorised";
+    return nullptr;
+  }
+  std::string reason;
+  if (!device->source() || !device->source()->open(reason)) {
+    if (error) *error = reason.empty() ? "the camera cannot be opened" : reason;
+    return nullptr;
+  }
+  return std::make_shared<DeviceInput>(device);
+}
+
+std::shared_ptr<VideoDataOutput> VideoDataOutput::make() {
+  return std::make_shared<VideoDataOutput>();
+}
+
+bool VideoDataOutput::setPixelFormat(PixelFormat format) {
+  if (format != PixelFormat::bgra32) return false;
+  std::lock_guard lock(mutex_);
+  pixelFormat_ = format;
+  return true;
+}
+
+void VideoDataOutput::setSampleBufferDelegate(std::weak_ptr<SampleBufferDelegate> delegate,
+                                              std::shared_ptr<core::DispatchQueue> queue) {
+  std::lock_guard lock(mutex_);
+  delegate_ = std::move(delegate);
+  queue_ = std::move(queue);
+}
+
+std::shared_ptr<core::DispatchQueue> VideoDataOutput::sampleBufferCallbackQueue() const {
+  std::lock_guard lock(mutex_);
+  return queue_;
+}
+
+void VideoDataOutput::deliver(const std::shared_ptr<const SampleBuffer>& buffer) {
+  std::weak_ptr<SampleBufferDelegate> delegate;
+  std::shared_ptr<core::DispatchQueue> queue;
+  {
+    std::lock_guard lock(mutex_);
+    delegate = delegate_;
+    queue = queue_;
+  }
+  if (!queue || delegate.expired()) return;
+  if (discardsLate_ && inFlight_->load() > 0) {
+    ++dropped_;
+    std::weak_ptr<VideoDataOutput> weakSelf = weak_from_this();
+    const double time = buffer->presentationTime;
+    queue->async([weakSelf, delegate, time] {
+      auto self = weakSelf.lock();
+      auto target = delegate.lock();
+      if (self && target) target->captureOutputDidDrop(*self, time);
+    });
+    return;
+  }
+  ++*inFlight_;
+  ++delivered_;
+  std::weak_ptr<VideoDataOutput> weakSelf = weak_from_this();
+  queue->async([weakSelf, delegate, buffer, inFlight = inFlight_] {
+    auto self = weakSelf.lock();
+    auto target = delegate.lock();
+    if (self && target) target->captureOutput(*self, *buffer);
+    --*inFlight;
+  });
+}
+
+std::shared_ptr<CaptureSession> CaptureSession::make() {
+  return std::make_shared<CaptureSession>();
+}
+
+CaptureSession::~CaptureSession() {
+  if (streaming_) streaming_->stopStreaming();
+}
+
+SessionPreset CaptureSession::sessionPreset() const {
+  std::lock_guard lock(mutex_);
+  return preset_;
+}
+
+void CaptureSession::setSessionPreset(SessionPreset preset) {
+  std::lock_guard lock(mutex_);
+  preset_ = preset;
+}
+
+bool CaptureSession::canAddInput(const std::shared_ptr<DeviceInput>& input) const {
+  std::lock_guard lock(mutex_);
+  return input && !input_;
+}
+
+void CaptureSession::addInput(const std::shared_ptr<DeviceInput>& input) {
+  std::lock_guard lock(mutex_);
+  if (input && !input_) input_ = input;
+}
+
+void CaptureSession::removeInput(const std::shared_ptr<DeviceInput>& input) {
+  std::lock_guard lock(mutex_);
+  if (input_ == input) input_.reset();
+}
+
+std::vector<std::shared_ptr<DeviceInput>> CaptureSession::inputs() const {
+  std::lock_guard lock(mutex_);
+  if (!input_) return {};
+  return {input_};
+}
+
+bool CaptureSession::canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const {
+  std::lock_guard lock(mutex_);
+  return output && std::find(outputs_.begin(), outputs_.end(), output) == outputs_.end();
+}
+
+void CaptureSession::addOutput(const std::shared_ptr<VideoDataOutput>& output) {
+  std::lock_guard lock(mutex_);
+  if (output && std::find(outputs_.begin(), outputs_.end(), output) == outputs_.end()) {
+    outputs_.push_back(output);
+  }
+}
+
+std::vector<std::shared_ptr<VideoDataOutput>> CaptureSession::outputs() const {
+  std::lock_guard lock(mutex_);
+  return outputs_;
+}
+
+void CaptureSession::startRunning() {
+  std::lock_guard startStop(startStop_);
+  std::shared_ptr<FrameSource> source;
+  StreamSettings settings;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_ || !input_) return;
+    source = input_->device()->source();
+    settings.size = frameSizeOf(preset_);
+    settings.frameDuration = input_->device()->activeVideoMinFrameDuration();
+    running_ = true;
+  }
+  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  std::string error;
+  const bool started = source->startStreaming(
+      settings,
+      [weak](SampleBuffer&& buffer) {
+        if (auto self = weak.lock()) self->deliver(std::move(buffer));
+      },
+      error);
+  std::lock_guard lock(mutex_);
+  if (!started) {
+    running_ = false;
+    core::log("[camera] the session cannot start: " + error);
+    return;
+  }
+  streaming_ = source;
+}
+
+void CaptureSession::stopRunning() {
+  std::lock_guard startStop(startStop_);
+  std::shared_ptr<FrameSource> source;
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    source = std::move(streaming_);
+  }
+  if (source) source->stopStreaming();
+}
+
+bool CaptureSession::isRunning() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+std::shared_ptr<const SampleBuffer> CaptureSession::latestFrame() const {
+  std::lock_guard lock(mutex_);
+  return latest_;
+}
+
+void CaptureSession::deliver(SampleBuffer&& buffer) {
+  auto frame = std::make_shared<const SampleBuffer>(std::move(buffer));
+  std::lock_guard lock(mutex_);
+  // Checked under the lock stopRunning takes, so nothing gets through once it has returned.
+  if (!running_) return;
+  latest_ = frame;
+  ++serial_;
+  for (const auto& output : outputs_) output->deliver(frame);
+}
+
+}  // namespace camera

@@ -1,0 +1,100 @@
+#include "platform/camera/authorization.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/paths.h"
+#include "tests/platform/camera/camera_fixture.h"
+
+namespace camera {
+namespace {
+
+using core::testing::readFile;
+using core::testing::writeFile;
+
+class AuthorizationTest : public testing::CameraFixture {
+ protected:
+  void SetUp() override {
+    CameraFixture::SetUp();
+    std::filesystem::remove(store());
+  }
+  std::filesystem::path store() const { return core::Paths::platformDirectory() / "camera.json"; }
+};
+
+TEST_F(AuthorizationTest, AsksOnceOnTheMainThreadAndRemembersTheAnswerInItsOwnStore) {
+  for (const bool grant : {true, false}) {
+    SCOPED_TRACE(grant);
+    std::filesystem::remove(store());
+    std::vector<std::string> prompts;
+    std::function<void(bool)> pendingAnswer;
+    Authorization::setPresenter([&](const AccessPrompt& prompt, std::function<void(bool)> answer) {
+      EXPECT_TRUE(core::DispatchQueue::isMainThread());
+      prompts.push_back(prompt.title);
+      pendingAnswer = std::move(answer);
+    });
+    ASSERT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::notDetermined);
+
+    std::vector<bool> replies;
+    // The second request comes while the prompt is up and shares its answer.
+    Authorization::requestAccess([&](bool granted) {
+      EXPECT_TRUE(core::DispatchQueue::isMainThread());
+      replies.push_back(granted);
+    });
+    Authorization::requestAccess([&](bool granted) { replies.push_back(granted); });
+    EXPECT_TRUE(prompts.empty());  // shown on a later turn of the main loop
+    core::RunLoop::main().runPending();
+    ASSERT_EQ(prompts, std::vector<std::string>{"Allow camera access?"});
+    EXPECT_TRUE(replies.empty());
+
+    // The alert may answer from another thread; the handlers still run on the main thread.
+    auto worker = core::DispatchQueue::make("answer");
+    worker->sync([&] { pendingAnswer(grant); });
+    core::RunLoop::main().runPending();
+    EXPECT_EQ(replies, std::vector<bool>(2, grant));
+    EXPECT_EQ(Authorization::authorizationStatus(),
+              grant ? AuthorizationStatus::authorized : AuthorizationStatus::denied);
+    EXPECT_NE(readFile(store()).find(grant ? "authorized" : "denied"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(core::Paths::dataDirectory() / "defaults.json"));
+
+    // Asked again: no prompt, the stored answer.
+    replies.clear();
+    Authorization::requestAccess([&](bool granted) { replies.push_back(granted); });
+    core::RunLoop::main().runPending();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(replies, std::vector<bool>{grant});
+  }
+}
+
+TEST_F(AuthorizationTest, TheHeadlessPresenterAnswersAsConfigured) {
+  Authorization::setHeadlessAnswer(false);
+  std::optional<bool> reply;
+  Authorization::requestAccess([&](bool granted) { reply = granted; });
+  core::RunLoop::main().runPending();
+  EXPECT_EQ(reply, false);
+  EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::denied);
+}
+
+TEST_F(AuthorizationTest, RestrictedAndDeniedAreNotAskedAndACorruptStoreIsKeptAside) {
+  for (const auto status : {AuthorizationStatus::restricted, AuthorizationStatus::denied}) {
+    Authorization::setAuthorizationStatus(status);
+    std::optional<bool> reply;
+    Authorization::requestAccess([&](bool granted) { reply = granted; });
+    core::RunLoop::main().runPending();
+    EXPECT_EQ(reply, false);
+    EXPECT_EQ(Authorization::authorizationStatus(), status);
+  }
+  writeFile(store(), "{not json");
+  EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::notDetermined);
+  bool keptAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
+    if (entry.path().filename().string().rfind("camera.json.corrupt", 0) == 0) keptAside = true;
+  }
+  EXPECT_TRUE(keptAside);
+}
+
+}  // namespace
+}  // namespace camera
