@@ -122,7 +122,9 @@ std::optional<Y4MReader> Y4MReader::open(const std::string& path, std::string& e
     error = "missing or impossible frame rate in the header";
     return std::nullopt;
   }
-  if (colourSpace.rfind("420", 0) == 0 && colourSpace.find('p') == std::string::npos) {
+  // 8-bit 4:2:0 in any chroma siting; "420p10" and the like are deeper samples.
+  if (colourSpace == "420" || colourSpace == "420jpeg" || colourSpace == "420paldv" ||
+      colourSpace == "420mpeg2") {
     reader->chromaShiftX_ = reader->chromaShiftY_ = 1;
   } else if (colourSpace == "422") {
     reader->chromaShiftX_ = 1;
