@@ -1,11 +1,10 @@
 #include "ui/device_data_library.h"
 
-#include <sys/utsname.h>
-
 #include <array>
-#include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "platform/system/device_info.h"
 
 namespace {
 
@@ -136,10 +135,7 @@ ZVDeviceDataLibrery& ZVDeviceDataLibrery::sharedLibrery() {
 }
 
 std::size_t ZVDeviceDataLibrery::transformMachineToIdevice() {
-  utsname name{};
-  if (uname(&name) != 0) return kUnknownRow;
-  return transformMachineToIdevice(
-      std::string_view(name.machine, strnlen(name.machine, sizeof name.machine)));
+  return transformMachineToIdevice(sys::DeviceInfo::machine());
 }
 
 std::size_t ZVDeviceDataLibrery::transformMachineToIdevice(std::string_view machine) {

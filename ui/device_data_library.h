@@ -27,7 +27,7 @@ class ZVDeviceDataLibrery {
   // Created on first use with the row of this machine.
   static ZVDeviceDataLibrery& sharedLibrery();
 
-  // The row of this machine's identifier (uname's machine field).
+  // The row of this machine's identifier (uname's machine field, never a simulated phone's).
   static std::size_t transformMachineToIdevice();
   // The row of `machine`; kUnknownRow for an identifier not in the table.
   static std::size_t transformMachineToIdevice(std::string_view machine);

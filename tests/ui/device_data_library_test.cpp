@@ -1,12 +1,11 @@
 #include "ui/device_data_library.h"
 
-#include <sys/utsname.h>
-
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/system/device_info.h"
 
 namespace {
 
@@ -92,19 +91,22 @@ TEST(DeviceDataLibrary, RowsHoldEveryColumnOrNothing) {
   }
 }
 
-TEST(DeviceDataLibrary, SharedInstanceDescribesThisMachine) {
-  utsname name{};
-  ASSERT_EQ(uname(&name), 0);
-  const std::string machine(name.machine, strnlen(name.machine, sizeof name.machine));
+TEST(DeviceDataLibrary, ThisMachineIsLookedUpByItsUnameIdentifier) {
+  sys::DeviceFacts facts;
+  facts.machine = "iPhone11,4";
+  // A simulated phone does not change what the machine itself is.
+  facts.simulatorModelIdentifier = "iPhone17,1";
+  sys::DeviceInfo::setFactsForTesting(facts);
+  EXPECT_EQ(ZVDeviceDataLibrery::transformMachineToIdevice(), 28u);
+  facts.machine = "x86_64";
+  sys::DeviceInfo::setFactsForTesting(facts);
+  EXPECT_EQ(ZVDeviceDataLibrery::transformMachineToIdevice(), 79u);
+  sys::DeviceInfo::setFactsForTesting(std::nullopt);
+
   ZVDeviceDataLibrery& shared = ZVDeviceDataLibrery::sharedLibrery();
   EXPECT_EQ(&shared, &ZVDeviceDataLibrery::sharedLibrery());
-  if (machine == "x86_64") {
-    EXPECT_EQ(shared.iDevice, 79u);
-    EXPECT_EQ(shared.getDiviceName(), "x86_64Simulator");
-  } else if (machine == "aarch64") {
-    EXPECT_EQ(shared.iDevice, ZVDeviceDataLibrery::kUnknownRow);
-    EXPECT_EQ(shared.getDiviceName(), "Unknown");
-  }
+  EXPECT_EQ(shared.iDevice,
+            ZVDeviceDataLibrery::transformMachineToIdevice(sys::DeviceInfo::machine()));
 }
 
 }  // namespace
