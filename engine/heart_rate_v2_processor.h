@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/heart_rate_v2_records.h"
+#include "engine/spectral_trig_cache.h"
 #include "engine/video_frame.h"
 
 namespace engine {
@@ -115,6 +116,10 @@ class Tavrillon_HeartRateV2Processor {
   std::size_t cleanRRCount = 0;
   bool multiCameraQualityGateRejected = false;
   bool usesMultiCameraProfile = false;
+
+ private:
+  // Work shared between analyses of the same sample times; it never changes a result.
+  SpectralTrigCache spectralTrigCache_;
 };
 
 }  // namespace engine

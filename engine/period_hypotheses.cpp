@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/heart_rate_v2_processor.h"
+#include "engine/spectral_trig_cache.h"
 
 namespace engine {
 
@@ -14,6 +15,8 @@ constexpr double kMaximumPeriodMs = 1500;
 constexpr std::size_t kMaximumHypotheses = 8;
 constexpr std::size_t kSpectralPicks = 3;
 constexpr std::size_t kMinimumSpectralSamples = 90;
+// Beyond this many samples the rounding of the sums could outgrow the bound below.
+constexpr std::size_t kMaximumTurnedSamples = 4096;
 
 // Normalised strength of the frequency omega (radians a second) in x sampled at t.
 double spectralScoreAt(const std::vector<double>& x, const std::vector<double>& t, double omega) {
@@ -90,25 +93,56 @@ void Tavrillon_HeartRateV2Processor::addPeriodHypothesis(
 std::vector<double> Tavrillon_HeartRateV2Processor::spectralPeriodsForSignal(
     const std::vector<double>& signal) {
   std::vector<double> picks;
-  if (signal.size() < kMinimumSpectralSamples || timestamps.size() != signal.size()) return picks;
-  struct Record {
-    double period;
-    double score;
+  const std::size_t n = signal.size();
+  if (n < kMinimumSpectralSamples || timestamps.size() != n) return picks;
+  constexpr int kRates = SpectralTrigCache::kFixedRates;
+  const auto rateOf = [](int k) { return 40 + 2 * k; };
+  const auto exactScore = [&](int k) {
+    return spectralScoreAt(signal, timestamps, rateOf(k) / 60.0 * kTwoPi);
   };
-  std::vector<Record> records;
-  for (int f = 40; f <= 180; f += 2) {
-    const double omega = f / 60.0 * kTwoPi;
-    records.push_back({60000.0 / f, spectralScoreAt(signal, timestamps, omega)});
+
+  // The rates in the order of their exact scores, highest first, equal scores by rising rate.
+  // Scores from the turned rows of the cache stand in for them wherever that order is certain.
+  double energy = 0;
+  bool finite = true;
+  for (double v : signal) {
+    energy += v * v;
+    finite = finite && std::isfinite(v);
   }
-  // Equal scores keep the order of rising rate.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Record& a, const Record& b) { return a.score > b.score; });
-  for (const Record& record : records) {
-    const bool nearPicked = std::any_of(picks.begin(), picks.end(), [&](double q) {
-      return std::abs(q - record.period) / q <= 0.08;
-    });
+  std::vector<double> score(kRates, 0.0);
+  double bound = 0;  // how far a score may lie from its exact value
+  const std::vector<SpectralTrigCache::Row>* rows =
+      finite && n <= kMaximumTurnedSamples ? spectralTrigCache_.fixedRateRows(timestamps) : nullptr;
+  if (!(energy > kEpsilon)) {
+    // Every exact score is 0: the order is the rates' own.
+  } else if (rows) {
+    const double norm = std::sqrt(energy * static_cast<double>(n));
+    for (int k = 0; k < kRates; ++k) {
+      const SpectralTrigCache::Row& row = (*rows)[k];
+      double a = 0, b = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        a += signal[i] * row.cos[i];
+        b += signal[i] * row.sin[i];
+      }
+      score[k] = std::sqrt(a * a + b * b) / norm;
+    }
+    // Each sum of n products moves by at most n x (the row error + two roundings) x the sum of
+    // |x|, which is at most sqrt(n E); a and b together move a score by twice that over
+    // sqrt(n E), plus a few roundings. Five times that keeps well clear.
+    bound =
+        5 * (2 * (SpectralTrigCache::kApproximationError + 2 * static_cast<double>(n) * kEpsilon) +
+             8 * kEpsilon);
+  } else {
+    for (int k = 0; k < kRates; ++k) score[k] = exactScore(k);
+  }
+  const std::vector<int> order = orderByExactScore(score, bound, exactScore);
+
+  for (int k : order) {
+    const double period = 60000.0 / rateOf(k);
+    const bool nearPicked = std::any_of(picks.begin(), picks.end(),
+                                        [&](double q) { return std::abs(q - period) / q <= 0.08; });
     if (nearPicked) continue;
-    picks.push_back(record.period);
+    picks.push_back(period);
     if (picks.size() == kSpectralPicks) break;
   }
   return picks;
@@ -118,7 +152,16 @@ double Tavrillon_HeartRateV2Processor::spectralScoreForSignal(const std::vector<
                                                               double periodMs) {
   if (periodMs <= 0 || signal.size() < kMinimumSpectralSamples) return 0;
   if (timestamps.size() != signal.size()) return 0;
-  return spectralScoreAt(signal, timestamps, 1000 / periodMs * kTwoPi);
+  const SpectralTrigCache::Row& row =
+      spectralTrigCache_.exactRow(timestamps, 1000 / periodMs * kTwoPi);
+  double a = 0, b = 0, energy = 0;
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    a += signal[i] * row.cos[i];
+    b += signal[i] * row.sin[i];
+    energy += signal[i] * signal[i];
+  }
+  if (!(energy > kEpsilon)) return 0;
+  return std::sqrt(a * a + b * b) / std::sqrt(energy * static_cast<double>(signal.size()));
 }
 
 double Tavrillon_HeartRateV2Processor::periodicityScoreForSignal(const std::vector<double>& signal,
@@ -144,20 +187,24 @@ HeartRateV2PeakSequence Tavrillon_HeartRateV2Processor::bestPeakSequenceForCandi
   const std::size_t m = c.size();
   if (period <= 0 || duration <= 0 || m == 0) return {};
 
+  // The best chain ending at each candidate. A chain is its last link: the state it extends and
+  // whether that link skipped a beat; the lists are read back along the links at the end.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct PathState {
     double score = 0;
-    std::vector<std::size_t> indexes;
+    std::size_t previous = kNone;
+    std::size_t first = 0;
+    std::size_t count = 1;
     std::size_t missingBeatCount = 0;
     std::size_t maxConsecutiveMissingBeats = 0;
     bool lastWasMissingBeat = false;
-    std::vector<HeartRateV2RecoveredInterval> recoveredIntervals;
   };
   std::vector<PathState> states(m);
   for (std::size_t j = 0; j < m; ++j) {
     const double node = nodeScore(c[j]);
     PathState& state = states[j];
     state.score = node;
-    state.indexes = {j};
+    state.first = j;
     for (std::size_t i = 0; i < j; ++i) {
       const double g = (c[j].time - c[i].time) * 1000;
       double term = 0;
@@ -171,45 +218,55 @@ HeartRateV2PeakSequence Tavrillon_HeartRateV2Processor::bestPeakSequenceForCandi
       } else {
         continue;
       }
-      const double extended = states[i].score + node + term;
-      if (!(extended > state.score)) continue;
       const PathState& from = states[i];
-      state.indexes = from.indexes;
-      state.indexes.push_back(j);
-      state.recoveredIntervals = from.recoveredIntervals;
-      if (missing) state.recoveredIntervals.push_back({i, j, g * 0.5});
+      const double extended = from.score + node + term;
+      if (!(extended > state.score)) continue;
+      state.score = extended;
+      state.previous = i;
+      state.first = from.first;
+      state.count = from.count + 1;
       state.missingBeatCount = from.missingBeatCount + (missing ? 1 : 0);
       state.maxConsecutiveMissingBeats =
           std::max<std::size_t>(from.maxConsecutiveMissingBeats, missing ? 1 : 0);
       state.lastWasMissingBeat = missing;
-      state.score = extended;
     }
   }
 
   double expected = std::round(duration * 1000 / period) + 1;
   if (!(expected > 1)) expected = 1;
 
-  const PathState* best = nullptr;
-  HeartRateV2PeakSequence result;
-  for (const PathState& state : states) {
-    if (state.indexes.size() < 2) continue;
-    const double k = static_cast<double>(state.indexes.size());
-    const double coverage = std::clamp(
-        (c[state.indexes.back()].time - c[state.indexes.front()].time) / duration, 0.0, 1.0);
+  std::size_t best = kNone;
+  double bestScore = 0, bestCoverage = 0;
+  for (std::size_t j = 0; j < m; ++j) {
+    const PathState& state = states[j];
+    if (state.count < 2) continue;
+    const double k = static_cast<double>(state.count);
+    const double coverage = std::clamp((c[j].time - c[state.first].time) / duration, 0.0, 1.0);
     const double sequenceScore = 5 * state.score / k + 10 * coverage + 2 * std::min(k / 10, 1.0);
-    if (best && !(sequenceScore > result.sequenceScore)) continue;
-    best = &state;
-    result.sequenceScore = sequenceScore;
-    result.coverage = coverage;
+    if (best != kNone && !(sequenceScore > bestScore)) continue;
+    best = j;
+    bestScore = sequenceScore;
+    bestCoverage = coverage;
   }
-  if (!best) return {};
-  result.indexes = best->indexes;
-  result.maxConsecutiveMissingBeats = best->maxConsecutiveMissingBeats;
-  result.recoveredIntervals = best->recoveredIntervals;
-  result.normalizedCoverage = std::min(
-      (static_cast<double>(best->indexes.size()) + static_cast<double>(best->missingBeatCount)) /
-          expected,
-      1.0);
+  if (best == kNone) return {};
+
+  HeartRateV2PeakSequence result;
+  result.sequenceScore = bestScore;
+  result.coverage = bestCoverage;
+  result.maxConsecutiveMissingBeats = states[best].maxConsecutiveMissingBeats;
+  result.normalizedCoverage = std::min((static_cast<double>(states[best].count) +
+                                        static_cast<double>(states[best].missingBeatCount)) /
+                                           expected,
+                                       1.0);
+  for (std::size_t j = best; j != kNone; j = states[j].previous) {
+    result.indexes.push_back(j);
+    const std::size_t i = states[j].previous;
+    if (i != kNone && states[j].lastWasMissingBeat) {
+      result.recoveredIntervals.push_back({i, j, (c[j].time - c[i].time) * 1000 * 0.5});
+    }
+  }
+  std::reverse(result.indexes.begin(), result.indexes.end());
+  std::reverse(result.recoveredIntervals.begin(), result.recoveredIntervals.end());
   return result;
 }
 
