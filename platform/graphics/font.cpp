@@ -174,7 +174,7 @@ double Font::capHeight() const {
 }
 
 const char* Font::familyList() {
-  return "Inter, DejaVu Sans, Noto Color Emoji";
+  return "Inter, DejaVu Sans";
 }
 
 std::string Font::describe() const {

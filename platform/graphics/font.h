@@ -6,8 +6,9 @@ namespace gfx {
 
 enum class FontWeight { thin, light, regular, medium, semibold, bold, heavy, black };
 
-// The system font (Inter, falling back to DejaVu Sans and the colour emoji font per glyph) at a
-// size in points and a weight. Sizes may be fractional: screens divide design sizes by a scale.
+// The system font (Inter, falling back per glyph to DejaVu Sans and, for emoji, to fontconfig's
+// colour emoji font) at a size in points and a weight. Sizes may be fractional: screens divide
+// design sizes by a scale.
 class Font {
  public:
   Font() = default;
@@ -27,7 +28,8 @@ class Font {
   double lineHeight() const;
   double capHeight() const;
 
-  // The family list handed to fontconfig, e.g. "Inter, DejaVu Sans, Noto Color Emoji".
+  // The family list handed to fontconfig. The emoji font is left to fontconfig's fallback: named
+  // in the list, it would also take the digits, which it has glyphs for.
   static const char* familyList();
   std::string describe() const;
 

@@ -10,11 +10,20 @@ namespace gfx {
 namespace {
 
 TEST(FontTest, SystemFontIsInterWithEmojiFallback) {
-  std::vector<std::string> families =
-      detail::familiesUsed("Pulse \xE2\x9D\xA4\xEF\xB8\x8F", Font::system(17));
-  ASSERT_FALSE(families.empty());
-  EXPECT_EQ(families.front(), "Inter");
-  EXPECT_NE(std::find(families.begin(), families.end(), "Noto Color Emoji"), families.end());
+  struct Case {
+    const char* text;
+    std::vector<std::string> families;
+  };
+  const Case cases[] = {
+      {"Pulse \xE2\x9D\xA4\xEF\xB8\x8F", {"Inter", "Noto Color Emoji"}},
+      // Digits are emoji characters too; they must stay in the text font.
+      {"72 BPM", {"Inter"}},
+      {"\xF0\x9F\x98\x80 48 ms", {"Noto Color Emoji", "Inter"}},
+  };
+  for (const Case& c : cases) {
+    for (FontWeight w : {FontWeight::regular, FontWeight::black})
+      EXPECT_EQ(detail::familiesUsed(c.text, Font::system(17, w)), c.families) << c.text;
+  }
 }
 
 TEST(FontTest, MetricsScaleWithFractionalSizes) {
