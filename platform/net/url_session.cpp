@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <thread>
@@ -97,12 +98,24 @@ URLError errorFor(CURLcode code, const char* detail) {
   }
 }
 
+std::atomic<std::size_t> gTasksInProgress{0};
+
+// Ends one task's count when the block carrying its completion is gone, whether it ran or its
+// queue dropped it.
+struct InProgress {
+  InProgress() = default;
+  InProgress(const InProgress&) = delete;
+  InProgress& operator=(const InProgress&) = delete;
+  ~InProgress() { gTasksInProgress.fetch_sub(1); }
+};
+
+// For a task counted at resume().
 void deliver(const std::shared_ptr<core::DispatchQueue>& queue, DataTaskCompletion completion,
              URLResult result) {
+  auto counted = std::make_shared<InProgress>();
   if (!completion) return;
-  queue->async([completion = std::move(completion), result = std::move(result)]() mutable {
-    completion(std::move(result));
-  });
+  queue->async([completion = std::move(completion), result = std::move(result),
+                counted = std::move(counted)]() mutable { completion(std::move(result)); });
 }
 
 }  // namespace
@@ -449,6 +462,7 @@ void URLSessionDataTask::resume() {
     state_ = State::kRunning;
     engine = engine_;
   }
+  gTasksInProgress.fetch_add(1);
   // The engine keeps the task alive while it runs, whether or not the caller keeps it.
   if (engine->add(shared_from_this())) return;
   std::unique_ptr<detail::Transfer> transfer;
@@ -513,8 +527,8 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
   return task;
 }
 
-void URLSession::invalidateAndCancel() {
-  engine_->cancelAll();
-}
+void URLSession::invalidateAndCancel() { engine_->cancelAll(); }
+
+std::size_t URLSession::tasksInProgress() { return gTasksInProgress.load(); }
 
 }  // namespace net

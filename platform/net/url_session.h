@@ -139,6 +139,10 @@ class URLSession {
   // Cancels every running task; later tasks complete with kCancelled when resumed.
   void invalidateAndCancel();
 
+  // Tasks of all sessions that were resumed and whose completion has not finished running (or
+  // been dropped unrun by its queue). Lets a test wait until every answer has been taken in.
+  static std::size_t tasksInProgress();
+
  private:
   const URLSessionConfiguration configuration_;
   std::shared_ptr<core::DispatchQueue> delegateQueue_;

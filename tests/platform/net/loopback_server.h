@@ -54,6 +54,9 @@ class LoopbackServer {
       res.status = reply.status;
       res.set_content(reply.body, reply.contentType.c_str());
     };
+    // One request per connection: a kept-alive connection would hold the server's worker (and its
+    // destruction) until the keep-alive time-out.
+    server_->set_keep_alive_max_count(1);
     server_->Get(".*", handle);
     server_->Post(".*", handle);
     server_->Put(".*", handle);

@@ -1,0 +1,124 @@
+#include "services/failed_request_store.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "app/key.h"
+#include "platform/core/log.h"
+#include "platform/core/user_defaults.h"
+
+namespace {
+
+const std::string kStoreKey(Tavrillon_PlainKey::uploadFailedRequests);
+
+// Whole numbers compare exactly, whatever their stored kind (signed, unsigned or a whole double).
+bool numbersEqual(const core::Value& a, const core::Value& b) {
+  if (a.is_number_integer() && b.is_number_integer()) {
+    const bool au = a.is_number_unsigned();
+    const bool bu = b.is_number_unsigned();
+    if (au == bu) {
+      return au ? a.get<std::uint64_t>() == b.get<std::uint64_t>()
+                : a.get<std::int64_t>() == b.get<std::int64_t>();
+    }
+    const std::int64_t s = (au ? b : a).get<std::int64_t>();
+    return s >= 0 && static_cast<std::uint64_t>(s) == (au ? a : b).get<std::uint64_t>();
+  }
+  if (a.is_number_float() && b.is_number_float()) return a.get<double>() == b.get<double>();
+  const core::Value& whole = a.is_number_float() ? b : a;
+  const double d = (a.is_number_float() ? a : b).get<double>();
+  if (!std::isfinite(d) || std::trunc(d) != d) return false;
+  if (whole.is_number_unsigned()) {
+    return d >= 0 && d < 18446744073709551616.0 &&
+           static_cast<std::uint64_t>(d) == whole.get<std::uint64_t>();
+  }
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+         static_cast<std::int64_t>(d) == whole.get<std::int64_t>();
+}
+
+}  // namespace
+
+bool parametersEqual(const core::Value& a, const core::Value& b) {
+  if (a.is_number() && b.is_number()) return numbersEqual(a, b);
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !parametersEqual(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!parametersEqual(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  // Texts, booleans, nulls (and binary, which JSON files never hold).
+  return a == b;
+}
+
+FailedRequestStore::FailedRequestStore() {
+  auto stored = core::UserDefaults::standard()->objectForKey(kStoreKey);
+  if (!stored) return;
+  if (!stored->is_array()) {
+    readable_ = false;
+    core::log("[QXS_Network] Faild store is not an array; it is kept as it is and not used");
+    return;
+  }
+  elements_ = std::move(*stored);
+}
+
+std::optional<FailedRequestStore::Entry> FailedRequestStore::entry(std::size_t index) const {
+  if (index >= elements_.size()) return std::nullopt;
+  const core::Value& element = elements_[index];
+  if (!element.is_object() || element.size() != 1) return std::nullopt;
+  auto it = element.begin();
+  if (!it.value().is_object()) return std::nullopt;
+  return Entry{it.key(), it.value()};
+}
+
+bool FailedRequestStore::contains(const std::string& path, const core::Value& body) const {
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    auto e = entry(i);
+    if (e && e->path == path && parametersEqual(e->body, body)) return true;
+  }
+  return false;
+}
+
+bool FailedRequestStore::append(const std::string& path, const core::Value& body) {
+  if (!readable_) return false;
+  core::Value element = core::Value::object();
+  element[path] = body;
+  elements_.push_back(std::move(element));
+  while (elements_.size() > kMaximumEntries) {
+    auto oldest = entry(0);
+    core::log("[QXS_Network] Faild -Drop- api:" + (oldest ? oldest->path : std::string("?")) +
+              " (store full: " + std::to_string(kMaximumEntries) + " entries)");
+    elements_.erase(elements_.begin());
+  }
+  changed_ = true;
+  return true;
+}
+
+std::size_t FailedRequestStore::removeAll(const std::string& path, const core::Value& body,
+                                          const std::function<void()>& removed) {
+  std::size_t count = 0;
+  for (std::size_t i = elements_.size(); i-- > 0;) {
+    auto e = entry(i);
+    if (!e || e->path != path || !parametersEqual(e->body, body)) continue;
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(i));
+    changed_ = true;
+    ++count;
+    if (removed) removed();
+  }
+  return count;
+}
+
+void FailedRequestStore::save() {
+  if (!readable_ || !changed_) return;
+  core::UserDefaults::standard()->set(kStoreKey, elements_);
+  changed_ = false;
+}

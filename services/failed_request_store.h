@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/value.h"
+
+// True when the two bodies hold the same keys with matching values: numbers by value (an
+// integer matches the same whole double), texts, booleans and nulls by equality, dictionaries
+// and arrays element by element.
+bool parametersEqual(const core::Value& a, const core::Value& b);
+
+// The failed calls kept under "Upload_Faild_Api" in the standard user-defaults store: an
+// array, oldest first, of one-key dictionaries {path: body}.
+//
+// Elements this program would not have written (not a one-key dictionary whose value is a
+// dictionary) are left where they are and never matched. A value that is not an array cannot be
+// read: it is left untouched and nothing is stored over it.
+class FailedRequestStore {
+ public:
+  static constexpr std::size_t kMaximumEntries = 500;
+
+  // Reads the store now.
+  FailedRequestStore();
+
+  bool readable() const { return readable_; }
+  // Every element, oldest first (an empty array when the key is absent or unreadable).
+  const core::Value& elements() const { return elements_; }
+  std::size_t size() const { return elements_.size(); }
+
+  // The path and body of element `index` when it is a well-formed entry.
+  struct Entry {
+    std::string path;
+    core::Value body;
+  };
+  std::optional<Entry> entry(std::size_t index) const;
+
+  bool contains(const std::string& path, const core::Value& body) const;
+  // Appends {path: body}, dropping the oldest elements beyond the limit; the paths dropped are
+  // logged. False (and nothing changes) when the store could not be read.
+  bool append(const std::string& path, const core::Value& body);
+  // Removes every entry equal to (path, body), newest first, calling `removed` after each one.
+  std::size_t removeAll(const std::string& path, const core::Value& body,
+                        const std::function<void()>& removed = {});
+
+  // Writes the array back when it changed.
+  void save();
+
+ private:
+  core::Value elements_ = core::Value::array();
+  bool readable_ = true;
+  bool changed_ = false;
+};

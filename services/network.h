@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/date.h"
+#include "platform/core/value.h"
+#include "platform/net/path_monitor.h"
+#include "platform/net/url_session.h"
+#include "services/network_target.h"
+
+// Milliseconds since 1970 of `date`, truncated; 0 for a date that has no such integer.
+std::int64_t tavrillonMilliseconds(core::Date date);
+
+// The client of the maker's configuration server and analytics relay: the one transport, its
+// reply classification, the server configuration, the failed-request store and the network
+// path monitor. Replies, the classification and every read or write of the configuration and of
+// the store run on the main queue.
+class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Network_QX> {
+ public:
+  using Success = std::function<void(std::optional<Tavrillon_AllModel_QX>)>;
+  using Failure = std::function<void(std::optional<std::string>)>;
+
+  static std::shared_ptr<Tavrillon_Network_QX> shared();
+  // Drops the shared instance (tests); the next shared() makes a new one.
+  static void resetShared();
+
+  Tavrillon_Network_QX();
+  virtual ~Tavrillon_Network_QX();
+  Tavrillon_Network_QX(const Tavrillon_Network_QX&) = delete;
+  Tavrillon_Network_QX& operator=(const Tavrillon_Network_QX&) = delete;
+
+  // The server configuration in force; empty until a configuration request succeeds or the
+  // cached configuration is loaded.
+  std::optional<Tavrillon_AllModel_QX> qxs_model_global;
+  std::shared_ptr<net::PathMonitor> monitor;
+
+  // Starts `monitor` on the global queue; `onAvailable` runs on the main queue at every
+  // satisfied path while the client exists.
+  virtual void startMonitor(std::function<void()> onAvailable);
+  virtual void requestConfig();
+  // The start-of-connectivity work, on the main queue.
+  void onNetworkAvailable();
+  void loadCachedConfig();
+
+  static core::Value commonParameters();
+  static std::string carrierPLMN();
+  void uploadFeedback(const std::string& content, const std::string& email);
+
+  // The one transport. Exactly one of `success` and `failure` runs in the end (on the main
+  // queue), after the resend when there is one. Callable from any thread.
+  void send(const Tavrillon_NetworkTarget_QX& target, int retryCount, Success success,
+            Failure failure);
+  void handleResponse(const net::URLResult& result, const Tavrillon_NetworkTarget_QX& target,
+                      int retryCount, Success success, Failure failure);
+
+  // The failure and success paths of every call, and the resend of the store.
+  void retryOrStore(std::optional<std::string> message, const Tavrillon_NetworkTarget_QX& target,
+                    int retryCount, Success success, Failure failure);
+  void updateFailedUploads(std::optional<Tavrillon_AllModel_QX> value,
+                           const Tavrillon_NetworkTarget_QX& target, int retryCount,
+                           Success success);
+  void retryFailedUploads();
+
+ private:
+  bool isInFlight(const std::string& path, const core::Value& body) const;
+  void endFlight(const std::string& path, const core::Value& body);
+
+  std::shared_ptr<net::URLSession> session_;
+  // Stored calls being resent now, so that a second availability does not send them again.
+  std::vector<std::pair<std::string, core::Value>> inFlight_;
+};
