@@ -150,6 +150,33 @@ TEST(ChannelAnalysis, QualityWithoutASelectionIsTheSignalLevel) {
   }
 }
 
+TEST(ChannelAnalysis, TimesOnTopOfEachOtherAreHarmless) {
+  // Times a picosecond apart make a rate of 10^12 frames a second; the lag and window bounds it
+  // gives must not overflow on their way to whole numbers.
+  Processor processor = processorWith(steadyPulse(75));
+  for (std::size_t i = 0; i < processor.timestamps.size(); ++i) {
+    processor.timestamps[i] = 5 + static_cast<double>(i) * 1e-12;
+  }
+  processor.updateTimingMetrics();
+  ASSERT_GT(processor.averageFPS, 1e11);
+  const HeartRateV2ChannelAnalysis record =
+      processor.analysisForSamples(processor.redSamples, "red");
+  EXPECT_FALSE(record.usable);
+  EXPECT_EQ(processor.periodicityScoreForSignal(processor.redSamples, 800), 0);
+}
+
+TEST(SignalOperations, TimelessSignalsAreLeftAlone) {
+  // Operations that read a time per value refuse a signal without one instead of reading past
+  // the times.
+  Processor processor;
+  processor.timestamps = {0, 0.1, 0.2};
+  const std::vector<double> signal = {0, 1, 0, 2, 0, 1};
+  EXPECT_EQ(processor.smoothedSignalFromSignal(signal), signal);
+  EXPECT_TRUE(processor.peakCandidatesForSignal(signal, 0.1).empty());
+  EXPECT_EQ(processor.spectralScoreForSignal(std::vector<double>(100, 1.0), 800), 0);
+  EXPECT_TRUE(processor.spectralPeriodsForSignal(std::vector<double>(100, 1.0)).empty());
+}
+
 TEST(SignalOperations, SmoothingAndDeviation) {
   Processor processor;
   processor.timestamps = {0, 0.05, 0.1, 0.3, 0.35};
