@@ -50,7 +50,8 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
   // Samples without a time each cannot be detrended; reading past the times would be worse.
   if (n != timestamps.size()) return flatSignalAnalysis();
 
-  // 1. Relative deviation from the local mean over +-0.75 s.
+  // The relative deviation from the local mean over +-0.75 s: a pulse without the slow drift of
+  // pressure and light.
   std::vector<double> detrended(n);
   for (std::size_t j = 0; j < n; ++j) {
     const auto [start, end] = windowAround(timestamps, j, kDetrendHalfWindowSeconds);
@@ -59,7 +60,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     detrended[j] = (samples[j] - m) / d;
   }
 
-  // 2, 3. Level: root mean square.
+  // Its level, the root mean square; a flat signal has nothing to find.
   double squares = 0;
   for (double v : detrended) squares += v * v;
   const double sigma = std::sqrt(squares / static_cast<double>(n > 1 ? n : 1));
@@ -67,20 +68,20 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
 
   HeartRateV2ChannelAnalysis record;
 
-  // 4 - 6.
+  // Periodicity on the detrended signal; beats on its smoothed form.
   const double dominant = dominantRRForSignal(detrended, &record.periodicityScore);
   const std::vector<double> smoothed = smoothedSignalFromSignal(detrended);
   const double smoothedStd = standardDeviationForSignal(smoothed);
   const std::vector<HeartRateV2PeakCandidate> candidates =
       peakCandidatesForSignal(smoothed, smoothedStd);
 
-  // 7. Raw intervals.
+  // Intervals between neighbouring candidates that a heart could beat (40..180 a minute, roomy).
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     const double rr = (candidates[k].time - candidates[k - 1].time) * 1000;
     if (rr >= kMinimumRRMs && rr <= kMaximumRRMs) record.rawRRs.push_back(rr);
   }
 
-  // 8, 9. Hypotheses, each with its best beat chain.
+  // Candidate periods, each with its best chain of beats.
   const double dominantScore = periodicityScoreForSignal(smoothed, dominant);
   std::vector<HeartRateV2PeriodHypothesis> hypotheses =
       periodHypothesesForSignal(smoothed, candidates, dominant, dominantScore);
@@ -92,7 +93,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     h.confirmedPeakCount = h.sequence.indexes.size();
   }
 
-  // 10. Harmonic marks against the unmarked list, then reliability.
+  // Harmonic marks are judged against the unmarked list, then reliability.
   std::vector<bool> harmonic(hypotheses.size());
   for (std::size_t k = 0; k < hypotheses.size(); ++k) {
     harmonic[k] = strongerShorterFundamentalForHypothesis(hypotheses[k], hypotheses) != nullptr;
@@ -104,7 +105,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     anyReliable = anyReliable || hypotheses[k].isReliable;
   }
 
-  // 11. Selection.
+  // The best reliable period whose chain is long and covers the buffer.
   const HeartRateV2PeriodHypothesis* selection = nullptr;
   double selectionScore = 0;
   for (const HeartRateV2PeriodHypothesis& h : hypotheses) {
@@ -121,7 +122,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     }
   }
 
-  // 12, 13. Confirmed intervals; a bridged gap counts as two beats of half its length.
+  // Confirmed intervals; a bridged gap counts as two beats of half its length.
   double period = selection ? selection->periodMs : 0;
   std::vector<double> confirmed;
   if (selection) {
@@ -142,7 +143,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     }
   }
 
-  // 14. A doubled period with a strong fundamental: halve the doubled intervals.
+  // A doubled period with a strong fundamental: halve the doubled intervals.
   const double fundamental = recoverableHalfRateFundamentalForRRs(confirmed, period, hypotheses);
   if (fundamental > 0) {
     std::vector<double> halved;
@@ -160,7 +161,7 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     }
   }
 
-  // 15 - 17.
+  // The verdict; a slow rate without a fundamental may be half the true one.
   const double median = medianOf(confirmed);
   const double rate = median > 0 ? 60000 / median : 0;
   const bool halfRateSuspected = fundamental <= 0 && rate > 0 && rate < kHalfRateSuspicionBPM;
@@ -182,7 +183,6 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
     record.failureStage = failure_stage::kNoReliablePeakSequence;
   }
 
-  // 18, 19.
   record.qualityScore = sigma + (selection ? selectionScore : 0);
   record.selectedPeriodMs = period;
   record.confirmedRRs = std::move(confirmed);
