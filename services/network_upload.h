@@ -14,7 +14,8 @@
 #include "platform/core/value.h"
 #include "platform/net/url_session.h"
 
-// The application notifications the upload client follows.
+// The application notifications the upload client follows, under the names the phone (and the
+// view kit's Application) posts them with.
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationDidEnterBackgroundNotification =

@@ -43,6 +43,18 @@ TEST(PathMonitorTest, TheSystemPathIsSatisfiedExactlyWhenAnInterfaceIsUsable) {
   for (const auto& name : path.interfaces) EXPECT_NE(name, "lo");
 }
 
+TEST(PathMonitorTest, AMonitorOutsideATestingScopeReportsTheSystemsPath) {
+  auto queue = core::DispatchQueue::make("test.path");
+  auto monitor = PathMonitor::make();
+  std::vector<NetworkPath> seen;
+  monitor->setPathUpdateHandler([&](const NetworkPath& p) { seen.push_back(p); });
+  monitor->start(queue);
+  queue->sync([] {});
+  ASSERT_GE(seen.size(), 1u);
+  EXPECT_EQ(seen.front(), PathMonitor::systemPath());
+  monitor->cancel();
+}
+
 TEST(PathMonitorTest, AStartedMonitorReportsTheCurrentPathThenEveryPlayedOneOnItsQueue) {
   PathMonitor::TestingScope scope;
   auto queue = core::DispatchQueue::make("test.path");
