@@ -35,9 +35,11 @@ void drawShadow(cairo_t* cr, const Layer& model, const LayerState& s, const Laye
   if (!shape || shape->isEmpty()) return;
   double ds = deviceScale(cr);
   if (ds <= 0) return;
+  const Color& c = s.shadowColor;
+  Color tint{c.r, c.g, c.b, c.a * std::clamp(s.shadowOpacity, 0.0, 1.0)};
   LayerRenderCache& cache = model.renderCache();
   if (!cache.shadow || cache.shadow->scale != ds || cache.shadow->radius != s.shadowRadius ||
-      !(cache.shadow->shape == *shape)) {
+      !(cache.shadow->color == tint) || !(cache.shadow->shape == *shape)) {
     auto mask = std::make_unique<ShadowMask>();
     Rect b = shape->bounds();
     double margin = 3 * std::max(0.0, s.shadowRadius) + 1;
@@ -45,27 +47,55 @@ void drawShadow(cairo_t* cr, const Layer& model, const LayerState& s, const Laye
     int w = static_cast<int>(std::ceil((b.width() + 2 * margin) * ds));
     int h = static_cast<int>(std::ceil((b.height() + 2 * margin) * ds));
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
-    mask->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    cairo_t* mc = cairo_create(mask->surface);
+    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* mc = cairo_create(alpha);
     cairo_scale(mc, ds, ds);
     cairo_translate(mc, -mask->origin.x, -mask->origin.y);
     shape->addToCairo(mc);
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
     cairo_fill(mc);
     cairo_destroy(mc);
-    gfx::blurAlpha(mask->surface, s.shadowRadius * ds);
+    gfx::blurAlpha(alpha, s.shadowRadius * ds);
+    // Bake the colour in once, so each frame is a plain image composite.
+    mask->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* tc = cairo_create(mask->surface);
+    cairo_set_source_rgba(tc, tint.r, tint.g, tint.b, tint.a);
+    cairo_mask_surface(tc, alpha, 0, 0);
+    cairo_destroy(tc);
+    cairo_surface_destroy(alpha);
     mask->scale = ds;
     mask->radius = s.shadowRadius;
+    mask->color = tint;
     mask->shape = *shape;
     cache.shadow = std::move(mask);
   }
   const ShadowMask& m = *cache.shadow;
   cairo_save(cr);
-  cairo_translate(cr, m.origin.x + s.shadowOffset.width, m.origin.y + s.shadowOffset.height);
+  Rect extent{m.origin.x + s.shadowOffset.width, m.origin.y + s.shadowOffset.height,
+              cairo_image_surface_get_width(m.surface) / ds,
+              cairo_image_surface_get_height(m.surface) / ds};
+  if (s.backgroundColor.a >= 1 && !s.shadowPath) {
+    // An opaque background covers the middle of its own shadow: paint only the bands around
+    // the part of the bounds that the rounded corners leave whole.
+    double inset =
+        std::min(s.cornerRadius, std::min(s.bounds.width(), s.bounds.height()) / 2) * 0.3;
+    Rect inner = s.bounds.insetBy(inset, inset).intersection(extent);
+    cairo_new_path(cr);
+    if (inner.isEmpty()) {
+      cairo_rectangle(cr, extent.x(), extent.y(), extent.width(), extent.height());
+    } else {
+      cairo_rectangle(cr, extent.x(), extent.y(), extent.width(), inner.y() - extent.y());
+      cairo_rectangle(cr, extent.x(), inner.maxY(), extent.width(), extent.maxY() - inner.maxY());
+      cairo_rectangle(cr, extent.x(), inner.y(), inner.x() - extent.x(), inner.height());
+      cairo_rectangle(cr, inner.maxX(), inner.y(), extent.maxX() - inner.maxX(), inner.height());
+    }
+    cairo_clip(cr);
+  }
+  cairo_translate(cr, extent.x(), extent.y());
   cairo_scale(cr, 1 / ds, 1 / ds);
-  const Color& c = s.shadowColor;
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * std::clamp(s.shadowOpacity, 0.0, 1.0));
-  cairo_mask_surface(cr, m.surface, 0, 0);
+  cairo_set_source_surface(cr, m.surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+  cairo_paint(cr);
   cairo_restore(cr);
 }
 
@@ -109,6 +139,30 @@ Rect contentsRect(const LayerState& s, Size img) {
   return b;
 }
 
+// Where a layer and its sublayers can draw, in its own space: bounds, shadow and sublayers.
+Rect visualExtent(const Layer& shown, const Layer& model) {
+  const LayerState& s = shown.state();
+  Rect r = s.bounds;
+  if (const auto* shape = dynamic_cast<const ShapeLayer*>(&shown);
+      shape != nullptr && shape->path()) {
+    double w = shape->lineWidth() + shape->miterLimit();
+    r = r.unionWith(shape->path()->bounds().insetBy(-w, -w));
+  }
+  if (s.shadowOpacity > 0 && !s.masksToBounds) {
+    double m = 3 * std::max(0.0, s.shadowRadius) + 1;
+    Rect sh = (s.shadowPath ? s.shadowPath->bounds() : s.bounds).insetBy(-m, -m);
+    r = r.unionWith(sh.offsetBy(s.shadowOffset.width, s.shadowOffset.height));
+  }
+  if (s.masksToBounds) return r;
+  for (const auto& sub : model.sublayers()) {
+    if (sub->isHidden()) continue;
+    std::shared_ptr<const Layer> p = sub->presentation();
+    Rect inner = visualExtent(*p, *sub);
+    r = r.unionWith(p->transformToSuperlayer().apply(inner));
+  }
+  return r.insetBy(-1, -1);
+}
+
 std::optional<double> transitionProgress(const Layer& layer) {
   for (const std::string& key : layer.animationKeys()) {
     std::shared_ptr<Animation> a = layer.animation(key);
@@ -132,22 +186,29 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
   cairo_save(cr);
   if (!ownSpace) applyTransform(cr, shown->transformToSuperlayer());
 
-  std::optional<double> fade;
+  double fade = 1;
   const gfx::Bitmap* snapshot = nullptr;
   if (withTransition && model.hasAnimations()) {
-    fade = transitionProgress(model);
-    if (fade) {
+    if (std::optional<double> t = transitionProgress(model)) {
       const auto& snap = model.renderCache().transitionSnapshot;
-      if (snap && snap->valid())
+      if (snap && snap->valid()) {
         snapshot = snap.get();
-      else
-        fade.reset();
+        fade = *t;
+      }
     }
   }
   const std::shared_ptr<Layer>& mask = model.mask();
   double opacity = std::clamp(s.opacity, 0.0, 1.0);
-  bool group = opacity < 1 || mask || fade;
-  if (group) cairo_push_group(cr);
+  bool group = opacity < 1 || mask || snapshot != nullptr;
+  if (group) {
+    // A group is a surface as large as the clip: keep it to what the layer can cover.
+    cairo_save(cr);
+    Rect extent = mask ? mask->frame() : visualExtent(*shown, model);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, extent.x(), extent.y(), extent.width(), extent.height());
+    cairo_clip(cr);
+    cairo_push_group(cr);
+  }
 
   if (s.shadowOpacity > 0 && !s.masksToBounds && s.shadowColor.a > 0)
     drawShadow(cr, model, s, *shown);
@@ -222,11 +283,11 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
       cairo_translate(cr, s.bounds.x(), s.bounds.y());
       cairo_scale(cr, 1 / snapshot->scale(), 1 / snapshot->scale());
       cairo_set_source_surface(cr, snapshot->surface(), 0, 0);
-      cairo_paint_with_alpha(cr, 1 - *fade);
+      cairo_paint_with_alpha(cr, 1 - fade);
       cairo_restore(cr);
       cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
       cairo_set_source(cr, content);
-      cairo_paint_with_alpha(cr, *fade);
+      cairo_paint_with_alpha(cr, fade);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       cairo_pattern_destroy(content);
       content = cairo_pop_group(cr);
@@ -251,6 +312,7 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
       cairo_paint_with_alpha(cr, contentAlpha);
     }
     cairo_pattern_destroy(content);
+    cairo_restore(cr);
   }
   cairo_restore(cr);
 }

@@ -14,9 +14,10 @@
 namespace views {
 
 struct ShadowMask {
-  cairo_surface_t* surface = nullptr;  // A8, owned
+  cairo_surface_t* surface = nullptr;  // the blurred shape, premultiplied in the shadow colour
   double scale = 0;
   double radius = 0;
+  Color color;
   Path shape;
   Point origin;  // where the surface's top-left sits in the layer's space
   ~ShadowMask() {
