@@ -139,14 +139,15 @@ void TextLayout::applyAttributes(double scale) {
   pango_layout_set_wrap(
       layout_, mode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
-  if (truncates(mode) && width_ > 0) {
+  // Pango ellipsizes only under a line limit (a negative height of -1 would mean one line).
+  if (truncates(mode) && width_ > 0 && maxLines_ > 0) {
     ell = mode == LineBreakMode::byTruncatingHead     ? PANGO_ELLIPSIZE_START
           : mode == LineBreakMode::byTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                       : PANGO_ELLIPSIZE_END;
   }
   pango_layout_set_ellipsize(layout_, ell);
   // A negative height limits the paragraph to that many lines, the last one ellipsized.
-  pango_layout_set_height(layout_, ell != PANGO_ELLIPSIZE_NONE && maxLines_ > 0 ? -maxLines_ : -1);
+  pango_layout_set_height(layout_, ell != PANGO_ELLIPSIZE_NONE ? -maxLines_ : -1);
 }
 
 int TextLayout::shownLines() {

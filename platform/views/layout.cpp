@@ -240,7 +240,11 @@ std::string LayoutConstraint::describe() const {
   const char* rel = relation_ == LayoutRelation::equal         ? "=="
                     : relation_ == LayoutRelation::lessOrEqual ? "<="
                                                                : ">=";
-  std::string out = "<" + name(first_) + " " + rel + " ";
+  std::string out = "<";
+  out += name(first_);
+  out += " ";
+  out += rel;
+  out += " ";
   char buf[64];
   if (second_) {
     out += name(*second_);
