@@ -1,5 +1,6 @@
 #include "services/failed_request_store.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,11 @@ FailedRequestStore::FailedRequestStore() {
   if (!stored) return;
   if (!stored->is_array()) {
     readable_ = false;
-    core::log("[QXS_Network] Faild store is not an array; it is kept as it is and not used");
+    // Once per process: the store is read at every call's end.
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) {
+      core::log("[QXS_Network] Faild store is not an array; it is kept as it is and not used");
+    }
     return;
   }
   elements_ = std::move(*stored);
