@@ -161,11 +161,20 @@ void View::setFrame(const Rect& f) {
     if (contentMode_ == ContentMode::redraw) layer_->setNeedsDisplay();
     boundsSizeDidChange();
   }
-  if (hasNode() && node().registered) {
+  if (feedsLayout()) {
     LayoutEngine::shared().markDirty();
     if (auto s = superview()) s->setNeedsLayout();
     if (resized) setNeedsLayout();
   }
+}
+
+bool View::feedsLayout() {
+  if (!hasNode() || !node().registered) return false;
+  // Frames placed by the constraints feed nothing back, unless a guide follows the bounds.
+  if (translates_) return true;
+  for (const auto& g : {safeAreaGuide_, marginsGuide_})
+    if (g && g->hasNode() && g->node().registered) return true;
+  return false;
 }
 
 Rect View::bounds() const {
@@ -181,7 +190,7 @@ void View::setBounds(const Rect& b) {
     if (contentMode_ == ContentMode::redraw) layer_->setNeedsDisplay();
     boundsSizeDidChange();
   }
-  if (hasNode() && node().registered) {
+  if (feedsLayout()) {
     LayoutEngine::shared().markDirty();
     if (resized)
       if (auto s = superview()) s->setNeedsLayout();
@@ -198,7 +207,7 @@ void View::setCenter(Point c) {
   Point a = layer_->anchorPoint();
   bindLayer();
   layer_->setPosition({c.x + (a.x - 0.5) * f.width(), c.y + (a.y - 0.5) * f.height()});
-  if (hasNode() && node().registered) {
+  if (feedsLayout()) {
     LayoutEngine::shared().markDirty();
     if (auto s = superview()) s->setNeedsLayout();
   }

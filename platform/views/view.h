@@ -250,6 +250,8 @@ class View : public LayoutItem, public LayerDelegate, public Responder {
   friend class ConstraintMaker;
   friend struct LayoutEngine;
   void bindLayer();
+  // Whether a change of this view's frame can move other constrained items.
+  bool feedsLayout();
   void insertAt(const std::shared_ptr<View>& view, std::size_t index);
   void detachFromSuperview();
   void tintChanged();
