@@ -1,25 +1,17 @@
 #include "platform/views/screen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "platform/views/device_profile.h"
+#include "platform/views/host_store.h"
 
 namespace views {
 namespace {
 
-struct BrightnessStore {
-  std::mutex mutex;
-  std::function<double()> get;
-  std::function<void(double)> set;
-  // A phone is usually left about half bright.
-  std::atomic<double> own{0.5};
-};
-
-BrightnessStore& store() {
-  static BrightnessStore s;
+// A phone is usually left about half bright.
+detail::HostStore<double>& store() {
+  static detail::HostStore<double> s(0.5);
   return s;
 }
 
@@ -53,40 +45,16 @@ double Screen::statusBarHeight() const {
 }
 
 double Screen::brightness() const {
-  BrightnessStore& s = store();
-  std::function<double()> get;
-  {
-    std::lock_guard lock(s.mutex);
-    get = s.get;
-  }
-  return get ? get() : s.own.load();
+  return store().get();
 }
 
 void Screen::setBrightness(double value) {
   if (std::isnan(value)) return;
-  value = std::clamp(value, 0.0, 1.0);
-  BrightnessStore& s = store();
-  std::function<void(double)> set;
-  {
-    std::lock_guard lock(s.mutex);
-    set = s.set;
-  }
-  if (set)
-    set(value);
-  else
-    s.own.store(value);
+  store().set(std::clamp(value, 0.0, 1.0));
 }
 
 void Screen::setBrightnessStore(std::function<double()> get, std::function<void(double)> set) {
-  BrightnessStore& s = store();
-  std::lock_guard lock(s.mutex);
-  if (get && set) {
-    s.get = std::move(get);
-    s.set = std::move(set);
-  } else {
-    s.get = nullptr;
-    s.set = nullptr;
-  }
+  store().replace(std::move(get), std::move(set));
 }
 
 }  // namespace views
