@@ -1,0 +1,679 @@
+#include "platform/views/scroll_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/timer.h"
+#include "platform/views/button.h"
+#include "platform/views/label.h"
+
+namespace views {
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60;
+// Motion closer than this to its end is at its end.
+constexpr double kRestDistance = 0.25;
+// The stiffness of the rubber band: the share of a finger's movement past an edge the content
+// follows at first.
+constexpr double kRubberBand = 0.55;
+// The spring that brings content back inside its range (critically damped, radians a second).
+constexpr double kBounceOmega = 12;
+constexpr double kAnimationDuration = 0.3;
+constexpr double kIndicatorThickness = 3;
+constexpr double kIndicatorMargin = 3;
+constexpr double kIndicatorMinLength = 36;
+constexpr double kIndicatorHideDelay = 0.5;
+// Paging follows the velocity once the finger leaves faster than this (points a millisecond).
+constexpr double kPagingFlickVelocity = 0.3;
+
+double rubber(double overshoot, double dimension) {
+  if (dimension <= 0) return 0;
+  return dimension * (1 - 1 / (overshoot * kRubberBand / dimension + 1));
+}
+
+double unRubber(double shown, double dimension) {
+  if (dimension <= 0 || shown <= 0) return 0;
+  // The inverse of rubber(); a shown distance can never reach the dimension.
+  shown = std::min(shown, dimension * 0.999);
+  return dimension * shown / (kRubberBand * (dimension - shown));
+}
+
+// Applies `f` (distance past an edge, dimension) to the parts of `p` outside [lo, hi].
+Point pastEdges(Point p, Point lo, Point hi, Size b, double (*f)(double, double)) {
+  auto axis = [f](double v, double min, double max, double dim) {
+    if (v < min) return min - f(min - v, dim);
+    if (v > max) return max + f(v - max, dim);
+    return v;
+  };
+  return {axis(p.x, lo.x, hi.x, b.width), axis(p.y, lo.y, hi.y, b.height)};
+}
+
+Point mixAxes(Point a, Point b, bool takeX, bool takeY) {
+  return {takeX ? b.x : a.x, takeY ? b.y : a.y};
+}
+
+}  // namespace
+
+// The scroll view's own pan: it also hears the touch that starts a gesture (a finger on moving
+// content stops it) and a touch that lifts without dragging.
+class ScrollView::Pan : public PanGestureRecognizer {
+ public:
+  using PanGestureRecognizer::PanGestureRecognizer;
+  const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
+
+  void touchesBegan(const TouchSet& t, const Event& e) override {
+    PanGestureRecognizer::touchesBegan(t, e);
+    // The dispatcher lists a new touch before it delivers it.
+    if (trackedTouches().size() <= t.size())
+      if (auto s = owner()) s->touchDown();
+  }
+  void touchesEnded(const TouchSet& t, const Event& e) override {
+    bool moving = state() == GestureState::began || state() == GestureState::changed;
+    PanGestureRecognizer::touchesEnded(t, e);
+    if (!moving && trackedTouches().size() <= t.size())
+      if (auto s = owner()) s->touchUpWithoutDrag();
+  }
+  void touchesCancelled(const TouchSet& t, const Event& e) override {
+    bool moving = state() == GestureState::began || state() == GestureState::changed;
+    PanGestureRecognizer::touchesCancelled(t, e);
+    if (!moving)
+      if (auto s = owner()) s->touchUpWithoutDrag();
+  }
+
+ private:
+  std::shared_ptr<ScrollView> owner() const {
+    return std::dynamic_pointer_cast<ScrollView>(view());
+  }
+};
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+  setClipsToBounds(true);
+  pan_ = std::make_shared<Pan>([](GestureRecognizer& g) {
+    if (auto s = std::dynamic_pointer_cast<ScrollView>(g.view())) s->handlePan();
+  });
+  pan_->maximumNumberOfTouches = 1;
+  pan_->cancelsTouchesInView = true;
+  for (auto* slot : {&vIndicator_, &hIndicator_}) {
+    *slot = Layer::make();
+    (*slot)->setBackgroundColor(Color::black().withAlpha(0.35));
+    (*slot)->setCornerRadius(kIndicatorThickness / 2);
+    (*slot)->setHidden(true);
+  }
+}
+
+ScrollView::~ScrollView() = default;
+
+// ---- offset, size, insets ----
+
+void ScrollView::setContentOffset(Point offset) {
+  stopMotion();
+  applyOffset(offset);
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+  if (!animated) {
+    setContentOffset(offset);
+    return;
+  }
+  stopMotion();
+  if (offset == contentOffset()) return;
+  startMotion({MotionKind::animation, mediaTime(), contentOffset(), offset, kAnimationDuration});
+}
+
+void ScrollView::applyOffset(Point offset) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
+  Rect b = bounds();
+  if (b.origin == offset) return;
+  // Straight to the layer: the offset moves no constraint, so the layout engine need not hear.
+  layer().setBounds({offset, b.size});
+  setNeedsLayout();
+  updateIndicators();
+  if (refresh_) refresh_->pulled(std::max(0.0, minimumContentOffset().y - offset.y));
+  contentOffsetDidChange();
+  if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentSize(Size size) {
+  if (size == contentSize_) return;
+  contentSize_ = size;
+  updateIndicators();
+  setNeedsLayout();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& inset) {
+  if (inset == contentInset_) return;
+  EdgeInsets before = adjustedContentInset();
+  contentInset_ = inset;
+  followEdgeAfterInsetChange(before);
+}
+
+void ScrollView::setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior) {
+  if (behavior == adjustment_) return;
+  EdgeInsets before = adjustedContentInset();
+  adjustment_ = behavior;
+  followEdgeAfterInsetChange(before);
+}
+
+void ScrollView::followEdgeAfterInsetChange(EdgeInsets before) {
+  lastAdjusted_ = adjustedContentInset();
+  setNeedsLayout();
+  if (dragging_ || motion_) return;
+  Point p = contentOffset();
+  Point next = p;
+  if (p.y == -before.top) next.y = -lastAdjusted_.top;
+  if (p.x == -before.left) next.x = -lastAdjusted_.left;
+  applyOffset(next);
+}
+
+EdgeInsets ScrollView::adjustedContentInset() const {
+  EdgeInsets in = contentInset_;
+  EdgeInsets safe;
+  if (adjustment_ != ContentInsetAdjustmentBehavior::never) safe = safeAreaInsets();
+  // Whether the content runs past the bounds along an axis, by the content inset alone (the safe
+  // area must not decide whether the safe area is added).
+  Size b = bounds().size;
+  bool vertical = contentSize_.height + in.top + in.bottom > b.height || (bounces_ && alwaysV_);
+  bool horizontal = contentSize_.width + in.left + in.right > b.width || (bounces_ && alwaysH_);
+  bool addV = false, addH = false;
+  switch (adjustment_) {
+    case ContentInsetAdjustmentBehavior::automatic:
+      addV = true;
+      addH = horizontal;
+      break;
+    case ContentInsetAdjustmentBehavior::scrollableAxes:
+      addV = vertical;
+      addH = horizontal;
+      break;
+    case ContentInsetAdjustmentBehavior::always:
+      addV = addH = true;
+      break;
+    case ContentInsetAdjustmentBehavior::never:
+      break;
+  }
+  if (addV) in.top += safe.top, in.bottom += safe.bottom;
+  if (addH) in.left += safe.left, in.right += safe.right;
+  if (refreshInset_) in.top += RefreshControl::kHeight;
+  return in;
+}
+
+Point ScrollView::minimumContentOffset() const {
+  EdgeInsets in = adjustedContentInset();
+  return {-in.left, -in.top};
+}
+
+Point ScrollView::maximumContentOffset() const {
+  EdgeInsets in = adjustedContentInset();
+  Size b = bounds().size;
+  Point lo = minimumContentOffset();
+  return {std::max(lo.x, contentSize_.width + in.right - b.width),
+          std::max(lo.y, contentSize_.height + in.bottom - b.height)};
+}
+
+bool ScrollView::scrollsHorizontally() const {
+  if (!scrollEnabled_) return false;
+  return maximumContentOffset().x > minimumContentOffset().x || (bounces_ && alwaysH_);
+}
+
+bool ScrollView::scrollsVertically() const {
+  if (!scrollEnabled_) return false;
+  return maximumContentOffset().y > minimumContentOffset().y || (bounces_ && alwaysV_);
+}
+
+Point ScrollView::clampOffset(Point p) const {
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+Point ScrollView::rubberBand(Point raw) const {
+  return pastEdges(raw, minimumContentOffset(), maximumContentOffset(), bounds().size, rubber);
+}
+
+Point ScrollView::unRubberBand(Point shown) const {
+  return pastEdges(shown, minimumContentOffset(), maximumContentOffset(), bounds().size, unRubber);
+}
+
+void ScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  pan_->setEnabled(enabled);
+}
+
+void ScrollView::setDecelerationRate(double rate) {
+  if (std::isfinite(rate) && rate > 0 && rate < 1) decelerationRate_ = rate;
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  Rect b = bounds();
+  Point p = b.origin;
+  if (rect.maxX() > b.maxX()) p.x = rect.maxX() - b.width();
+  if (rect.minX() < p.x) p.x = rect.minX();
+  if (rect.maxY() > b.maxY()) p.y = rect.maxY() - b.height();
+  if (rect.minY() < p.y) p.y = rect.minY();
+  setContentOffset(clampOffset(p), animated);
+}
+
+void ScrollView::boundsSizeDidChange() {
+  updateIndicators();
+}
+
+void ScrollView::didMoveToSuperview() {
+  View::didMoveToSuperview();
+  // Attaching needs the view's shared owner, which a constructor does not have yet.
+  if (pan_->view().get() != this) addGestureRecognizer(pan_);
+  // The safe area it now sits in may change its insets.
+  setNeedsLayout();
+}
+
+void ScrollView::layoutSubviews() {
+  View::layoutSubviews();
+  if (pan_->view().get() != this) addGestureRecognizer(pan_);
+  // A change of the safe area moves a scroll view resting at its top edge along with it.
+  EdgeInsets now = adjustedContentInset();
+  if (!(lastAdjusted_ == now)) followEdgeAfterInsetChange(lastAdjusted_);
+  if (refresh_) {
+    EdgeInsets in = now;
+    if (refreshInset_) in.top -= RefreshControl::kHeight;
+    Rect f{contentOffset().x, -in.top - RefreshControl::kHeight, bounds().width(),
+           RefreshControl::kHeight};
+    if (!(refresh_->frame() == f)) refresh_->setFrame(f);
+  }
+}
+
+// ---- dragging ----
+
+void ScrollView::touchDown() {
+  tracking_ = true;
+  caughtMotion_ = motion_.has_value() && motion_->kind != MotionKind::animation;
+  if (motion_) {
+    // A finger on moving content holds it where it is.
+    motion_.reset();
+    frameTimer_.reset();
+  }
+}
+
+void ScrollView::touchUpWithoutDrag() {
+  tracking_ = false;
+  if (dragging_) return;
+  bool caught = std::exchange(caughtMotion_, false);
+  Point p = contentOffset();
+  Point in = clampOffset(p);
+  if (!(in == p)) {
+    startMotion({MotionKind::bounce, mediaTime(), p, in});
+    return;
+  }
+  // The deceleration the finger stopped is over: say so, as a drag that ends without momentum
+  // would, so watchers that settle on rest are not left in between.
+  if (caught) {
+    scheduleIndicatorHide();
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+  }
+}
+
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  if (&recognizer != pan_.get()) return View::gestureRecognizerShouldBegin(recognizer);
+  bool h = scrollsHorizontally(), v = scrollsVertically();
+  if (!h && !v) return false;
+  Point t = pan_->translation(this);
+  // A drag along an axis this view cannot scroll is left to the views around it.
+  if (std::abs(t.x) > std::abs(t.y)) return h;
+  return v;
+}
+
+void ScrollView::handlePan() {
+  switch (pan_->state()) {
+    case GestureState::began:
+      beginDrag();
+      break;
+    case GestureState::changed:
+      moveDrag();
+      break;
+    case GestureState::ended:
+      endDrag();
+      break;
+    case GestureState::cancelled:
+    case GestureState::failed:
+      if (dragging_) endDrag();
+      break;
+    case GestureState::possible:
+      break;
+  }
+}
+
+void ScrollView::beginDrag() {
+  stopMotion();
+  caughtMotion_ = false;
+  tracking_ = true;
+  dragging_ = true;
+  dragStartRaw_ = bounces_ ? unRubberBand(contentOffset()) : contentOffset();
+  lock_ = Lock::none;
+  if (directionalLock_ && scrollsHorizontally() && scrollsVertically()) {
+    Point t = pan_->translation(this);
+    if (std::abs(t.x) >= 2 * std::abs(t.y))
+      lock_ = Lock::horizontal;
+    else if (std::abs(t.y) >= 2 * std::abs(t.x))
+      lock_ = Lock::vertical;
+  }
+  showIndicators();
+  if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+  moveDrag();
+}
+
+void ScrollView::moveDrag() {
+  if (!dragging_) return;
+  Point t = pan_->translation(this);
+  bool h = scrollsHorizontally() && lock_ != Lock::vertical;
+  bool v = scrollsVertically() && lock_ != Lock::horizontal;
+  Point cur = contentOffset();
+  Point raw = mixAxes(cur, dragStartRaw_ - t, h, v);
+  Point shown = bounces_ ? rubberBand(raw) : clampOffset(raw);
+  applyOffset(mixAxes(cur, shown, h, v));
+  if (refresh_ && !refresh_->isRefreshing()) {
+    double pull = minimumContentOffset().y - contentOffset().y;
+    if (pull >= RefreshControl::kTriggerDistance) refresh_->start(true);
+  }
+}
+
+Point ScrollView::pagingTarget(Point velocity) const {
+  Size page = bounds().size;
+  Point p = contentOffset();
+  auto axis = [](double pos, double v, double size) {
+    if (size <= 0) return pos;
+    double index = pos / size;
+    if (v > kPagingFlickVelocity)
+      index = std::floor(index) + 1;
+    else if (v < -kPagingFlickVelocity)
+      index = std::ceil(index) - 1;
+    else
+      index = std::round(index);
+    return index * size;
+  };
+  return {axis(p.x, velocity.x, page.width), axis(p.y, velocity.y, page.height)};
+}
+
+void ScrollView::endDrag() {
+  if (!dragging_) return;
+  bool h = scrollsHorizontally() && lock_ != Lock::vertical;
+  bool v = scrollsVertically() && lock_ != Lock::horizontal;
+  Point pv = pan_->velocity(this);
+  // Content moves against the finger; points a second become points a millisecond.
+  Point velocity{h ? -pv.x / 1000.0 : 0, v ? -pv.y / 1000.0 : 0};
+  Point cur = contentOffset();
+  Point inside = clampOffset(cur);
+  bool outside = !(inside == cur);
+  Point target;
+  if (paging_) {
+    target = pagingTarget(velocity);
+  } else {
+    // Where exponential slowing at the rate leaves the content: v0 / -ln(rate).
+    double k = -std::log(decelerationRate_);
+    target = {cur.x + velocity.x / k, cur.y + velocity.y / k};
+    // Past an edge the content goes back to the edge, whatever the finger did.
+    if (cur.x != inside.x) target.x = inside.x;
+    if (cur.y != inside.y) target.y = inside.y;
+  }
+  target = mixAxes(cur, clampOffset(target), h, v);
+  if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
+  target = clampOffset(target);
+  bool decelerate =
+      outside || std::abs(target.x - cur.x) > 1e-9 || std::abs(target.y - cur.y) > 1e-9;
+  dragging_ = false;
+  tracking_ = false;
+  if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+  // The delegate may have started a move of its own.
+  if (motion_) return;
+  if (!decelerate) {
+    scheduleIndicatorHide();
+    return;
+  }
+  if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+  if (motion_) return;
+  cur = contentOffset();
+  bool bounce = !(clampOffset(cur) == cur);
+  startMotion({bounce ? MotionKind::bounce : MotionKind::decelerate, mediaTime(), cur, target});
+}
+
+// ---- motion ----
+
+void ScrollView::startMotion(Motion motion) {
+  motion_ = motion;
+  showIndicators();
+  if (!frameTimer_) {
+    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    frameTimer_ = core::Timer::scheduled(kFrameInterval, true, [weak](core::Timer&) {
+      if (auto s = weak.lock()) s->step();
+    });
+  }
+}
+
+void ScrollView::stopMotion() {
+  motion_.reset();
+  frameTimer_.reset();
+}
+
+void ScrollView::step() {
+  if (!motion_) {
+    frameTimer_.reset();
+    return;
+  }
+  const Motion m = *motion_;
+  double t = std::max(0.0, mediaTime() - m.start);
+  Point pos;
+  bool done = false;
+  switch (m.kind) {
+    case MotionKind::decelerate: {
+      // The rate is the share of speed kept each millisecond; the distance left shrinks alike.
+      // Paging settles at least at the fast rate.
+      double rate =
+          paging_ ? std::min(decelerationRate_, deceleration_rate::fast) : decelerationRate_;
+      double keep = std::pow(rate, t * 1000.0);
+      pos = m.to + (m.from - m.to) * keep;
+      done = std::max(std::abs(pos.x - m.to.x), std::abs(pos.y - m.to.y)) < kRestDistance;
+      break;
+    }
+    case MotionKind::bounce: {
+      double w = kBounceOmega * t;
+      pos = m.to + (m.from - m.to) * ((1 + w) * std::exp(-w));
+      done = std::max(std::abs(pos.x - m.to.x), std::abs(pos.y - m.to.y)) < kRestDistance;
+      break;
+    }
+    case MotionKind::animation: {
+      double f = m.duration > 0 ? std::min(1.0, t / m.duration) : 1;
+      pos = m.from + (m.to - m.from) * TimingFunction::easeInEaseOut().apply(f);
+      done = f >= 1;
+      break;
+    }
+  }
+  if (done) {
+    finishMotion();
+    return;
+  }
+  applyOffset(pos);
+}
+
+void ScrollView::finishMotion() {
+  if (!motion_) return;
+  Motion m = *motion_;
+  // Land exactly on the target before anyone hears the motion is over.
+  applyOffset(m.to);
+  motion_.reset();
+  frameTimer_.reset();
+  scheduleIndicatorHide();
+  auto d = delegate();
+  if (!d) return;
+  if (m.kind == MotionKind::animation) {
+    if (!m.silent) d->scrollViewDidEndScrollingAnimation(*this);
+  } else {
+    d->scrollViewDidEndDecelerating(*this);
+  }
+}
+
+// ---- indicators ----
+
+void ScrollView::showIndicators() {
+  indicatorsShown_ = true;
+  indicatorHide_.reset();
+  updateIndicators();
+}
+
+void ScrollView::scheduleIndicatorHide() {
+  std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+  indicatorHide_ = scheduleOnce(kIndicatorHideDelay, [weak] {
+    if (auto s = weak.lock()) {
+      if (s->dragging_ || s->motion_) return;
+      s->indicatorsShown_ = false;
+      s->updateIndicators();
+    }
+  });
+}
+
+std::optional<Rect> ScrollView::verticalIndicatorFrame() const {
+  if (vIndicator_->isHidden()) return std::nullopt;
+  return vIndicator_->frame();
+}
+
+std::optional<Rect> ScrollView::horizontalIndicatorFrame() const {
+  if (hIndicator_->isHidden()) return std::nullopt;
+  return hIndicator_->frame();
+}
+
+void ScrollView::updateIndicators() {
+  Transaction::Scope scope;
+  Transaction::setDisableActions(true);
+  Rect b = bounds();
+  EdgeInsets in = adjustedContentInset();
+  Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  Point p = contentOffset();
+  auto place = [&](Layer& bar, bool show, bool vertical) {
+    double extent = vertical ? contentSize_.height + in.top + in.bottom
+                             : contentSize_.width + in.left + in.right;
+    double view = vertical ? b.height() : b.width();
+    show = show && indicatorsShown_ && extent > view && view > 0;
+    if (!show) {
+      bar.setHidden(true);
+      return;
+    }
+    if (bar.superlayer().get() != &layer())
+      layer().addSublayer(vIndicator_.get() == &bar ? vIndicator_ : hIndicator_);
+    double start = vertical ? in.top : in.left;
+    double end = vertical ? in.bottom : in.right;
+    double track = view - start - end - 2 * kIndicatorMargin - kIndicatorThickness;
+    if (track <= 0) {
+      bar.setHidden(true);
+      return;
+    }
+    double length = std::max(kIndicatorMinLength, track * view / extent);
+    double pos = vertical ? p.y : p.x;
+    double min = vertical ? lo.y : lo.x, max = vertical ? hi.y : hi.x;
+    // Past an edge the bar shortens, down to a dot.
+    double over = pos < min ? min - pos : (pos > max ? pos - max : 0);
+    length = std::max(kIndicatorThickness * 2, std::min(length, track) - over);
+    double frac = max > min ? std::clamp((pos - min) / (max - min), 0.0, 1.0) : 0;
+    double along = start + kIndicatorMargin + (track - length) * frac;
+    Rect f = vertical ? Rect{p.x + b.width() - kIndicatorMargin - kIndicatorThickness, p.y + along,
+                             kIndicatorThickness, length}
+                      : Rect{p.x + along, p.y + b.height() - kIndicatorMargin - kIndicatorThickness,
+                             length, kIndicatorThickness};
+    bar.setFrame(f);
+    bar.setHidden(false);
+  };
+  place(*vIndicator_, showsV_, true);
+  place(*hIndicator_, showsH_, false);
+}
+
+// ---- refresh control ----
+
+void ScrollView::setRefreshControl(std::shared_ptr<RefreshControl> control) {
+  if (control == refresh_) return;
+  if (refresh_) {
+    refresh_->removeFromSuperview();
+    refresh_->scrollView_.reset();
+  }
+  EdgeInsets before = adjustedContentInset();
+  refresh_ = std::move(control);
+  refreshInset_ = false;
+  if (refresh_) {
+    refresh_->scrollView_ = std::static_pointer_cast<ScrollView>(shared_from_this());
+    insertSubview(refresh_, 0);
+    refreshInset_ = refresh_->isRefreshing();
+  }
+  followEdgeAfterInsetChange(before);
+}
+
+void ScrollView::refreshControlStateChanged() {
+  if (!refresh_) return;
+  bool want = refresh_->isRefreshing();
+  if (want == refreshInset_) return;
+  refreshInset_ = want;
+  lastAdjusted_ = adjustedContentInset();
+  setNeedsLayout();
+  if (want || dragging_) return;
+  // Ending: a scroll view showing the control glides back to the content's top.
+  Point p = contentOffset();
+  Point in = clampOffset(p);
+  if (in == p) return;
+  stopMotion();
+  Motion m{MotionKind::animation, mediaTime(), p, in, kAnimationDuration};
+  m.silent = true;
+  startMotion(m);
+}
+
+RefreshControl::RefreshControl() : Control(Rect{0, 0, 0, kHeight}) {
+  spinner_ = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::medium);
+  spinner_->setHidesWhenStopped(false);
+  titleLabel_ = Label::make();
+  titleLabel_->setFont(Font::system(13));
+  titleLabel_->setTextAlignment(TextAlignment::center);
+  titleLabel_->setHidden(true);
+}
+
+void RefreshControl::layoutSubviews() {
+  if (spinner_->superview().get() != this) {
+    addSubview(spinner_);
+    addSubview(titleLabel_);
+  }
+  Rect b = bounds();
+  Size s = spinner_->intrinsicContentSize();
+  double titleH = title_ ? 18 : 0;
+  double top = (b.height() - s.height - titleH) / 2;
+  spinner_->setFrame({b.midX() - s.width / 2, top, s.width, s.height});
+  titleLabel_->setFrame({0, top + s.height + 2, b.width(), titleH});
+}
+
+void RefreshControl::tintColorDidChange() {
+  spinner_->setColor(tintColor());
+}
+
+void RefreshControl::setAttributedTitle(std::optional<AttributedString> title) {
+  title_ = std::move(title);
+  titleLabel_->setAttributedText(title_);
+  titleLabel_->setHidden(!title_);
+  setNeedsLayout();
+}
+
+void RefreshControl::pulled(double distance) {
+  if (refreshing_) return;
+  // The spinner fades in as the content is pulled towards the trigger.
+  spinner_->setAlpha(std::clamp(distance / kTriggerDistance, 0.0, 1.0));
+}
+
+void RefreshControl::start(bool sendEvent) {
+  if (refreshing_) return;
+  refreshing_ = true;
+  spinner_->setAlpha(1);
+  spinner_->startAnimating();
+  if (auto s = scrollView_.lock()) s->refreshControlStateChanged();
+  if (sendEvent) sendActions(control_event::valueChanged);
+}
+
+void RefreshControl::beginRefreshing() {
+  start(false);
+}
+
+void RefreshControl::endRefreshing() {
+  if (!refreshing_) return;
+  refreshing_ = false;
+  spinner_->stopAnimating();
+  spinner_->setAlpha(0);
+  if (auto s = scrollView_.lock()) s->refreshControlStateChanged();
+}
+
+}  // namespace views
