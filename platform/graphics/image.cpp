@@ -2,6 +2,8 @@
 
 #include <librsvg/rsvg.h>
 
+#include "platform/core/bundle.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -74,11 +76,7 @@ int rank(const std::filesystem::path& p) {
 void buildIndex(Catalogue& c) {
   c.indexed = true;
   std::vector<std::string> dirs = c.directories;
-  if (dirs.empty()) {
-    if (const char* env = std::getenv("TAVRILLON_ASSETS"); env != nullptr && *env != 0)
-      dirs.push_back(env);
-    dirs.push_back(TAV_SOURCE_ASSETS_DIR);
-  }
+  if (dirs.empty()) dirs.push_back(core::Bundle::main().resourcePath().string());
   std::map<std::string, std::pair<int, std::string>> best;
   for (const std::string& dir : dirs) {
     std::error_code ec;

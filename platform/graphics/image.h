@@ -34,8 +34,8 @@ class Image : public std::enable_shared_from_this<Image> {
   // A copy of a Cairo surface (ARGB32) at a scale.
   static ImageRef fromSurface(cairo_surface_t* surface, double scale);
 
-  // Where named() looks; the first directory wins. The source tree's assets/ is searched when
-  // none was set, or $TAVRILLON_ASSETS when that is set.
+  // Where named() looks; the first directory wins. Without any, the main bundle's assets folder.
+  // Setting (even to the same list) forgets what was indexed and loaded.
   static void setAssetDirectories(std::vector<std::string> directories);
 
   Size size() const { return size_; }
