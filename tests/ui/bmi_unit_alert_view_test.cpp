@@ -1,0 +1,141 @@
+#include "ui/bmi_unit_alert_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/key.h"
+#include "platform/views/testing/view_tree.h"
+
+namespace {
+
+const gfx::Color kRed = gfx::Color::rgb255(255, 66, 78);
+
+class UnitSheetFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { Tavrillon_Key_QX::unitIndexKey.set(std::nullopt); }
+  void TearDown() override { Tavrillon_Key_QX::unitIndexKey.set(std::nullopt); }
+
+  void show(std::optional<std::int64_t> stored) {
+    Tavrillon_Key_QX::unitIndexKey.set(stored);
+    sheet = Tavrillon_BMIUnit_AlertView::make(tree.root()->bounds());
+    sheet->qxs_complete = [this] { ++completions; };
+    tree.add(sheet);
+    tree.advance(0.5);  // past the slide-in
+  }
+  std::shared_ptr<views::View> row(int i) const { return sheet->viewWithTag(100 + i); }
+
+  views::testing::ViewTree tree;
+  std::shared_ptr<Tavrillon_BMIUnit_AlertView> sheet;
+  int completions = 0;
+};
+
+TEST_F(UnitSheetFixture, MarksTheStoredUnit) {
+  struct Case {
+    std::optional<std::int64_t> stored;
+    int marked;
+  };
+  for (const Case& c : {Case{std::nullopt, 1}, Case{0, 0}, Case{1, 1}}) {
+    show(c.stored);
+    for (int i = 0; i < 2; ++i) {
+      const bool chosen = i == c.marked;
+      EXPECT_DOUBLE_EQ(row(i)->layer().borderWidth(), chosen ? 3 : 2) << i;
+      EXPECT_EQ(row(i)->layer().borderColor(), chosen ? kRed : gfx::Color::rgb255(241, 241, 241))
+          << i;
+      EXPECT_EQ(sheet->buttons[i]->isSelected(), chosen) << i;
+    }
+    sheet->removeFromSuperview();
+  }
+}
+
+TEST_F(UnitSheetFixture, GeometryAtDesignWidth) {
+  show(std::nullopt);
+  ASSERT_NE(tree.findByText("Units"), nullptr);
+  ASSERT_NE(tree.findByText("SI Units"), nullptr);
+  ASSERT_NE(tree.findByText("Imperial Units"), nullptr);
+  const gfx::Rect panel = tree.frameInRoot(*sheet->qxs_alertContentView);
+  EXPECT_DOUBLE_EQ(tree.screenSize().height - panel.y(), 325);
+  EXPECT_DOUBLE_EQ(panel.height(), 345);
+  EXPECT_DOUBLE_EQ(tree.frameInRoot(*row(0)).y() - panel.y(), 89);
+  EXPECT_DOUBLE_EQ(tree.frameInRoot(*row(1)).y() - panel.y(), 179);
+  EXPECT_DOUBLE_EQ(row(0)->frame().width(), 370);
+  EXPECT_DOUBLE_EQ(sheet->buttons[0]->frame().width(), 22);
+}
+
+TEST_F(UnitSheetFixture, PanelSlidesUpFromBelow) {
+  Tavrillon_Key_QX::unitIndexKey.set(std::nullopt);
+  sheet = Tavrillon_BMIUnit_AlertView::make(tree.root()->bounds());
+  tree.add(sheet);
+  tree.advance(0.15);
+  const double shown = sheet->qxs_alertContentView->layer().presentation()->transform().ty;
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, 345);
+  tree.advance(0.5);
+  EXPECT_TRUE(sheet->qxs_alertContentView->transform().isIdentity());
+}
+
+TEST_F(UnitSheetFixture, ChoosingARowStoresItsIndexAndCompletes) {
+  struct Case {
+    std::optional<std::int64_t> stored;
+    int tapped;
+  };
+  for (const Case& c : {Case{std::nullopt, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+    completions = 0;
+    show(c.stored);
+    tree.tap(*row(c.tapped));
+    EXPECT_EQ(Tavrillon_Key_QX::unitIndexKey.value(), c.tapped);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(sheet->superview(), nullptr);
+  }
+}
+
+TEST_F(UnitSheetFixture, DimmedAreaClosesWithoutStoring) {
+  show(std::nullopt);
+  tree.tap(gfx::Point{200, 100});
+  EXPECT_FALSE(Tavrillon_Key_QX::unitIndexKey.value().has_value());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(sheet->superview(), nullptr);
+}
+
+TEST_F(UnitSheetFixture, PanelOutsideTheRowsDoesNothing) {
+  show(0);
+  const gfx::Rect panel = tree.frameInRoot(*sheet->qxs_alertContentView);
+  tree.tap(gfx::Point{panel.x() + 10, panel.y() + 300});
+  EXPECT_EQ(completions, 0);
+  EXPECT_NE(sheet->superview(), nullptr);
+}
+
+TEST_F(UnitSheetFixture, ClosesSilentlyWithoutACompletion) {
+  show(0);
+  sheet->qxs_complete = nullptr;
+  tree.tap(*row(1));
+  EXPECT_EQ(Tavrillon_Key_QX::unitIndexKey.value(), 1);
+  EXPECT_EQ(sheet->superview(), nullptr);
+}
+
+TEST_F(UnitSheetFixture, StaysAliveWhileItsOwnHandlerRuns) {
+  // Only the window holds the sheet, as in the program: leaving it inside the handler must not
+  // end the object the handler still runs on.
+  show(std::nullopt);
+  std::weak_ptr<Tavrillon_BMIUnit_AlertView> weak = sheet;
+  auto* raw = sheet.get();
+  bool aliveInCompletion = false;
+  raw->qxs_complete = [&] { aliveInCompletion = !weak.expired(); };
+  sheet.reset();
+  raw->qxs_closeClearViewClick();
+  EXPECT_TRUE(aliveInCompletion);
+  EXPECT_TRUE(weak.expired());  // and gone once the handler has returned
+}
+
+TEST_F(UnitSheetFixture, Screenshot) {
+  show(std::nullopt);
+  const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(tree.renderPNG(dir + "/bmi_unit_alert_view.png"));
+}
+
+}  // namespace
