@@ -224,7 +224,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::weak_ptr<LayerDelegate> delegate_;
   bool needsDisplay_ = true;
-  bool needsLayout_ = false;
+  bool needsLayout_ = true;  // every layer gets a first layout pass
   bool isMask_ = false;
 
   struct Running {

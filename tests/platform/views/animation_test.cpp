@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "platform/views/button.h"
 #include "platform/views/render.h"
 #include "platform/views/shape_layer.h"
 #include "platform/views/testing/view_tree.h"
@@ -304,6 +305,75 @@ TEST(TransitionTest, FadeCrossesFromTheOldLookToTheNew) {
   EXPECT_NEAR(mid.r, 0.5, 0.05);
   tree.advance(0.6);
   EXPECT_NEAR(tree.render().colorAt({10, 10}).r, 1, 0.01);
+}
+
+}  // namespace
+}  // namespace views
+
+namespace views {
+namespace {
+
+TEST(ViewAnimationTest, TransformBoundsAndBackgroundAnimateInBlocks) {
+  testing::ViewTree tree;
+  auto v = View::make({0, 0, 100, 100});
+  v->setBackgroundColor(Color::black());
+  tree.add(v);
+  tree.layout();
+  View::animate(1, 0, {.curve = AnimationCurve::linear}, [&] {
+    v->setTransform(AffineTransform::scale(3, 3));
+    v->setBounds({0, 0, 200, 50});
+    v->setBackgroundColor(Color::white());
+  });
+  tree.advance(0.5);
+  auto shown = v->layer().presentation();
+  EXPECT_NEAR(shown->transform().a, 2, 1e-9);
+  EXPECT_NEAR(shown->bounds().width(), 150, 1e-9);
+  EXPECT_NEAR(shown->bounds().height(), 75, 1e-9);
+  EXPECT_NEAR(shown->backgroundColor().r, 0.5, 1e-9);
+  tree.advance(0.6);
+  EXPECT_FALSE(v->layer().hasAnimations());
+  EXPECT_EQ(v->layer().presentation()->transform(), AffineTransform::scale(3, 3));
+}
+
+TEST(LayerAnimationTest, ByValuesScaleAndPosition) {
+  testing::ViewTree tree;
+  auto layer = Layer::make();
+  layer->setFrame({0, 0, 10, 10});
+  tree.root()->layer().addSublayer(layer);
+  auto pulse = BasicAnimation::make("transform.scale");
+  pulse->fromValue = 1.0;
+  pulse->toValue = 1.5;
+  pulse->duration = 1;
+  auto move = BasicAnimation::make("position");
+  move->byValue = Point{100, 0};
+  move->duration = 2;
+  layer->addAnimation(pulse, "pulse");
+  layer->addAnimation(move, "move");
+  tree.advance(0.5);
+  auto shown = layer->presentation();
+  EXPECT_NEAR(shown->transform().a, 1.25, 1e-9);
+  EXPECT_NEAR(shown->transform().d, 1.25, 1e-9);
+  EXPECT_NEAR(shown->position().x, 5 + 25, 1e-9);  // from the model value, by 100 over 2 s
+  EXPECT_EQ(layer->position(), (Point{5, 5}));     // the model is untouched
+}
+
+TEST(ActivityIndicatorTest, ShowsOnlyWhileAnimatingAndTurnsInSteps) {
+  testing::ViewTree tree;
+  auto spinner = ActivityIndicator::make(ActivityIndicatorStyle::large);
+  tree.add(spinner);
+  EXPECT_TRUE(spinner->isHidden());
+  EXPECT_EQ(spinner->intrinsicContentSize(), (Size{37, 37}));
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  tree.advance(0.5 / 12);  // within the first step: no turn yet
+  AffineTransform t = spinner->layer().presentation()->transform();
+  EXPECT_NEAR(std::atan2(t.b, t.a), 0, 1e-9);
+  tree.advance(0.25);
+  t = spinner->layer().presentation()->transform();
+  EXPECT_NEAR(std::atan2(t.b, t.a), 3 * pi / 6, 1e-9);
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+  EXPECT_FALSE(spinner->layer().hasAnimations());
 }
 
 }  // namespace
