@@ -1,0 +1,64 @@
+#include "ui/nav_view.h"
+
+#include "app/screen_metrics.h"
+#include "platform/graphics/image.h"
+#include "platform/views/layout_constraint.h"
+
+namespace {
+constexpr double kBarHeight = 44;
+constexpr double kBackButtonSide = 48;
+}  // namespace
+
+std::shared_ptr<Tavrillon_NavView> Tavrillon_NavView::make(const views::Rect& frame) {
+  auto view = std::make_shared<Tavrillon_NavView>(frame);
+  view->build();
+  return view;
+}
+
+Tavrillon_NavView::Tavrillon_NavView(const views::Rect& frame) : views::View(frame) {}
+
+// Subviews need the bar to have an owner, so they are made once it has one.
+void Tavrillon_NavView::build() {
+  const double scale = layoutScale();
+
+  qxs_myNavView = views::View::make();
+  qxs_myNavView->setBackgroundColor(views::Color::clear());
+  addSubview(qxs_myNavView);
+  qxs_myNavView->makeConstraints([&](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview();
+    make.trailing.equalToSuperview();
+    make.bottom.equalToSuperview();
+    make.height.equalTo(kBarHeight);
+  });
+
+  qxs_titleLabel = views::Label::make();
+  qxs_titleLabel->setTextColor(views::Color::rgb255(15, 15, 26, 1));
+  qxs_titleLabel->setFont(views::Font::system(22 / scale, views::FontWeight::bold));
+  qxs_myNavView->addSubview(qxs_titleLabel);
+
+  qxs_myBackBtn = views::Button::make(views::ButtonType::custom);
+  qxs_myBackBtn->setImage(gfx::Image::named("nav_back"));
+  std::weak_ptr<Tavrillon_NavView> weak = std::static_pointer_cast<Tavrillon_NavView>(self());
+  qxs_myBackBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
+    if (auto bar = weak.lock()) bar->qxs_myBackBtnClick();
+  });
+  qxs_myNavView->addSubview(qxs_myBackBtn);
+
+  qxs_myBackBtn->makeConstraints([&](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(16 / scale);
+    make.bottom.equalToSuperview();
+    make.width.equalTo(kBackButtonSide);
+    make.height.equalTo(kBackButtonSide);
+  });
+  qxs_titleLabel->makeConstraints([&](views::ConstraintMaker& make) {
+    make.bottom.equalToSuperview();
+    make.height.equalTo(kBarHeight);
+    make.leading.equalToSuperview().offset(76 / scale);
+    make.width.equalTo(250 / scale);
+  });
+}
+
+void Tavrillon_NavView::qxs_myBackBtnClick() {
+  // The block may pop and so release this bar's screen, or install another block: run a copy.
+  if (auto block = qxs_myBackBtnClickBlock) block();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/views/button.h"
+#include "platform/views/label.h"
+#include "platform/views/view.h"
+
+// The application's own navigation bar, placed across the top of every pushed screen: a back
+// button at the left and a bold title above a 44-point bar at the bottom of the view. A back tap
+// runs the owner's block; owners capture themselves weakly in it.
+class Tavrillon_NavView : public views::View {
+ public:
+  static std::shared_ptr<Tavrillon_NavView> make(const views::Rect& frame);
+  explicit Tavrillon_NavView(const views::Rect& frame);
+  const char* className() const override { return "Tavrillon_NavView"; }
+
+  // The back button's action: runs the block when one is set.
+  void qxs_myBackBtnClick();
+
+  std::shared_ptr<views::View> qxs_myNavView;
+  std::shared_ptr<views::Button> qxs_myBackBtn;
+  std::shared_ptr<views::Label> qxs_titleLabel;
+  std::function<void()> qxs_myBackBtnClickBlock;
+
+ private:
+  void build();
+};
