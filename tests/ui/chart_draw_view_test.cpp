@@ -55,7 +55,7 @@ class ChartTest : public ::testing::Test {
     return out;
   }
 
-  views::testing::ViewTree tree;
+  views::testing::ViewTree tree{{402, 320}};
 };
 
 TEST_F(ChartTest, DefaultLineSitsAtTheColumnCentresOnTheZeroToFiftyScale) {
