@@ -5,13 +5,13 @@
 
 #include "app/key.h"
 #include "app/localization.h"
+#include "app/screen_metrics.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/graphics/image.h"
 #include "platform/system/review_request.h"
 #include "platform/views/gesture_recognizer.h"
 #include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"
-#include "platform/views/screen.h"
 #include "services/network.h"
 #include "ui/layout_scale.h"
 
@@ -195,5 +195,5 @@ void showRatingPrompt() {
   if (Tavrillon_Key_QX::isAppScore()) return;
   auto window = routes().firstWindow ? routes().firstWindow() : nullptr;
   if (!window) return;
-  window->addSubview(Tavrillon_Evaluate_AlertView::make(views::Screen::main().bounds()));
+  window->addSubview(Tavrillon_Evaluate_AlertView::make(screenBounds()));
 }
