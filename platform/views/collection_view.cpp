@@ -357,28 +357,18 @@ std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesFo
 // ---- selection ----
 
 void CollectionView::applySelection(const IndexPath& ip, bool selected) {
-  if (selected)
-    selected_.insert(ip);
-  else
-    selected_.erase(ip);
   if (auto cell = cellForItem(ip)) cell->setSelected(selected);
 }
 
 void CollectionView::selectItem(std::optional<IndexPath> ip, bool animated,
                                 ScrollPosition position) {
-  if (!ip) {
-    for (IndexPath p : std::vector<IndexPath>(selected_.begin(), selected_.end()))
-      applySelection(p, false);
-    return;
-  }
-  if (!allowsMultiple_)
-    for (IndexPath p : std::vector<IndexPath>(selected_.begin(), selected_.end()))
-      if (p != *ip) applySelection(p, false);
-  applySelection(*ip, true);
-  if (position != ScrollPosition::none) scrollToItem(*ip, position, animated);
+  selectQuietly(selected_, ip, allowsMultiple_,
+                [this](const IndexPath& p, bool on) { applySelection(p, on); });
+  if (ip && position != ScrollPosition::none) scrollToItem(*ip, position, animated);
 }
 
 void CollectionView::deselectItem(const IndexPath& ip, bool) {
+  selected_.erase(ip);
   applySelection(ip, false);
 }
 
@@ -391,21 +381,16 @@ void CollectionView::tapped(GestureRecognizer& g) {
   std::optional<IndexPath> ip = indexPathForItemAt(g.location(this));
   if (!ip) return;
   auto d = delegate();
-  if (allowsMultiple_ && selected_.count(*ip) != 0) {
-    applySelection(*ip, false);
-    if (d) d->didDeselectItemAt(*this, *ip);
-    return;
-  }
-  if (d && !d->shouldSelectItemAt(*this, *ip)) return;
-  if (!allowsMultiple_) {
-    for (IndexPath p : std::vector<IndexPath>(selected_.begin(), selected_.end())) {
-      if (p == *ip) continue;
-      applySelection(p, false);
-      if (d) d->didDeselectItemAt(*this, p);
-    }
-  }
-  applySelection(*ip, true);
-  if (d) d->didSelectItemAt(*this, *ip);
+  SelectionHooks hooks;
+  hooks.shouldSelect = [&] { return !d || d->shouldSelectItemAt(*this, *ip); };
+  hooks.apply = [this](const IndexPath& p, bool on) { applySelection(p, on); };
+  hooks.didSelect = [&](const IndexPath& p) {
+    if (d) d->didSelectItemAt(*this, p);
+  };
+  hooks.didDeselect = [&](const IndexPath& p) {
+    if (d) d->didDeselectItemAt(*this, p);
+  };
+  tapSelect(selected_, *ip, allowsMultiple_, hooks);
 }
 
 void CollectionView::longPressed(GestureRecognizer& g) {
@@ -416,49 +401,15 @@ void CollectionView::longPressed(GestureRecognizer& g) {
   if (!ip || !d) return;
   std::optional<ContextMenuConfiguration> config =
       d->contextMenuConfigurationForItemAt(*this, *ip, p);
-  if (!config || !config->actionProvider) return;
-  std::optional<Menu> menu = config->actionProvider({});
-  if (!menu) return;
-  std::shared_ptr<View> window = rootView();
+  if (!config) return;
   Rect source = {p, {0, 0}};
   if (auto a = layoutAttributesForItem(*ip)) source = a->frame;
-  menu_ = ContextMenuView::present(window, convertRectTo(source, window.get()), std::move(*menu));
+  menu_ = ContextMenuView::present(*this, source, *config);
 }
 
 void CollectionView::scrollToItem(const IndexPath& ip, ScrollPosition position, bool animated) {
-  std::optional<CollectionViewLayoutAttributes> a = layoutAttributesForItem(ip);
-  if (!a) return;
-  Rect f = a->frame;
-  Rect b = bounds();
-  EdgeInsets in = adjustedContentInset();
-  double visibleW = b.width() - in.left - in.right;
-  double visibleH = b.height() - in.top - in.bottom;
-  Point p = contentOffset();
-  switch (position) {
-    case ScrollPosition::none:
-      scrollRectToVisible(f, animated);
-      return;
-    case ScrollPosition::top:
-      p.y = f.minY() - in.top;
-      break;
-    case ScrollPosition::centeredVertically:
-      p.y = f.midY() - visibleH / 2 - in.top;
-      break;
-    case ScrollPosition::bottom:
-      p.y = f.maxY() - b.height() + in.bottom;
-      break;
-    case ScrollPosition::left:
-      p.x = f.minX() - in.left;
-      break;
-    case ScrollPosition::centeredHorizontally:
-      p.x = f.midX() - visibleW / 2 - in.left;
-      break;
-    case ScrollPosition::right:
-      p.x = f.maxX() - b.width() + in.right;
-      break;
-  }
-  Point lo = minimumContentOffset(), hi = maximumContentOffset();
-  setContentOffset({std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)}, animated);
+  if (std::optional<CollectionViewLayoutAttributes> a = layoutAttributesForItem(ip))
+    setContentOffset(offsetShowing(a->frame, position), animated);
 }
 
 }  // namespace views

@@ -12,6 +12,7 @@
 #include "platform/views/index_path.h"
 #include "platform/views/reuse_queue.h"
 #include "platform/views/scroll_view.h"
+#include "platform/views/selection.h"
 
 namespace views {
 

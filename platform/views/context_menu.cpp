@@ -32,6 +32,15 @@ std::shared_ptr<ContextMenuView> ContextMenuView::present(const std::shared_ptr<
   return view;
 }
 
+std::shared_ptr<ContextMenuView> ContextMenuView::present(View& view, const Rect& rect,
+                                                          const ContextMenuConfiguration& config) {
+  if (!config.actionProvider) return nullptr;
+  std::optional<Menu> menu = config.actionProvider({});
+  if (!menu) return nullptr;
+  std::shared_ptr<View> window = view.rootView();
+  return present(window, view.convertRectTo(rect, window.get()), std::move(*menu));
+}
+
 ContextMenuView::ContextMenuView(Menu menu, Rect source) : menu_(std::move(menu)), source_(source) {
   setBackgroundColor(Color::black().withAlpha(0.2));
 }

@@ -58,6 +58,10 @@ class ContextMenuView : public View {
   static std::shared_ptr<ContextMenuView> present(const std::shared_ptr<View>& window,
                                                   const Rect& source, Menu menu,
                                                   std::function<void()> onDismiss = nullptr);
+  // Builds the configuration's menu and shows it over the root of `view`, beside `rect` (in
+  // `view`'s coordinates). Null when the configuration yields no menu.
+  static std::shared_ptr<ContextMenuView> present(View& view, const Rect& rect,
+                                                  const ContextMenuConfiguration& config);
   ContextMenuView(Menu menu, Rect source);
   const char* className() const override { return "ContextMenuView"; }
 

@@ -242,13 +242,40 @@ void ScrollView::setDecelerationRate(double rate) {
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  setContentOffset(offsetShowing(rect, ScrollPosition::none), animated);
+}
+
+Point ScrollView::offsetShowing(const Rect& f, ScrollPosition position) const {
   Rect b = bounds();
+  EdgeInsets in = adjustedContentInset();
   Point p = b.origin;
-  if (rect.maxX() > b.maxX()) p.x = rect.maxX() - b.width();
-  if (rect.minX() < p.x) p.x = rect.minX();
-  if (rect.maxY() > b.maxY()) p.y = rect.maxY() - b.height();
-  if (rect.minY() < p.y) p.y = rect.minY();
-  setContentOffset(clampOffset(p), animated);
+  switch (position) {
+    case ScrollPosition::none:
+      if (f.maxX() > b.maxX()) p.x = f.maxX() - b.width();
+      if (f.minX() < p.x) p.x = f.minX();
+      if (f.maxY() > b.maxY()) p.y = f.maxY() - b.height();
+      if (f.minY() < p.y) p.y = f.minY();
+      break;
+    case ScrollPosition::top:
+      p.y = f.minY() - in.top;
+      break;
+    case ScrollPosition::centeredVertically:
+      p.y = f.midY() - (b.height() - in.top - in.bottom) / 2 - in.top;
+      break;
+    case ScrollPosition::bottom:
+      p.y = f.maxY() - b.height() + in.bottom;
+      break;
+    case ScrollPosition::left:
+      p.x = f.minX() - in.left;
+      break;
+    case ScrollPosition::centeredHorizontally:
+      p.x = f.midX() - (b.width() - in.left - in.right) / 2 - in.left;
+      break;
+    case ScrollPosition::right:
+      p.x = f.maxX() - b.width() + in.right;
+      break;
+  }
+  return clampOffset(p);
 }
 
 void ScrollView::boundsSizeDidChange() {

@@ -5,6 +5,7 @@
 
 #include "platform/views/control.h"
 #include "platform/views/gesture_recognizer.h"
+#include "platform/views/index_path.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
 
@@ -121,6 +122,9 @@ class ScrollView : public View {
 
   // Scrolls the least distance that shows the rectangle (content coordinates).
   void scrollRectToVisible(const Rect& rect, bool animated);
+  // The offset (within the range) that leaves `rect` at `position` of the area inside the
+  // adjusted inset; ScrollPosition::none gives the least movement that shows it.
+  Point offsetShowing(const Rect& rect, ScrollPosition position) const;
 
   // A pull-to-refresh control shown above the content; null removes it.
   const std::shared_ptr<RefreshControl>& refreshControl() const { return refresh_; }
