@@ -1,32 +1,42 @@
 #include "ui/alert_util.h"
 
+#include <memory>
 #include <utility>
+
+#include "platform/views/application.h"
+#include "platform/views/window.h"
 
 namespace {
 
-ZVAlertUtil::Presenter& presenter() {
-  static ZVAlertUtil::Presenter shared;
-  return shared;
+using views::AlertAction;
+using views::AlertActionStyle;
+using views::AlertController;
+
+void present(const std::shared_ptr<AlertController>& alert) {
+  auto window = views::Application::shared().keyWindow();
+  if (!window) return;
+  const auto& root = window->rootViewController();
+  if (!root) return;
+  root->present(alert, true);
 }
 
-void present(ZVAlert alert) {
-  if (const auto& show = presenter()) show(std::move(alert));
+std::shared_ptr<AlertAction> action(std::string title, AlertActionStyle style,
+                                    std::function<void()> handler) {
+  AlertAction::Handler tapped;
+  if (handler) tapped = [handler = std::move(handler)](AlertAction&) { handler(); };
+  return AlertAction::make(std::move(title), style, std::move(tapped));
 }
 
 }  // namespace
-
-void ZVAlertUtil::setPresenter(Presenter p) {
-  presenter() = std::move(p);
-}
 
 void ZVAlertUtil::presentAlertViewWithTitle(std::optional<std::string> title,
                                             std::optional<std::string> message,
                                             std::string confirmTitle,
                                             std::function<void()> handler) {
-  ZVAlert alert{std::move(title), std::move(message), ZVAlertStyle::alert, {}};
-  alert.actions.push_back(
-      {std::move(confirmTitle), ZVAlertActionStyle::cancel, std::move(handler)});
-  present(std::move(alert));
+  auto alert = AlertController::make(std::move(title), std::move(message),
+                                     views::AlertControllerStyle::alert);
+  alert->addAction(action(std::move(confirmTitle), AlertActionStyle::cancel, std::move(handler)));
+  present(alert);
 }
 
 void ZVAlertUtil::presentAlertViewWithTitle(std::optional<std::string> title,
@@ -34,24 +44,25 @@ void ZVAlertUtil::presentAlertViewWithTitle(std::optional<std::string> title,
                                             std::string cancelTitle, std::string defaultTitle,
                                             bool distinct, std::function<void()> cancel,
                                             std::function<void()> confirm) {
-  ZVAlert alert{std::move(title), std::move(message), ZVAlertStyle::alert, {}};
-  alert.actions.push_back({std::move(cancelTitle),
-                           distinct ? ZVAlertActionStyle::cancel : ZVAlertActionStyle::defaultStyle,
-                           std::move(cancel)});
-  alert.actions.push_back(
-      {std::move(defaultTitle), ZVAlertActionStyle::defaultStyle, std::move(confirm)});
-  present(std::move(alert));
+  auto alert = AlertController::make(std::move(title), std::move(message),
+                                     views::AlertControllerStyle::alert);
+  alert->addAction(action(std::move(cancelTitle),
+                          distinct ? AlertActionStyle::cancel : AlertActionStyle::defaultStyle,
+                          std::move(cancel)));
+  alert->addAction(
+      action(std::move(defaultTitle), AlertActionStyle::defaultStyle, std::move(confirm)));
+  present(alert);
 }
 
 void ZVAlertUtil::presentAlertWithTitle(
     std::optional<std::string> title, std::optional<std::string> message,
-    const std::vector<std::string>& actionTitles, ZVAlertStyle preferredStyle,
+    const std::vector<std::string>& actionTitles, views::AlertControllerStyle preferredStyle,
     std::function<void(std::size_t index, const std::string& title)> handler) {
-  ZVAlert alert{std::move(title), std::move(message), preferredStyle, {}};
+  auto alert = AlertController::make(std::move(title), std::move(message), preferredStyle);
   for (std::size_t i = 0; i < actionTitles.size(); ++i) {
     std::function<void()> tapped;
     if (handler) tapped = [handler, i, t = actionTitles[i]] { handler(i, t); };
-    alert.actions.push_back({actionTitles[i], ZVAlertActionStyle::defaultStyle, std::move(tapped)});
+    alert->addAction(action(actionTitles[i], AlertActionStyle::defaultStyle, std::move(tapped)));
   }
-  present(std::move(alert));
+  present(alert);
 }

@@ -6,37 +6,18 @@
 #include <string>
 #include <vector>
 
-enum class ZVAlertStyle { alert, actionSheet };
-enum class ZVAlertActionStyle { defaultStyle, cancel, destructive };
+#include "platform/views/alert_controller.h"
 
-struct ZVAlertAction {
-  std::string title;
-  ZVAlertActionStyle style = ZVAlertActionStyle::defaultStyle;
-  // Runs when the button is tapped; may be empty.
-  std::function<void()> handler;
-};
-
-// One alert as the helpers describe it: what the presenter turns into the platform's alert.
-struct ZVAlert {
-  std::optional<std::string> title;
-  std::optional<std::string> message;
-  ZVAlertStyle preferredStyle = ZVAlertStyle::alert;
-  std::vector<ZVAlertAction> actions;
-};
-
-// System alerts in one call, each presented animated on the root screen of the key window.
+// System alerts in one call. Each is presented animated on the root screen of the key window,
+// and nothing is presented while the key window has none. Main thread only.
 class ZVAlertUtil {
  public:
-  // Shows an alert on the key window's root screen, animated and without completion; shows
-  // nothing when the key window has no root screen. The window layer installs it.
-  using Presenter = std::function<void(ZVAlert)>;
-  static void setPresenter(Presenter presenter);
-
-  // One cancel-style button with `confirmTitle`.
+  // One cancel-style button with `confirmTitle`; a tap runs `handler` when one is given.
   static void presentAlertViewWithTitle(std::optional<std::string> title,
                                         std::optional<std::string> message,
                                         std::string confirmTitle, std::function<void()> handler);
-  // A cancel button (cancel style when `distinct`, else default style) and a default button.
+  // A first button with `cancelTitle` (cancel style when `distinct`, default style otherwise)
+  // running `cancel`, and a default-style button with `defaultTitle` running `confirm`.
   static void presentAlertViewWithTitle(std::optional<std::string> title,
                                         std::optional<std::string> message, std::string cancelTitle,
                                         std::string defaultTitle, bool distinct,
@@ -45,6 +26,6 @@ class ZVAlertUtil {
   // One default-style button per title, in order; a tap reports its index and title.
   static void presentAlertWithTitle(
       std::optional<std::string> title, std::optional<std::string> message,
-      const std::vector<std::string>& actionTitles, ZVAlertStyle preferredStyle,
+      const std::vector<std::string>& actionTitles, views::AlertControllerStyle preferredStyle,
       std::function<void(std::size_t index, const std::string& title)> handler);
 };

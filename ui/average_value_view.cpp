@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/localization.h"
+#include "app/screen_metrics.h"
 #include "platform/views/layout_constraint.h"
-#include "ui/layout_scale.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const gfx::Color kSeparatorGrey = gfx::Color::rgb255(230, 230, 230);
 
 // A design size on this screen.
 double s(double designSize) {
-  return designSize / uiLayoutScale();
+  return designSize / layoutScale();
 }
 
 gfx::Font systemFont(double designSize, gfx::FontWeight weight) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The interface kit's design sizes are for a 402-point-wide screen and are divided by this
-// factor (402 / screen width), as every screen does. Until the base screen's metrics are in
-// place the kit assumes that 402-point screen.
+#include "app/screen_metrics.h"
+
+// The base screen's layoutScale under the name the interface kit first used for it; new code
+// calls layoutScale() itself.
 inline double uiLayoutScale() {
-  return 1.0;
+  return layoutScale();
 }

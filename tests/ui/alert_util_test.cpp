@@ -1,97 +1,154 @@
 #include "ui/alert_util.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "platform/views/application.h"
+#include "platform/views/device_profile.h"
+#include "platform/views/window.h"
+
 namespace {
 
-// Stands in for the key window's root screen: keeps what would be shown.
+using views::AlertActionStyle;
+using views::AlertController;
+using views::AlertControllerStyle;
+
+// A visible key window with a root screen, on the virtual clock.
 class AlertUtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ZVAlertUtil::setPresenter([this](ZVAlert alert) { shown.push_back(std::move(alert)); });
+  AlertUtilTest() {
+    views::Application::resetShared();
+    views::DeviceProfile::resetCurrent();
+    window = views::Window::make();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    advance(0);
   }
-  void TearDown() override { ZVAlertUtil::setPresenter(nullptr); }
-
-  const ZVAlert& only() {
-    EXPECT_EQ(shown.size(), 1u);
-    return shown.back();
+  ~AlertUtilTest() override {
+    window.reset();
+    views::Application::resetShared();
+    core::RunLoop::main().discardPending();
   }
 
-  std::vector<ZVAlert> shown;
+  void advance(double seconds) {
+    clock.advance(seconds);
+    core::RunLoop::main().runPending();
+    window->layoutIfNeeded();
+  }
+
+  // The alert on the root screen, after its presentation has run.
+  std::shared_ptr<AlertController> shown() {
+    advance(1);
+    return std::dynamic_pointer_cast<AlertController>(root->presentedViewController());
+  }
+
+  // Taps the button at `index` and lets the alert go, which runs its handler.
+  void tap(AlertController& alert, std::size_t index) {
+    alert.performAction(alert.actions().at(index));
+    advance(1);
+  }
+
+  struct Button {
+    std::optional<std::string> title;
+    AlertActionStyle style;
+    friend bool operator==(const Button&, const Button&) = default;
+  };
+  static std::vector<Button> buttons(const AlertController& alert) {
+    std::vector<Button> out;
+    for (const auto& a : alert.actions()) out.push_back({a->title(), a->style()});
+    return out;
+  }
+
+  core::VirtualClockScope clock;
+  std::shared_ptr<views::ViewController> root = std::make_shared<views::ViewController>();
+  std::shared_ptr<views::Window> window;
 };
-
-using Style = ZVAlertActionStyle;
 
 TEST_F(AlertUtilTest, ConfirmAlertHasOneCancelStyleButton) {
   int taps = 0;
   ZVAlertUtil::presentAlertViewWithTitle("Saved", "All done", "OK", [&] { ++taps; });
-  const ZVAlert& alert = only();
-  EXPECT_EQ(alert.title, "Saved");
-  EXPECT_EQ(alert.message, "All done");
-  EXPECT_EQ(alert.preferredStyle, ZVAlertStyle::alert);
-  ASSERT_EQ(alert.actions.size(), 1u);
-  EXPECT_EQ(alert.actions[0].title, "OK");
-  EXPECT_EQ(alert.actions[0].style, Style::cancel);
-  alert.actions[0].handler();
+  auto alert = shown();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Saved");
+  EXPECT_EQ(alert->message(), "All done");
+  EXPECT_EQ(alert->preferredStyle(), AlertControllerStyle::alert);
+  EXPECT_EQ(buttons(*alert), (std::vector<Button>{{"OK", AlertActionStyle::cancel}}));
+  tap(*alert, 0);
   EXPECT_EQ(taps, 1);
+  EXPECT_FALSE(root->presentedViewController());
 
-  // Without a handler the button still shows and a tap does nothing.
+  // Without a handler the button still shows and dismisses.
   ZVAlertUtil::presentAlertViewWithTitle(std::nullopt, std::nullopt, "OK", nullptr);
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_FALSE(shown[1].title);
-  EXPECT_FALSE(shown[1].actions[0].handler);
+  alert = shown();
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(alert->title());
+  tap(*alert, 0);
+  EXPECT_FALSE(root->presentedViewController());
 }
 
 TEST_F(AlertUtilTest, TwoButtonAlertMarksTheCancelButtonOnlyWhenDistinct) {
   struct Case {
     bool distinct;
-    Style cancelStyle;
+    AlertActionStyle cancelStyle;
   };
-  for (const Case c : {Case{true, Style::cancel}, Case{false, Style::defaultStyle}}) {
-    shown.clear();
+  for (const Case c :
+       {Case{true, AlertActionStyle::cancel}, Case{false, AlertActionStyle::defaultStyle}}) {
+    SCOPED_TRACE(c.distinct);
     std::vector<std::string> taps;
     ZVAlertUtil::presentAlertViewWithTitle(
         "Delete?", "It cannot be undone", "Keep", "Delete", c.distinct,
         [&] { taps.push_back("cancel"); }, [&] { taps.push_back("confirm"); });
-    const ZVAlert& alert = only();
-    ASSERT_EQ(alert.actions.size(), 2u);
-    EXPECT_EQ(alert.actions[0].title, "Keep");
-    EXPECT_EQ(alert.actions[0].style, c.cancelStyle);
-    EXPECT_EQ(alert.actions[1].title, "Delete");
-    EXPECT_EQ(alert.actions[1].style, Style::defaultStyle);
-    alert.actions[1].handler();
-    alert.actions[0].handler();
-    EXPECT_EQ(taps, (std::vector<std::string>{"confirm", "cancel"}));
+    auto alert = shown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(buttons(*alert), (std::vector<Button>{{"Keep", c.cancelStyle},
+                                                    {"Delete", AlertActionStyle::defaultStyle}}));
+    tap(*alert, 1);
+    EXPECT_EQ(taps, (std::vector<std::string>{"confirm"}));
   }
 }
 
 TEST_F(AlertUtilTest, ListAlertReportsTheTappedIndexAndTitle) {
   std::vector<std::pair<std::size_t, std::string>> taps;
   ZVAlertUtil::presentAlertWithTitle(
-      "Unit", std::nullopt, {"kg", "lb", "st"}, ZVAlertStyle::actionSheet,
+      "Unit", std::nullopt, {"kg", "lb", "st"}, AlertControllerStyle::actionSheet,
       [&](std::size_t i, const std::string& t) { taps.emplace_back(i, t); });
-  const ZVAlert& alert = only();
-  EXPECT_EQ(alert.preferredStyle, ZVAlertStyle::actionSheet);
-  ASSERT_EQ(alert.actions.size(), 3u);
-  for (const auto& action : alert.actions) EXPECT_EQ(action.style, Style::defaultStyle);
-  alert.actions[2].handler();
-  alert.actions[0].handler();
-  EXPECT_EQ(taps, (std::vector<std::pair<std::size_t, std::string>>{{2, "st"}, {0, "kg"}}));
+  auto alert = shown();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->preferredStyle(), AlertControllerStyle::actionSheet);
+  EXPECT_EQ(buttons(*alert), (std::vector<Button>{{"kg", AlertActionStyle::defaultStyle},
+                                                  {"lb", AlertActionStyle::defaultStyle},
+                                                  {"st", AlertActionStyle::defaultStyle}}));
+  tap(*alert, 2);
+  EXPECT_EQ(taps, (std::vector<std::pair<std::size_t, std::string>>{{2, "st"}}));
 
-  shown.clear();
-  ZVAlertUtil::presentAlertWithTitle("Nothing to pick", "", {}, ZVAlertStyle::alert, nullptr);
-  EXPECT_TRUE(only().actions.empty());
+  ZVAlertUtil::presentAlertWithTitle("Nothing to pick", "", {}, AlertControllerStyle::alert,
+                                     nullptr);
+  alert = shown();
+  ASSERT_TRUE(alert);
+  EXPECT_TRUE(alert->actions().empty());
 }
 
 TEST_F(AlertUtilTest, NothingIsShownWithoutARootScreen) {
-  ZVAlertUtil::setPresenter(nullptr);
+  window->setRootViewController(nullptr);
   ZVAlertUtil::presentAlertViewWithTitle("t", "m", "OK", nullptr);
-  ZVAlertUtil::presentAlertWithTitle("t", "m", {"a"}, ZVAlertStyle::alert, nullptr);
-  EXPECT_TRUE(shown.empty());
+  ZVAlertUtil::presentAlertWithTitle("t", "m", {"a"}, AlertControllerStyle::alert, nullptr);
+  advance(1);
+  EXPECT_FALSE(root->presentedViewController());
+
+  // No key window at all.
+  window->setHidden(true);
+  window->setRootViewController(root);
+  ASSERT_FALSE(views::Application::shared().keyWindow());
+  ZVAlertUtil::presentAlertViewWithTitle("t", "m", "OK", nullptr);
+  advance(1);
+  EXPECT_FALSE(root->presentedViewController());
 }
 
 }  // namespace

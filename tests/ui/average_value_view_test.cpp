@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "app/key.h"
+#include "app/screen_metrics.h"
 #include "app/strings_table.h"
 #include "platform/core/bundle.h"
+#include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
 #include "tests/app/app_home.h"
 
@@ -32,6 +34,15 @@ void expectFrame(const Rect& actual, const Rect& expected) {
 
 class AverageCardTest : public ::testing::Test {
  protected:
+  AverageCardTest() {
+    views::DeviceProfile::resetCurrent();  // 402 points wide: layoutScale 1
+    Tavrillon_ScreenMetrics::resetShared();
+  }
+  ~AverageCardTest() override {
+    views::DeviceProfile::resetCurrent();
+    Tavrillon_ScreenMetrics::resetShared();
+  }
+
   template <class Card>
   std::shared_ptr<Card> add(const Rect& frame) {
     auto card = Card::make(frame);
@@ -157,6 +168,30 @@ TEST_F(AverageCardTest, PressureCardPlacesTitleUnitValuesAndCaptions) {
   tree.layout();
   EXPECT_NEAR(card->qxs_maxValueLabel->frame().x(), 16, kLayoutTolerance);
   EXPECT_NEAR(card->qxs_minValueLabel->frame().maxX(), 164, kLayoutTolerance);
+}
+
+TEST_F(AverageCardTest, DesignSizesShrinkOnANarrowerScreen) {
+  std::string error;
+  auto classic = views::DeviceProfile::fromSpec("classic", error);
+  ASSERT_TRUE(classic) << error;
+  views::DeviceProfile::setCurrent(*classic);
+  Tavrillon_ScreenMetrics::resetShared();
+  const double scale = 402.0 / 375.0;
+  ASSERT_NEAR(layoutScale(), scale, 1e-12);
+
+  auto single = add<Tavrillon_AverageValueView>({0, 0, 120, 80});
+  EXPECT_EQ(single->layer().cornerRadius(), 12 / scale);
+  EXPECT_EQ(single->qxs_titleLabel->font(), Font::system(12 / scale, FontWeight::medium));
+  EXPECT_NEAR(single->qxs_titleLabel->frame().y(), 12 / scale, kLayoutTolerance);
+  EXPECT_EQ(single->qxs_valueLabel->attributedText()->runs()[0].attributes.font,
+            Font::system(28 / scale, FontWeight::bold));
+
+  auto pressure = add<Tavrillon_AveragePressureValueView>({0, 100, 180, 90});
+  EXPECT_EQ(pressure->qxs_maxValueLabel->font(), Font::system(24 / scale, FontWeight::bold));
+  EXPECT_NEAR(pressure->qxs_maxValueLabel->frame().x(), 16 / scale, kLayoutTolerance);
+  EXPECT_NEAR(pressure->qxs_minValueLabel->frame().maxX(), 180 - 16 / scale, kLayoutTolerance);
+  // The separator stays one point wide on every screen.
+  expectFrame(pressure->subviews()[4]->frame(), {89.5, 43 / scale, 1, 24 / scale});
 }
 
 TEST_F(AverageCardTest, CaptionsAreLocalised) {
