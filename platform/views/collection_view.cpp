@@ -377,7 +377,7 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
 }
 
 void CollectionView::tapped(GestureRecognizer& g) {
-  if (!allowsSelection_) return;
+  if (!allowsSelection_ || touchStoppedMotion()) return;
   std::optional<IndexPath> ip = indexPathForItemAt(g.location(this));
   if (!ip) return;
   auto d = delegate();

@@ -310,6 +310,7 @@ void ScrollView::layoutSubviews() {
 void ScrollView::touchDown() {
   tracking_ = true;
   caughtMotion_ = motion_.has_value() && motion_->kind != MotionKind::animation;
+  touchStoppedMotion_ = caughtMotion_;
   if (motion_) {
     // A finger on moving content holds it where it is.
     motion_.reset();

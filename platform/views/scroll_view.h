@@ -142,6 +142,9 @@ class ScrollView : public View {
   void refreshControlStateChanged();
 
  protected:
+  // Whether the latest touch-down stopped moving content: such a touch only stops it, so a tap
+  // it makes selects nothing.
+  bool touchStoppedMotion() const { return touchStoppedMotion_; }
   // Called after every change of the offset, before the delegate hears it (for subclasses that
   // place their content by the offset).
   virtual void contentOffsetDidChange() {}
@@ -200,6 +203,7 @@ class ScrollView : public View {
   bool tracking_ = false;
   bool dragging_ = false;
   bool caughtMotion_ = false;
+  bool touchStoppedMotion_ = false;
   Point dragStartRaw_;
   enum class Lock { none, horizontal, vertical } lock_ = Lock::none;
 

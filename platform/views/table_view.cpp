@@ -457,7 +457,7 @@ void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool a
 }
 
 void TableView::tapped(GestureRecognizer& g) {
-  if (!allowsSelection_) return;
+  if (!allowsSelection_ || touchStoppedMotion()) return;
   std::optional<IndexPath> ip = indexPathForRowAt(g.location(this));
   if (!ip) return;
   auto d = delegate();

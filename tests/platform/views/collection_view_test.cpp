@@ -266,6 +266,21 @@ TEST(CollectionViewTest, TapsSelectItems) {
   f.tree.tap(Point{200, 50});
   EXPECT_EQ(f.source->log.back(), "select [0, 10]");
 
+  // A tap on a list that is still gliding only stops it.
+  f.source->log.clear();
+  f.tree.advance(1);
+  f.cv->setContentOffset({0, 0});
+  f.tree.drag({200, 450}, {200, 250}, 0.1);
+  f.tree.advance(0.1);
+  ASSERT_TRUE(f.cv->isDecelerating());
+  f.tree.tap(Point{200, 150});
+  EXPECT_FALSE(f.cv->isDecelerating());
+  EXPECT_TRUE(f.source->log.empty());
+  f.tree.advance(1);
+  f.tree.tap(Point{200, 150});
+  EXPECT_EQ(f.source->log.size(), 2u);  // a deselect and a select
+
+  f.cv->setContentOffset({0, 1000});
   f.source->log.clear();
   f.source->allowSelect = false;
   f.tree.advance(1);
