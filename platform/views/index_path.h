@@ -18,7 +18,13 @@ struct IndexPath {
 
   friend constexpr auto operator<=>(const IndexPath&, const IndexPath&) = default;
   std::string description() const {
-    return "[" + std::to_string(section) + ", " + std::to_string(item) + "]";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely about "literal" + std::string.
+    std::string out = "[";
+    out += std::to_string(section);
+    out += ", ";
+    out += std::to_string(item);
+    out += ']';
+    return out;
   }
 };
 

@@ -12,6 +12,14 @@ namespace {
 
 using testing::ViewTree;
 
+std::string rowTitle(const IndexPath& ip) {
+  std::string title = "Row ";
+  title += std::to_string(ip.section);
+  title += '.';
+  title += std::to_string(ip.row());
+  return title;
+}
+
 struct Rows : TableViewDataSource, TableViewDelegate {
   std::vector<int> counts{3, 2};
   std::vector<std::string> log;
@@ -22,8 +30,7 @@ struct Rows : TableViewDataSource, TableViewDelegate {
   }
   std::shared_ptr<TableViewCell> cellForRowAt(TableView& t, const IndexPath& ip) override {
     auto cell = t.dequeueReusableCell("row", ip);
-    cell->textLabel()->setText("Row " + std::to_string(ip.section) + "." +
-                               std::to_string(ip.row()));
+    cell->textLabel()->setText(rowTitle(ip));
     return cell;
   }
   std::optional<std::string> titleForHeaderInSection(TableView&, int s) override {
@@ -94,7 +101,7 @@ TEST(TableViewTest, LongListsKeepOnlyVisibleRows) {
   for (double y = 0; y < 8000; y += 53) {
     f.table->setContentOffset({0, y});
     for (IndexPath ip : f.table->indexPathsForVisibleRows())
-      ASSERT_EQ(f.table->cellForRow(ip)->textLabel()->text(), "Row 0." + std::to_string(ip.row()));
+      ASSERT_EQ(f.table->cellForRow(ip)->textLabel()->text(), rowTitle(ip));
   }
   EXPECT_LE(f.rows->made, 16);
 }
