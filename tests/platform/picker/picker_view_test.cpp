@@ -190,6 +190,37 @@ TEST(PickerViewTest, ComponentsSitSideBySideAndTurnAlone) {
   EXPECT_EQ(b.colorAt({30, 104}), Color::white());
 }
 
+// Rows drawn by the delegate's own views, handed back for reuse as the wheel turns.
+TEST(PickerViewTest, DelegateViewsShowRowsAndAreReused) {
+  struct Swatches : Numbers {
+    int made = 0;
+    std::shared_ptr<View> viewForRow(PickerView&, int row, int,
+                                     std::shared_ptr<View> reusing) override {
+      if (!reusing) {
+        ++made;
+        reusing = View::make();
+      }
+      reusing->setTag(row + 1);
+      return reusing;
+    }
+  };
+  Fixture f;
+  auto swatches = std::make_shared<Swatches>();
+  f.picker->setDataSource(swatches);
+  f.picker->setDelegate(swatches);
+  f.picker->reloadAllComponents();
+  f.tree.layout();
+  for (int row = 0; row < 280; row += 7) {
+    f.picker->selectRow(row, 0, false);
+    f.tree.layout();
+    auto shown = f.picker->viewForRow(row, 0);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->tag(), row + 1);
+  }
+  // A screenful of rows was ever made.
+  EXPECT_LE(swatches->made, 6);
+}
+
 TEST(PickerViewTest, ThePickerCodeLivesInItsOwnSharedLibrary) {
   auto p = PickerView::make();
   auto s = views::ScrollView::make();
