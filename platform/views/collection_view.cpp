@@ -200,6 +200,7 @@ void CollectionView::prepareLayout() {
   layout_->invalid_ = false;
   layout_->prepare();
   setContentSize(layout_->collectionViewContentSize());
+  keepOffsetInRange();
 }
 
 void CollectionView::attachGestures() {

@@ -140,6 +140,11 @@ void ScrollView::setContentSize(Size size) {
   setNeedsLayout();
 }
 
+void ScrollView::keepOffsetInRange() {
+  if (dragging_ || tracking_ || motion_) return;
+  applyOffset(clampOffset(contentOffset()));
+}
+
 void ScrollView::setContentInset(const EdgeInsets& inset) {
   if (inset == contentInset_) return;
   EdgeInsets before = adjustedContentInset();

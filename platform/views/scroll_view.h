@@ -142,6 +142,8 @@ class ScrollView : public View {
   void refreshControlStateChanged();
 
  protected:
+  // A resting offset beyond the range (the content shrank) is brought back to its end.
+  void keepOffsetInRange();
   // Whether the latest touch-down stopped moving content: such a touch only stops it, so a tap
   // it makes selects nothing.
   bool touchStoppedMotion() const { return touchStoppedMotion_; }

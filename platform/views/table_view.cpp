@@ -219,6 +219,7 @@ void TableView::computeGeometry() {
   rowsEnd_ = y;
   double footer = tableFooter_ ? sane(tableFooter_->frame().height()) : 0;
   setContentSize({bounds().width(), y + footer});
+  keepOffsetInRange();
 }
 
 int TableView::numberOfSections() {

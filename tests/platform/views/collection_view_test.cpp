@@ -233,6 +233,16 @@ TEST(CollectionViewTest, ReloadAndInvalidateAskTheDataSourceAgain) {
   f.tree.layout();
   EXPECT_EQ(f.cv->numberOfItemsInSection(0), 7);
   EXPECT_EQ(f.cv->visibleCells().size(), 7u);
+  // Scrolled to the end, a shorter list brings the offset back to its new end.
+  f.source->counts = {30};
+  f.cv->reloadData();
+  f.tree.layout();
+  f.cv->setContentOffset({0, 500});
+  f.source->counts = {7};
+  f.cv->reloadData();
+  f.tree.layout();
+  EXPECT_EQ(f.cv->contentOffset().y, 0);
+  EXPECT_EQ(f.cv->visibleCells().size(), 7u);
   // New sizes from the delegate show after invalidateLayout.
   f.source->sizes[{0, 0}] = {380, 40};
   f.tree.layout();
