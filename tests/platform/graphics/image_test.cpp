@@ -18,7 +18,9 @@ const char* kHeartSvg =
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "graphics_assets";
+    // One folder per test: CTest runs the tests of this fixture in parallel processes.
+    dir_ = std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "graphics_assets" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_ / "icons");
     std::ofstream(dir_ / "icons" / "half.svg") << kHeartSvg;
     Bitmap b({2, 1}, 2);
