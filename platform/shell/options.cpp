@@ -1,0 +1,80 @@
+#include "platform/shell/options.h"
+
+namespace shell {
+
+std::optional<Options> Options::parse(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  if (!args.empty()) o.rest.push_back(args.front());
+  struct Valued {
+    const char* name;
+    std::string Options::*field;
+  };
+  const Valued valued[] = {{"--script", &Options::script},
+                           {"--device", &Options::device},
+                           {"--data-dir", &Options::dataDir},
+                           {"--lang", &Options::lang},
+                           {"--camera", &Options::camera}};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.rest.insert(o.rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (a == "--headless") {
+      o.headless = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    bool taken = false;
+    for (const Valued& v : valued) {
+      std::string name = v.name;
+      if (a == name) {
+        if (i + 1 >= args.size()) {
+          error = name + " needs a value";
+          return std::nullopt;
+        }
+        o.*v.field = args[++i];
+        taken = true;
+      } else if (a.rfind(name + "=", 0) == 0) {
+        o.*v.field = a.substr(name.size() + 1);
+        taken = true;
+      }
+      if (taken) {
+        if ((o.*v.field).empty()) {
+          error = name + " needs a value";
+          return std::nullopt;
+        }
+        break;
+      }
+    }
+    if (!taken) o.rest.push_back(a);
+  }
+  if (!o.script.empty() && !o.headless) {
+    error = "--script runs headless: add --headless";
+    return std::nullopt;
+  }
+  if (o.headless && o.script.empty()) {
+    error = "--headless needs --script FILE";
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::string Options::usage(const std::string& program) {
+  return "usage: " + program +
+         " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SPEC]\n"
+         "       [--headless --script FILE] [application arguments]\n"
+         "  --device   notch (402 x 874, the default) or classic (375 x 667), with\n"
+         "             :model=ID :lenses=single|dual|triple|front :lang=TAG[,TAG]\n"
+         "  --camera   synthetic[:BPM][,noise=N][,intervals=MS/...][,seed=N], csv:PATH,\n"
+         "             y4m:PATH or v4l2[:DEVICE]\n"
+         "  script lines: wait SECONDS | tap TEXT | tap-id IDENTIFIER | tap-at X Y |\n"
+         "             drag X1 Y1 X2 Y2 SECONDS | type TEXT | background | foreground |\n"
+         "             finger on|off | network on|off | screenshot FILE.png |\n"
+         "             expect-text TEXT | quit   (blank lines and # comments are skipped)\n";
+}
+
+}  // namespace shell

@@ -1,0 +1,174 @@
+#include "platform/shell/script.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/shell/driver.h"
+#include "platform/shell/host.h"
+
+namespace shell {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string unquote(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    switch (char c = s[++i]) {
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      default:
+        out += c;  // \" and \\, and any other escaped character as itself
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  while (true) {
+    s = trim(s);
+    if (s.empty()) return out;
+    std::size_t end = s.find_first_of(" \t");
+    out.push_back(s.substr(0, end));
+    if (end == std::string_view::npos) return out;
+    s.remove_prefix(end);
+  }
+}
+
+bool number(std::string_view s, double& value) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_view text,
+                                                                 const Host& host) {
+  std::vector<ScriptLine> lines;
+  int lineNumber = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    std::string_view line =
+        trim(text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos));
+    pos = eol == std::string_view::npos ? text.size() + 1 : eol + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    std::size_t space = line.find_first_of(" \t");
+    ScriptLine out;
+    out.number = lineNumber;
+    out.command = std::string(line.substr(0, space));
+    std::string_view rest =
+        space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+    auto fail = [&](std::string message) {
+      return ScriptFailure{lineNumber, out.command + ": " + message};
+    };
+    const std::string& c = out.command;
+    if (c == "wait" || c == "tap-at" || c == "drag") {
+      std::size_t want = c == "wait" ? 1 : c == "tap-at" ? 2 : 5;
+      std::vector<std::string_view> w = words(rest);
+      if (w.size() != want)
+        return fail(c == "wait"     ? "wants SECONDS"
+                    : c == "tap-at" ? "wants X Y"
+                                    : "wants X1 Y1 X2 Y2 SECONDS");
+      for (std::string_view s : w) {
+        double v = 0;
+        if (!number(s, v)) return fail("'" + std::string(s) + "' is not a number");
+        out.numbers.push_back(v);
+      }
+      if ((c == "wait" && out.numbers[0] < 0) || (c == "drag" && out.numbers[4] < 0))
+        return fail("a time cannot be negative");
+    } else if (c == "tap" || c == "tap-id" || c == "type" || c == "expect-text" ||
+               c == "screenshot") {
+      out.text = unquote(rest);
+      if (out.text.empty()) return fail("wants a text");
+    } else if (c == "finger" || c == "network") {
+      if (rest != "on" && rest != "off") return fail("wants on or off");
+      out.on = rest == "on";
+    } else if (c == "background" || c == "foreground" || c == "quit") {
+      if (!rest.empty()) return fail("takes nothing after it");
+    } else if (host.scriptCommand(c) != nullptr) {
+      out.text = std::string(rest);
+    } else {
+      return ScriptFailure{lineNumber, "unknown line: " + std::string(line)};
+    }
+    lines.push_back(std::move(out));
+  }
+  return lines;
+}
+
+std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
+                                       ScriptContext& context) {
+  Driver& driver = context.driver();
+  for (const ScriptLine& l : lines) {
+    auto fail = [&](std::string message) {
+      return ScriptFailure{l.number, l.command + ": " + message};
+    };
+    const std::string& c = l.command;
+    if (c == "wait") {
+      // In frame-sized steps, so that work the steps start can run before the next.
+      double left = l.numbers[0];
+      while (left > 1e-12) {
+        double dt = std::min(Driver::kStep, left);
+        context.advance(dt);
+        left -= dt;
+      }
+      context.advance(0);
+    } else if (c == "tap") {
+      auto v = driver.findText(l.text);
+      if (!v) return fail("nothing on screen shows \"" + l.text + "\"");
+      driver.tap(*v);
+    } else if (c == "tap-id") {
+      auto v = driver.findIdentifier(l.text);
+      if (!v) return fail("nothing on screen has the identifier \"" + l.text + "\"");
+      driver.tap(*v);
+    } else if (c == "tap-at") {
+      driver.tap({l.numbers[0], l.numbers[1]});
+    } else if (c == "drag") {
+      driver.drag({l.numbers[0], l.numbers[1]}, {l.numbers[2], l.numbers[3]}, l.numbers[4]);
+    } else if (c == "type") {
+      if (!driver.type(l.text)) return fail("nothing takes typed text (no text field is focused)");
+    } else if (c == "background") {
+      context.enterBackground();
+    } else if (c == "foreground") {
+      context.enterForeground();
+    } else if (c == "finger") {
+      context.host().setFinger(l.on);
+      context.advance(0);
+    } else if (c == "network") {
+      context.setNetworkAvailable(l.on);
+    } else if (c == "screenshot") {
+      std::string error;
+      if (!context.screenshot(l.text, error)) return fail(error);
+    } else if (c == "expect-text") {
+      if (!driver.findText(l.text) && !driver.findTextContaining(l.text))
+        return fail("nothing on screen shows \"" + l.text + "\"");
+    } else if (c == "quit") {
+      return std::nullopt;
+    } else if (const Host::ScriptCommand* own = context.host().scriptCommand(c)) {
+      if (std::optional<std::string> error = (*own)(l.text)) return fail(*error);
+      context.advance(0);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace shell

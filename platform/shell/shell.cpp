@@ -1,0 +1,100 @@
+#include "platform/shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/camera/configuration.h"
+#include "platform/camera/device.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/locale.h"
+#include "platform/core/run_loop.h"
+#include "platform/shell/runner.h"
+#include "platform/system/idle_timer.h"
+#include "platform/system/screen_brightness.h"
+#include "platform/views/device_profile.h"
+
+namespace shell {
+namespace detail {
+
+bool prepareRun(const Options& o, std::string& error) {
+  if (!o.dataDir.empty()) ::setenv("TAVRILLON_HOME", o.dataDir.c_str(), 1);
+
+  std::string device =
+      o.device.empty() ? std::string(views::DeviceProfile::kDefaultName) : o.device;
+  std::optional<views::DeviceProfile> profile = views::DeviceProfile::fromSpec(device, error);
+  if (!profile) return false;
+  if (!o.lang.empty()) profile->languages = {o.lang};
+  views::DeviceProfile::setCurrent(*profile);
+  if (!profile->languages.empty()) core::Locale::setOverride(profile->languages);
+
+  // The profile is the one source of the hardware: its lens set and model identifier make the
+  // camera layer's phone, and the identifier is what the system layer reports.
+  std::optional<camera::Configuration> cameras = camera::Configuration::fromSpecs(
+      o.camera, profile->lensSet + ":" + profile->modelIdentifier, error);
+  if (!cameras) return false;
+  camera::configure(*cameras);
+  camera::exportSimulatedModel(cameras->device);
+
+  views::Screen::setBrightnessStore([] { return sys::ScreenBrightness::brightness(); },
+                                    [](double v) { sys::ScreenBrightness::setBrightness(v); });
+  views::Application::setIdleTimerStore([] { return sys::IdleTimer::isDisabled(); },
+                                        [](bool v) { sys::IdleTimer::setDisabled(v); });
+  return true;
+}
+
+void connectFinger(Host& host) {
+  host.setFingerHandler([](bool on) {
+    if (auto cameras = camera::CameraSystem::shared()) cameras->setFingerOn(on);
+  });
+}
+
+void endApplication(const std::function<void(double)>& wait, double grace) {
+  views::Application& app = views::Application::shared();
+  if (!app.isLaunched() || app.isTerminated()) return;
+  app.enterBackground();
+  double waited = 0;
+  while (app.runningBackgroundTaskCount() > 0 && waited < grace) {
+    wait(0.05);
+    waited += 0.05;
+  }
+  app.expireBackgroundTasks();
+  app.terminate();
+  core::RunLoop::main().runPending();
+}
+
+}  // namespace detail
+
+int run(int argc, char** argv, ApplicationFactory factory) {
+  std::vector<std::string> args(argv, argv + argc);
+  std::string error;
+  std::optional<Options> options = Options::parse(args, error);
+  std::string program = args.empty() ? "program" : args.front();
+  if (!options) {
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
+                 Options::usage(program).c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(Options::usage(program).c_str(), stdout);
+    return 0;
+  }
+  if (!core::DispatchQueue::isMainThread()) {
+    std::fprintf(stderr, "%s: the shell runs on the main thread\n", program.c_str());
+    return 2;
+  }
+  if (!detail::prepareRun(*options, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    return 2;
+  }
+  Host host(options->headless ? Host::Mode::headless : Host::Mode::desktop, options->rest);
+  detail::connectFinger(host);
+  views::Application::resetShared();
+  int status = options->headless ? detail::runHeadless(*options, host, factory)
+                                 : detail::runDesktop(*options, host, factory);
+  // The application's objects go while the layers under them are still there.
+  views::Application::resetShared();
+  core::RunLoop::main().runPending();
+  return status;
+}
+
+}  // namespace shell

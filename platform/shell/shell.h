@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/views/application.h"
+
+namespace shell {
+
+class Host;
+
+// Makes the application's delegate once the shell has set the run up (device, data directory,
+// language, camera, virtual clock when headless). It may declare the application's scene
+// manifest on views::Application::shared() and add script lines or keys to the host.
+using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDelegate>(Host& host)>;
+
+// Runs an application as the phone would: in a desktop window at phone size, or, with
+// --headless --script FILE, on a virtual clock driven by the script. Returns the exit status.
+//
+//   --device PROFILE   the phone (views::DeviceProfile::fromSpec); "notch" by default
+//   --data-dir DIR     the data directory (TAVRILLON_HOME)
+//   --lang TAG         the preferred language, over the device's and the environment's
+//   --camera SPEC      what feeds the cameras (camera::backendFromSpec)
+//   --headless, --script FILE
+//   --help
+// Everything else (and everything after "--") is left to the application: Host::arguments.
+int run(int argc, char** argv, ApplicationFactory factory);
+
+}  // namespace shell

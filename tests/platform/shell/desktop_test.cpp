@@ -1,0 +1,169 @@
+// The desktop window, driven by events put in its queue as the desktop would deliver them. Runs
+// only where a display is and TAV_DESKTOP_TESTS is set (CTest runs it under xvfb-run).
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+#include "platform/core/timer.h"
+#include "platform/shell/host.h"
+#include "platform/shell/shell.h"
+#include "platform/views/device_profile.h"
+#include "tests/platform/shell/test_application.h"
+
+namespace shell {
+namespace {
+
+using namespace views;
+using testing::Journal;
+
+// Window coordinates of a point of the phone's screen, from the window's current size.
+SDL_Point inWindow(Point p) {
+  SDL_Window* w = SDL_GetWindowFromID(1);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  Size phone = Screen::main().bounds().size;
+  double s = std::min(ww / phone.width, wh / phone.height);
+  double ox = (ww - phone.width * s) / 2, oy = (wh - phone.height * s) / 2;
+  return {static_cast<int>(ox + p.x * s), static_cast<int>(oy + p.y * s)};
+}
+
+void push(SDL_Event e) {
+  SDL_PushEvent(&e);
+}
+
+void mouse(Uint32 type, Uint8 button, Point at) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = 1;
+  e.button.button = button;
+  SDL_Point w = inWindow(at);
+  e.button.x = w.x;
+  e.button.y = w.y;
+  push(e);
+}
+
+void key(Uint32 type, SDL_Keycode sym) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.windowID = 1;
+  e.key.keysym.sym = sym;
+  push(e);
+}
+
+void text(const char* t) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = 1;
+  SDL_strlcpy(e.text.text, t, sizeof e.text.text);
+  push(e);
+}
+
+void wheel(Point at, float dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = 1;
+  e.wheel.preciseY = dy;
+  e.wheel.y = static_cast<Sint32>(dy);
+  SDL_Point w = inWindow(at);
+  e.wheel.mouseX = w.x;
+  e.wheel.mouseY = w.y;
+  push(e);
+}
+
+void windowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = 1;
+  e.window.event = what;
+  push(e);
+}
+
+TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
+  if (std::getenv("TAV_DESKTOP_TESTS") == nullptr || std::getenv("DISPLAY") == nullptr)
+    GTEST_SKIP() << "needs a display (run by CTest under xvfb-run)";
+  auto journal = std::make_shared<Journal>();
+  std::shared_ptr<testing::TestApp> app;
+  // One step of input every fifth of a second, once the window is up.
+  std::deque<std::function<void()>> steps = {
+      [] {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {100, 122});
+      },
+      [] {
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, {100, 122});
+      },
+      [] { key(SDL_KEYDOWN, SDLK_SPACE); },  // no text field focused: the finger
+      [] { key(SDL_KEYUP, SDLK_SPACE); },
+      [] {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, {200, 400});
+      },
+      [] {
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, {200, 400});
+      },
+      [] {
+        wheel({200, 560}, -3);
+      },
+      [] {},  // the wheel rests: its drag is let go
+      [] {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {40, 720});
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, {40, 720});
+      },
+      [] {
+        text("7");
+        key(SDL_KEYDOWN, SDLK_BACKSPACE);
+        text("4");
+        text(" ");  // typed, not a finger, while the field has the keyboard
+        text("2");
+      },
+      [] { windowEvent(SDL_WINDOWEVENT_MINIMIZED); },
+      [] { windowEvent(SDL_WINDOWEVENT_RESTORED); },
+      [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
+      },
+  };
+  std::shared_ptr<core::Timer> ticker;
+  std::string fieldText;
+  std::string argv0 = "shell_tests";
+  char* argv[] = {argv0.data()};
+  int status = shell::run(1, argv, [&](Host& host) {
+    testing::declareTestScene(journal);
+    host.setFingerHandler(
+        [journal](bool on) { journal->push_back(on ? "finger on" : "finger off"); });
+    ticker = core::Timer::scheduled(0.2, true, [&](core::Timer& t) {
+      if (steps.empty()) {
+        t.invalidate();
+        return;
+      }
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step();
+      auto scene = Application::shared().connectedScenes();
+      if (!scene.empty())
+        if (auto ts = std::dynamic_pointer_cast<testing::TestScene>(scene.front()->delegate()))
+          fieldText = ts->screen->field->text;
+    });
+    app = std::make_shared<testing::TestApp>(journal);
+    return app;
+  });
+  ticker.reset();
+  DeviceProfile::resetCurrent();
+  EXPECT_EQ(status, 0);
+  // The application's own two-second timer runs on the real clock here; where it falls among
+  // the input is not the point.
+  std::erase(*journal, "timer");
+  EXPECT_EQ(fieldText, "4 2");
+  EXPECT_EQ(*journal,
+            (Journal{"launched", "foreground", "pressed", "finger on", "finger off", "finger on",
+                     "finger off", "panned 0 -120", "background", "foreground",
+                     // closing: the background, the reports expire, the end
+                     "background", "task expired", "task expired", "terminate"}));
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/shell/host.h"
+#include "platform/shell/shell.h"
+#include "platform/views/device_profile.h"
+#include "tests/platform/shell/test_application.h"
+
+namespace shell {
+namespace {
+
+using namespace views;
+using testing::Journal;
+using testing::TestApp;
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("shell_headless_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const char* home = std::getenv("TAVRILLON_HOME");
+    savedHome = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+  }
+  void TearDown() override {
+    DeviceProfile::resetCurrent();
+    core::Locale::setOverride(std::nullopt);
+    views::Screen::setBrightnessStore(nullptr, nullptr);
+    Application::setIdleTimerStore(nullptr, nullptr);
+    camera::CameraSystem::setShared(nullptr);
+    if (savedHome)
+      ::setenv("TAVRILLON_HOME", savedHome->c_str(), 1);
+    else
+      ::unsetenv("TAVRILLON_HOME");
+    std::filesystem::remove_all(dir);
+  }
+
+  // Runs the test application headless with `script`; the status, and what went to stderr.
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    std::filesystem::path file = dir / "test.script";
+    std::ofstream(file) << script;
+    scriptPath = file.string();
+    std::vector<std::string> args{"shell_tests", "--headless", "--script", scriptPath};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    journal->clear();
+    ::testing::internal::CaptureStderr();
+    int status = shell::run(static_cast<int>(argv.size()), argv.data(), [this](Host& host) {
+      testing::declareTestScene(journal);
+      host.setFingerHandler(
+          [j = journal](bool on) { j->push_back(on ? "finger on" : "finger off"); });
+      host.addScriptCommand("mark",
+                            [j = journal](std::string_view what) -> std::optional<std::string> {
+                              if (what == "fail") return std::string("asked to fail");
+                              j->push_back("mark " + std::string(what));
+                              return std::nullopt;
+                            });
+      arguments = host.arguments();
+      app = std::make_shared<TestApp>(journal);
+      return app;
+    });
+    errors = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+
+  std::filesystem::path dir;
+  std::optional<std::string> savedHome;
+  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  std::shared_ptr<TestApp> app;
+  std::vector<std::string> arguments;
+  std::string scriptPath;
+  std::string errors;
+};
+
+// The size and one pixel of a PNG file.
+struct Shot {
+  int width = 0, height = 0;
+  std::uint32_t pixel(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)] &
+           0xFFFFFF;
+  }
+  std::vector<std::uint32_t> pixels;
+};
+
+Shot readPNG(const std::filesystem::path& path) {
+  Shot shot;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    shot.width = cairo_image_surface_get_width(s);
+    shot.height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        shot.pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
+  }
+  cairo_surface_destroy(s);
+  return shot;
+}
+
+TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
+  std::filesystem::path png = dir / "shots" / "screen.png";
+  int status =
+      run("mark start\n"
+          "wait 1.9\n"
+          "mark before the timer\n"
+          "wait 0.2\n"
+          "tap Press\n"
+          "tap-id by-id\n"
+          "tap-at 100 350\n"
+          "drag 50 560 250 560 0.3\n"
+          "tap-at 40 720\n"
+          "type 7x\\b2\n"
+          "expect-text field:72\n"
+          "finger on\n"
+          "finger off\n"
+          "network off\n"
+          "expect-text network: off\n"
+          "network on\n"
+          "expect-text network: on\n"
+          "background\n"
+          "foreground\n"
+          "screenshot " +
+          png.string() +
+          "\n"
+          "quit\n"
+          "tap Press\n");
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(*journal, (Journal{"launched", "foreground", "mark start", "mark before the timer",
+                               "timer", "pressed", "pressed by id", "pad 100 50", "panned 200 0",
+                               "finger on", "finger off", "background", "foreground",
+                               // quitting: to the background, where both reports run out of time
+                               "background", "task expired", "task expired", "terminate"}));
+  Shot shot = readPNG(png);
+  EXPECT_EQ(shot.width, 1206);
+  EXPECT_EQ(shot.height, 2622);
+  EXPECT_EQ(shot.pixel(5, 1500), 0x0AC81Eu);  // the screen's green, at 3 pixels a point
+}
+
+TEST_F(HeadlessTest, AFailingLineStopsTheRunWithItsNumber) {
+  struct Case {
+    std::string script;
+    int line;
+    const char* says;
+    bool launched;
+  };
+  const Case cases[] = {
+      {"wait 0.1\nexpect-text Nowhere\ntap Press\n", 2, "nothing on screen shows \"Nowhere\"",
+       true},
+      {"tap Press\n\n# then\nfrobnicate now\n", 4, "unknown line: frobnicate now", false},
+      {"tap Missing\n", 1, "nothing on screen shows \"Missing\"", true},
+      {"tap-id missing\n", 1, "has the identifier \"missing\"", true},
+      {"type 42\n", 1, "nothing takes typed text", true},
+      {"mark fail\n", 1, "asked to fail", true},
+      {"screenshot /proc/not-here/x.png\n", 1, "cannot write", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(run(c.script), 1);
+    std::string prefix = scriptPath + ":" + std::to_string(c.line) + ": ";
+    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    bool launched = !journal->empty() && journal->front() == "launched";
+    EXPECT_EQ(launched, c.launched);
+    EXPECT_EQ(std::find(journal->begin(), journal->end(), "pressed"), journal->end());
+    if (launched) {
+      EXPECT_EQ(journal->back(), "terminate");
+    }
+  }
+}
+
+TEST_F(HeadlessTest, TheDeviceLanguageDataAndCamerasComeFromTheCommandLine) {
+  std::filesystem::path png = dir / "classic.png";
+  std::filesystem::path home = dir / "home";
+  ASSERT_EQ(run("screenshot " + png.string() + "\n",
+                {"--device", "classic:lang=de", "--data-dir", home.string(), "--app-flag"}),
+            0)
+      << errors;
+  EXPECT_EQ(app->screenSize, (Size{375, 667}));
+  EXPECT_EQ(app->languages.front(), "de");
+  EXPECT_EQ(app->model, "iPhone14,6");
+  EXPECT_EQ(app->dataDir, home.string());
+  EXPECT_EQ(app->cameras, 2u);  // one rear lens and the front camera
+  EXPECT_EQ(arguments, (std::vector<std::string>{"shell_tests", "--app-flag"}));
+  Shot shot = readPNG(png);
+  EXPECT_EQ(shot.width, 750);
+  EXPECT_EQ(shot.height, 1334);
+
+  // --lang wins over the device's languages; the lens set and model follow the options.
+  ASSERT_EQ(run("wait 0\n",
+                {"--device", "notch:lang=de:lenses=dual:model=iPhone16,1", "--lang", "fr-CA"}),
+            0)
+      << errors;
+  EXPECT_EQ(app->languages.front(), "fr-CA");
+  EXPECT_EQ(app->model, "iPhone16,1");
+  EXPECT_EQ(app->cameras, 3u);
+
+  EXPECT_EQ(run("wait 0\n", {"--device", "tablet"}), 2);
+  EXPECT_NE(errors.find("unknown device profile 'tablet'"), std::string::npos);
+  EXPECT_EQ(run("wait 0\n", {"--camera", "film:roll"}), 2);
+  EXPECT_NE(errors.find("unknown camera"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace shell

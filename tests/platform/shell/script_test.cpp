@@ -1,0 +1,132 @@
+#include "platform/shell/script.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/host.h"
+#include "platform/shell/options.h"
+
+namespace shell {
+namespace {
+
+Host hostWithConsole() {
+  Host host(Host::Mode::headless, {"app"});
+  host.addScriptCommand("console", [](std::string_view) { return std::nullopt; });
+  return host;
+}
+
+TEST(ScriptParseTest, ReadsEveryLineKind) {
+  Host host = hostWithConsole();
+  auto parsed = parseScript(
+      "# a comment\n"
+      "wait 1.5\n"
+      "tap Save\n"
+      "tap \"  padded  \"\n"
+      "tap-id save-button\n"
+      "tap-at 10 20.5\n"
+      "drag 1 2 3 4 0.25\n"
+      "type 72\\n\n"
+      "background\n"
+      "\n"
+      "foreground\r\n"
+      "finger on\n"
+      "network off\n"
+      "screenshot out/one.png\n"
+      "expect-text Heart rate\n"
+      "console show\n"
+      "quit",
+      host);
+  ASSERT_TRUE(std::holds_alternative<std::vector<ScriptLine>>(parsed));
+  const auto& lines = std::get<std::vector<ScriptLine>>(parsed);
+  struct Want {
+    int number;
+    const char* command;
+    std::string text;
+    std::vector<double> numbers;
+    bool on = false;
+  };
+  const Want want[] = {
+      {2, "wait", "", {1.5}},
+      {3, "tap", "Save", {}},
+      {4, "tap", "  padded  ", {}},
+      {5, "tap-id", "save-button", {}},
+      {6, "tap-at", "", {10, 20.5}},
+      {7, "drag", "", {1, 2, 3, 4, 0.25}},
+      {8, "type", "72\n", {}},
+      {9, "background", "", {}},
+      {11, "foreground", "", {}},
+      {12, "finger", "", {}, true},
+      {13, "network", "", {}, false},
+      {14, "screenshot", "out/one.png", {}},
+      {15, "expect-text", "Heart rate", {}},
+      {16, "console", "show", {}},
+      {17, "quit", "", {}},
+  };
+  ASSERT_EQ(lines.size(), std::size(want));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(want[i].number);
+    EXPECT_EQ(lines[i].number, want[i].number);
+    EXPECT_EQ(lines[i].command, want[i].command);
+    EXPECT_EQ(lines[i].text, want[i].text);
+    EXPECT_EQ(lines[i].numbers, want[i].numbers);
+    EXPECT_EQ(lines[i].on, want[i].on);
+  }
+}
+
+TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
+  Host host = hostWithConsole();
+  struct Case {
+    const char* script;
+    int line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"wait 1\n\n# note\nfrobnicate now\nwait 2\n", 4, "unknown line: frobnicate now"},
+      {"wait\n", 1, "wants SECONDS"},
+      {"wait -1\n", 1, "cannot be negative"},
+      {"wait 1s\n", 1, "'1s' is not a number"},
+      {"wait nan\n", 1, "is not a number"},
+      {"tap\n", 1, "wants a text"},
+      {"tap-at 10\n", 1, "wants X Y"},
+      {"drag 1 2 3 4\n", 1, "wants X1 Y1 X2 Y2 SECONDS"},
+      {"finger maybe\n", 1, "wants on or off"},
+      {"network\n", 1, "wants on or off"},
+      {"quit now\n", 1, "takes nothing"},
+      {"tap a\nTap b\n", 2, "unknown line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto parsed = parseScript(c.script, host);
+    ASSERT_TRUE(std::holds_alternative<ScriptFailure>(parsed));
+    const auto& f = std::get<ScriptFailure>(parsed);
+    EXPECT_EQ(f.line, c.line);
+    EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
+  }
+  // The application cannot take over the shell's own words.
+  EXPECT_FALSE(host.addScriptCommand("tap", [](std::string_view) { return std::nullopt; }));
+}
+
+TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
+  std::string error;
+  auto o = Options::parse(
+      {"app", "--device", "classic", "--verbose", "--lang=de", "--headless", "--script", "s.txt",
+       "--data-dir", "/tmp/d", "--camera", "synthetic:72", "--", "--device", "x"},
+      error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->device, "classic");
+  EXPECT_EQ(o->lang, "de");
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->script, "s.txt");
+  EXPECT_EQ(o->dataDir, "/tmp/d");
+  EXPECT_EQ(o->camera, "synthetic:72");
+  EXPECT_EQ(o->rest, (std::vector<std::string>{"app", "--verbose", "--device", "x"}));
+  for (std::vector<std::string> bad : {std::vector<std::string>{"app", "--device"},
+                                       {"app", "--lang="},
+                                       {"app", "--script", "s"},
+                                       {"app", "--headless"}}) {
+    EXPECT_FALSE(Options::parse(bad, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace shell
