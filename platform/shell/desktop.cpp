@@ -16,7 +16,7 @@
 #include "platform/shell/compositor.h"
 #include "platform/shell/runner.h"
 #include "platform/views/application.h"
-#include "platform/views/key_input.h"
+#include "platform/views/keyboard.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 
@@ -55,10 +55,6 @@ class SystemAllocations {
 bool poll(SDL_Event& e) {
   SystemAllocations pause;
   return SDL_PollEvent(&e) != 0;
-}
-
-views::KeyInput* keyInput() {
-  return dynamic_cast<views::KeyInput*>(views::Responder::firstResponder());
 }
 
 // The phone's screen in a desktop window: the window keeps the phone's proportions and the
@@ -170,7 +166,7 @@ class InputMapper {
         wheel(e.wheel);
         return true;
       case SDL_TEXTINPUT:
-        if (auto* input = keyInput()) input->insertText(e.text.text);
+        if (auto* input = views::currentKeyInput()) input->insertText(e.text.text);
         return true;
       case SDL_KEYDOWN:
         return key(e.key, true);
@@ -208,20 +204,40 @@ class InputMapper {
 
   bool key(const SDL_KeyboardEvent& k, bool down) {
     SDL_Keycode sym = k.keysym.sym;
-    views::KeyInput* input = keyInput();
+    views::KeyInput* input = views::currentKeyInput();
     if (sym == SDLK_SPACE && input == nullptr) {
       // With no text field focused, the space bar held down is a finger on the lens.
       if (k.repeat == 0) host_.setFinger(down);
       return true;
     }
     if (!down) return false;
-    if (input != nullptr && (sym == SDLK_BACKSPACE)) {
-      input->deleteBackward();
-      return true;
-    }
-    if (input != nullptr && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
-      input->insertText("\n");
-      return true;
+    if (input != nullptr) {
+      switch (sym) {
+        case SDLK_BACKSPACE:
+          input->deleteBackward();
+          return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          input->pressReturn();
+          return true;
+        case SDLK_LEFT:
+          input->moveCaret(-1);
+          return true;
+        case SDLK_RIGHT:
+          input->moveCaret(1);
+          return true;
+        case SDLK_v:
+          if ((k.keysym.mod & KMOD_CTRL) != 0) {
+            if (char* clip = SDL_GetClipboardText()) {
+              input->paste(clip);
+              SDL_free(clip);
+            }
+            return true;
+          }
+          break;
+        default:
+          break;
+      }
     }
     if (k.repeat == 0)
       if (const auto* command = host_.keyCommand(SDL_GetKeyName(sym))) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/views/application.h"
-#include "platform/views/key_input.h"
+#include "platform/views/keyboard.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
 
@@ -89,9 +89,9 @@ void Driver::drag(views::Point from, views::Point to, double seconds) {
 }
 
 bool Driver::type(std::string_view text) {
-  if (dynamic_cast<views::KeyInput*>(views::Responder::firstResponder()) == nullptr) return false;
-  // One character at a time, as keys are pressed; the first responder may change on the way
-  // (a return key that moves to the next field).
+  if (views::currentKeyInput() == nullptr) return false;
+  // One key at a time, as they are pressed; the first responder may change on the way (a return
+  // key that moves on to the next field).
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t n = 1;
@@ -103,10 +103,12 @@ bool Driver::type(std::string_view text) {
     else if (lead >= 0xC0)
       n = 2;
     n = std::min(n, text.size() - i);
-    auto* input = dynamic_cast<views::KeyInput*>(views::Responder::firstResponder());
+    views::KeyInput* input = views::currentKeyInput();
     if (input == nullptr) return false;
     std::string_view key = text.substr(i, n);
-    if (key == "\b")
+    if (key == "\n")
+      input->pressReturn();
+    else if (key == "\b")
       input->deleteBackward();
     else
       input->insertText(std::string(key));
@@ -114,12 +116,6 @@ bool Driver::type(std::string_view text) {
     advance_(0);
   }
   return true;
-}
-
-void Driver::deleteBackward() {
-  if (auto* input = dynamic_cast<views::KeyInput*>(views::Responder::firstResponder()))
-    input->deleteBackward();
-  advance_(0);
 }
 
 }  // namespace shell

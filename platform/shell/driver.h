@@ -31,10 +31,9 @@ class Driver {
   void tap(const views::View& view) { tap(frameOnScreen(view).center()); }
   // Down at `from`, moved in a straight line in 60 Hz steps over `seconds`, then lifted.
   void drag(views::Point from, views::Point to, double seconds);
-  // Into the first responder, one character at a time; false when nothing takes typed text.
+  // Into the first responder, one key at a time: a line feed is the return key, a backspace
+  // character the backspace key. False when nothing takes typed text.
   bool type(std::string_view text);
-  // The backspace key.
-  void deleteBackward();
 
   static constexpr double kTapHold = 0.05;
   static constexpr double kStep = 1.0 / 60;

@@ -1,5 +1,6 @@
 // A small application that exercises the view kit in the shell: a navigation stack, modal
-// screens, alerts and tabs, in the desktop window or headless.
+// screens, alerts, tabs, a scrolling list, a picker and text fields, in the desktop window or
+// headless.
 //
 //   tavrillon-viewkit-demo [shell options] [--quit-after SECONDS]
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/timer.h"
+#include "platform/picker/picker_view.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/alert_controller.h"
@@ -18,6 +20,8 @@
 #include "platform/views/label.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/tab_bar_controller.h"
+#include "platform/views/table_view.h"
+#include "platform/views/text_field.h"
 #include "platform/views/window.h"
 
 namespace {
@@ -171,6 +175,136 @@ class TabPage : public ViewController {
   std::shared_ptr<Label> label_;
 };
 
+// Two hundred readings in sections of ten, in a table that scrolls.
+class LongListScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+ public:
+  LongListScreen() { setTitle("Readings"); }
+  const char* className() const override { return "LongListScreen"; }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(Color::white());
+    table_ = TableView::make();
+    table_->registerCell<TableViewCell>("reading");
+    auto self = std::static_pointer_cast<LongListScreen>(shared_from_this());
+    table_->setDataSource(std::weak_ptr<TableViewDataSource>(self));
+    table_->setDelegate(std::weak_ptr<TableViewDelegate>(self));
+    view()->addSubview(table_);
+  }
+  void viewDidLayoutSubviews() override {
+    table_->setFrame(view()->bounds().inset(view()->safeAreaInsets()));
+  }
+  int numberOfSections(TableView&) override { return 20; }
+  int numberOfRowsInSection(TableView&, int) override { return 10; }
+  std::optional<std::string> titleForHeaderInSection(TableView&, int section) override {
+    return "Day " + std::to_string(section + 1);
+  }
+  std::shared_ptr<TableViewCell> cellForRowAt(TableView& table, const IndexPath& ip) override {
+    auto cell = table.dequeueReusableCell("reading", ip);
+    int n = ip.section * 10 + ip.row() + 1;
+    cell->textLabel()->setText("Reading " + std::to_string(n) + "    " +
+                               std::to_string(60 + (n * 7) % 40) + " bpm");
+    return cell;
+  }
+  void didSelectRowAt(TableView& table, const IndexPath& ip) override {
+    setTitle("Reading " + std::to_string(ip.section * 10 + ip.row() + 1));
+    table.deselectRow(ip, true);
+  }
+
+ private:
+  std::shared_ptr<TableView> table_;
+};
+
+// A reminder time on a two-wheel picker.
+class PickerScreen : public ViewController,
+                     public picker::PickerViewDataSource,
+                     public picker::PickerViewDelegate {
+ public:
+  PickerScreen() { setTitle("Reminder"); }
+  const char* className() const override { return "PickerScreen"; }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(kBackground);
+    picker_ = picker::PickerView::make();
+    picker_->setBackgroundColor(Color::white());
+    auto self = std::static_pointer_cast<PickerScreen>(shared_from_this());
+    picker_->setDataSource(std::weak_ptr<picker::PickerViewDataSource>(self));
+    picker_->setDelegate(std::weak_ptr<picker::PickerViewDelegate>(self));
+    view()->addSubview(picker_);
+    shown_ = caption("", 20, FontWeight::semibold);
+    shown_->setTextAlignment(TextAlignment::center);
+    view()->addSubview(shown_);
+    picker_->selectRow(7, 0, false);
+    picker_->selectRow(6, 1, false);
+    update();
+  }
+  void viewDidLayoutSubviews() override {
+    Rect b = view()->bounds().inset(view()->safeAreaInsets());
+    picker_->setFrame({b.x(), b.y() + 24, b.width(), 216});
+    shown_->setFrame({b.x(), b.y() + 264, b.width(), 30});
+  }
+  int numberOfComponents(picker::PickerView&) override { return 2; }
+  int numberOfRowsInComponent(picker::PickerView&, int component) override {
+    return component == 0 ? 24 : 12;
+  }
+  std::optional<std::string> titleForRow(picker::PickerView&, int row, int component) override {
+    return twoDigits(component == 0 ? row : row * 5);
+  }
+  void didSelectRow(picker::PickerView&, int, int) override { update(); }
+
+ private:
+  static std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+  void update() {
+    int h = std::max(0, picker_->selectedRowInComponent(0));
+    int m = std::max(0, picker_->selectedRowInComponent(1)) * 5;
+    shown_->setText("Remind me at " + twoDigits(h) + ":" + twoDigits(m));
+  }
+  std::shared_ptr<picker::PickerView> picker_;
+  std::shared_ptr<Label> shown_;
+};
+
+// A name and an age; the age's keypad takes digits only.
+class FieldsScreen : public ViewController {
+ public:
+  FieldsScreen() { setTitle("About you"); }
+  const char* className() const override { return "FieldsScreen"; }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(kBackground);
+    name_ = field("Your name", "name-field", KeyboardType::defaultType);
+    age_ = field("Your age", "age-field", KeyboardType::numberPad);
+    greeting_ = caption("Hello!", 20, FontWeight::semibold);
+    view()->addSubview(greeting_);
+  }
+  void viewDidLayoutSubviews() override {
+    Rect b = view()->bounds().inset(view()->safeAreaInsets());
+    name_->setFrame({b.x() + 16, b.y() + 24, b.width() - 32, 44});
+    age_->setFrame({b.x() + 16, b.y() + 80, b.width() - 32, 44});
+    greeting_->setFrame({b.x() + 16, b.y() + 144, b.width() - 32, 30});
+  }
+
+ private:
+  std::shared_ptr<TextField> field(const std::string& placeholder, const std::string& id,
+                                   KeyboardType keys) {
+    auto f = TextField::make();
+    f->setPlaceholder(placeholder);
+    f->setAccessibilityIdentifier(id);
+    f->setKeyboardType(keys);
+    f->setBorderStyle(TextBorderStyle::roundedRect);
+    f->setBackgroundColor(Color::white());
+    std::weak_ptr<FieldsScreen> weak = std::static_pointer_cast<FieldsScreen>(shared_from_this());
+    f->addAction(control_event::editingChanged, [weak](Control&) {
+      if (auto self = weak.lock()) self->greet();
+    });
+    view()->addSubview(f);
+    return f;
+  }
+  void greet() {
+    std::string text = "Hello";
+    if (!name_->text().empty()) text += ", " + name_->text();
+    if (!age_->text().empty()) text += " (" + age_->text() + ")";
+    greeting_->setText(text + "!");
+  }
+  std::shared_ptr<TextField> name_, age_;
+  std::shared_ptr<Label> greeting_;
+};
+
 class HomeScreen : public ListScreen {
  public:
   HomeScreen() { setTitle("View kit"); }
@@ -213,6 +347,18 @@ class HomeScreen : public ListScreen {
     });
     list_->addRow("Present full screen", [weak] {
       if (auto self = weak.lock()) self->present(std::make_shared<ModalScreen>(), true);
+    });
+    list_->addRow("A long list", [weak] {
+      if (auto self = weak.lock())
+        self->navigationController()->pushViewController(std::make_shared<LongListScreen>(), true);
+    });
+    list_->addRow("A picker", [weak] {
+      if (auto self = weak.lock())
+        self->navigationController()->pushViewController(std::make_shared<PickerScreen>(), true);
+    });
+    list_->addRow("Text fields", [weak] {
+      if (auto self = weak.lock())
+        self->navigationController()->pushViewController(std::make_shared<FieldsScreen>(), true);
     });
     list_->addRow("Tabs", [weak] {
       auto self = weak.lock();

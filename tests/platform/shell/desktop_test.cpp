@@ -118,6 +118,7 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
         text("4");
         text(" ");  // typed, not a finger, while the field has the keyboard
         text("2");
+        key(SDL_KEYDOWN, SDLK_RETURN);
       },
       [] { windowEvent(SDL_WINDOWEVENT_MINIMIZED); },
       [] { windowEvent(SDL_WINDOWEVENT_RESTORED); },
@@ -157,7 +158,7 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
   // The application's own two-second timer runs on the real clock here; where it falls among
   // the input is not the point.
   std::erase(*journal, "timer");
-  EXPECT_EQ(fieldText, "4 2");
+  EXPECT_EQ(fieldText, "4 2⏎");
   EXPECT_EQ(*journal,
             (Journal{"launched", "foreground", "pressed", "finger on", "finger off", "finger on",
                      "finger off", "panned 0 -120", "background", "foreground",

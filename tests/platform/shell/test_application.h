@@ -18,7 +18,7 @@
 #include "platform/views/application.h"
 #include "platform/views/button.h"
 #include "platform/views/gesture_recognizer.h"
-#include "platform/views/key_input.h"
+#include "platform/views/keyboard.h"
 #include "platform/views/label.h"
 #include "platform/views/window.h"
 
@@ -35,9 +35,12 @@ class Field : public View, public KeyInput {
   bool canBecomeFirstResponder() const override { return true; }
   bool hasText() const override { return !text.empty(); }
   void insertText(const std::string& t) override { text += t; }
+  void paste(const std::string& t) override { text += t; }
   void deleteBackward() override {
     if (!text.empty()) text.pop_back();
   }
+  void pressReturn() override { text += "⏎"; }
+  void moveCaret(int) override {}
   void touchesEnded(const TouchSet&, const Event&) override { becomeFirstResponder(); }
   std::string text;
 };
