@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/views/gesture_recognizer.h"
+#include "platform/views/keyboard.h"
 #include "platform/views/screen.h"
 
 namespace views {
@@ -72,6 +73,23 @@ void AlertController::addAction(const std::shared_ptr<AlertAction>& action) {
   if (isViewLoaded()) rebuild();
 }
 
+void AlertController::addTextField(const std::function<void(TextField&)>& configure) {
+  if (style_ != AlertControllerStyle::alert) {
+    core::log("[AlertController] text fields go in alerts, not in action sheets");
+    return;
+  }
+  auto field = TextField::make();
+  field->setFont(Font::system(13));
+  field->setBorderStyle(TextBorderStyle::line);
+  field->setBackgroundColor(Color::white());
+  if (configure) configure(*field);
+  fields_.push_back(field);
+  if (isViewLoaded()) {
+    box_->addSubview(field);
+    view()->setNeedsLayout();
+  }
+}
+
 void AlertController::setPreferredAction(const std::shared_ptr<AlertAction>& action) {
   if (action && std::find(actions_.begin(), actions_.end(), action) == actions_.end()) return;
   preferred_ = action;
@@ -119,7 +137,32 @@ void AlertController::loadView() {
     cancelBox_->setClipsToBounds(true);
     v->addSubview(cancelBox_);
   }
+  for (const auto& f : fields_) box_->addSubview(f);
+  // The box keeps above the keyboard while it is up.
+  auto relayout = [weak](const core::Notification& note) {
+    auto alert = weak.lock();
+    if (!alert || !alert->isViewLoaded()) return;
+    double duration = Keyboard::kAnimationDuration;
+    if (note.userInfo.is_object()) {
+      auto it = note.userInfo.find(kKeyboardAnimationDurationUserInfoKey);
+      if (it != note.userInfo.end() && it->is_number()) duration = it->get<double>();
+    }
+    alert->view()->setNeedsLayout();
+    View::animate(duration, [alert] { alert->view()->layoutIfNeeded(); });
+  };
+  keyboardShows_ = core::NotificationCenter::defaultCenter().addObserver(
+      kKeyboardWillShowNotification, nullptr, relayout);
+  keyboardHides_ = core::NotificationCenter::defaultCenter().addObserver(
+      kKeyboardWillHideNotification, nullptr, relayout);
   rebuild();
+}
+
+void AlertController::viewDidAppear(bool) {
+  if (!fields_.empty()) fields_.front()->becomeFirstResponder();
+}
+
+void AlertController::viewWillDisappear(bool) {
+  endEditing(*view());
 }
 
 void AlertController::rebuild() {
@@ -203,6 +246,14 @@ void AlertController::viewDidLayoutSubviews() {
     titleLabel_->setFrame({});
     messageLabel_->setFrame({});
   }
+  if (!fields_.empty()) {
+    if (y == 0) y = 16;
+    for (const auto& f : fields_) {
+      f->setFrame({16, y, inner, kTextFieldHeight});
+      y += kTextFieldHeight + 8;
+    }
+    y += 8;
+  }
 
   std::size_t sepIndex = 0;
   bool sideBySide = !sheet && ordered.size() == 2;
@@ -230,7 +281,11 @@ void AlertController::viewDidLayoutSubviews() {
   if (sideBySide) y += buttonHeight;
 
   if (!sheet) {
-    box_->setFrame({(b.width() - width) / 2, (b.height() - y) / 2, width, y});
+    // Centred in what the keyboard leaves of the screen.
+    double free = b.height();
+    if (Keyboard::shared().isVisible())
+      free = std::max(y, Keyboard::shared().frame().minY() - view()->convertRectTo(b, nullptr).y());
+    box_->setFrame({(b.width() - width) / 2, std::max(0.0, (free - y) / 2), width, y});
     return;
   }
   double bottom = b.height() - std::max(kSheetMargin, view()->safeAreaInsets().bottom);

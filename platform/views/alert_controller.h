@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/notification_center.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"
+#include "platform/views/text_field.h"
 #include "platform/views/view_controller.h"
 
 namespace views {
@@ -43,7 +45,9 @@ class AlertAction {
 // screen (two buttons side by side, more stacked) or as a sheet of buttons from the bottom edge
 // with the cancel button apart. Present it; a button dismisses it and then runs its action's
 // handler. At most one action may be of the cancel style; a tap beside an action sheet counts as
-// its cancel action. Main thread only.
+// its cancel action. An alert (not a sheet) may hold text fields under its message; the first
+// takes the keyboard when the alert appears, and the box keeps above the keyboard. Main thread
+// only.
 class AlertController : public ViewController {
  public:
   static std::shared_ptr<AlertController> make(std::optional<std::string> title,
@@ -68,10 +72,18 @@ class AlertController : public ViewController {
   // As a tap on the action's button would (for hosts and tests that act by name).
   void performAction(const std::shared_ptr<AlertAction>& action);
 
+  // A text field under the message, handed to `configure` (placeholder, keyboard, secure
+  // entry...) right away. Refused (logged) on an action sheet.
+  void addTextField(const std::function<void(TextField&)>& configure = nullptr);
+  const std::vector<std::shared_ptr<TextField>>& textFields() const { return fields_; }
+
   void loadView() override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
   static constexpr double kAlertWidth = 270;
+  static constexpr double kTextFieldHeight = 30;
 
  protected:
   void animatePresentation(bool presenting, const Rect& bounds,
@@ -95,6 +107,8 @@ class AlertController : public ViewController {
   std::shared_ptr<Label> messageLabel_;
   std::vector<std::shared_ptr<Button>> buttons_;
   std::vector<std::shared_ptr<View>> separators_;
+  std::vector<std::shared_ptr<TextField>> fields_;
+  core::ObserverToken keyboardShows_, keyboardHides_;
 };
 
 }  // namespace views

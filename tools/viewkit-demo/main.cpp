@@ -336,6 +336,22 @@ class HomeScreen : public ListScreen {
           }));
       self->present(alert, true);
     });
+    list_->addRow("Ask for a name", [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto alert =
+          AlertController::make("Your name", "For the greeting.", AlertControllerStyle::alert);
+      alert->addTextField([](TextField& f) { f.setPlaceholder("Name"); });
+      std::weak_ptr<AlertController> weakAlert = alert;
+      alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+      alert->addAction(AlertAction::make(
+          "Save", AlertActionStyle::defaultStyle, [weak, weakAlert](AlertAction&) {
+            auto s = weak.lock();
+            auto a = weakAlert.lock();
+            if (s && a) s->note_->setText("Hello, " + a->textFields().front()->text());
+          }));
+      self->present(alert, true);
+    });
     list_->addRow("Show an action sheet", [weak] {
       auto self = weak.lock();
       if (!self) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/views/keyboard.h"
 #include "tests/platform/views/controller_harness.h"
 
 namespace views {
@@ -128,6 +129,48 @@ TEST(AlertControllerTest, ADisabledActionIgnoresTaps) {
   s.tap(*s.button(*alert, "Save"));
   s.advance(1);
   EXPECT_EQ(ran, 1);
+}
+
+TEST(AlertControllerTest, TextFieldsTakeTheKeyboardAndTheHandlerReadsThem) {
+  AlertStage s;
+  Keyboard::shared().reset();
+  std::string entered;
+  int configured = 0;
+  auto alert =
+      AlertController::make("Name this reading", std::nullopt, AlertControllerStyle::alert);
+  alert->addTextField([&](TextField& f) {
+    ++configured;
+    f.setPlaceholder("Name");
+  });
+  std::weak_ptr<AlertController> weak = alert;
+  alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+  alert->addAction(
+      AlertAction::make("Save", AlertActionStyle::defaultStyle, [&, weak](AlertAction&) {
+        if (auto a = weak.lock()) entered = a->textFields().front()->text();
+      }));
+  EXPECT_EQ(configured, 1);
+  s.screen->present(alert, true);
+  s.advance(1);
+  auto field = alert->textFields().front();
+  EXPECT_TRUE(field->isFirstResponder());
+  ASSERT_TRUE(Keyboard::shared().isVisible());
+  Rect fieldAt = s.frameOnScreen(*field);
+  Rect saveAt = s.frameOnScreen(*s.button(*alert, "Save"));
+  // Under the title, over the buttons, and all of it above the keyboard.
+  EXPECT_GT(fieldAt.minY(), s.frameOnScreen(*alert->view()).minY());
+  EXPECT_LE(fieldAt.maxY(), saveAt.minY());
+  EXPECT_LE(saveAt.maxY(), Keyboard::shared().frame().minY());
+  EXPECT_TRUE(typeIntoFirstResponder("Morning"));
+  s.tap(*s.button(*alert, "Save"));
+  s.advance(1);
+  EXPECT_EQ(entered, "Morning");
+  EXPECT_FALSE(field->isFirstResponder());
+
+  core::LogCapture log;
+  auto sheet = AlertController::make("Share", std::nullopt, AlertControllerStyle::actionSheet);
+  sheet->addTextField();
+  EXPECT_TRUE(sheet->textFields().empty());
+  EXPECT_TRUE(log.contains("not in action sheets"));
 }
 
 }  // namespace
