@@ -47,6 +47,8 @@ class SystemAllocations {
   ~SystemAllocations() {
     __lsan_enable();
   }
+#else
+  SystemAllocations() = default;
 #endif
   SystemAllocations(const SystemAllocations&) = delete;
   SystemAllocations& operator=(const SystemAllocations&) = delete;
