@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/all_state.h"
+#include "app/key.h"
+#include "platform/core/run_loop.h"
+#include "platform/net/path_monitor.h"
+#include "platform/system/tracking_authorization.h"
+#include "platform/views/application.h"
+#include "platform/views/device_profile.h"
+#include "platform/views/window.h"
+#include "tests/services/analytics_fixture.h"
+#include "ui/window_helpers.h"
+
+namespace app_testing {
+
+// A fresh installation (see AnalyticsFixture) with a fresh application on the default 402-point
+// device, the app state holding a visible main window and a hidden overlay window, and no real
+// network path.
+class AppStateFixture : public analytics_testing::AnalyticsFixture {
+ protected:
+  AppStateFixture() {
+    views::Application::resetShared();
+    views::DeviceProfile::resetCurrent();
+    Tavrillon_All_QX::resetSharedForTesting();
+    sys::TrackingAuthorization::resetForTesting();
+    main = views::Window::make();
+    main->makeKeyAndVisible();
+    overlay = views::Window::make(main->frame());
+    state()->qxs_windows = {main, overlay};
+  }
+  ~AppStateFixture() override {
+    Tavrillon_All_QX::resetSharedForTesting();
+    main.reset();
+    overlay.reset();
+    views::Application::resetShared();
+    sys::TrackingAuthorization::resetForTesting();
+    core::RunLoop::main().discardPending();
+  }
+
+  static std::shared_ptr<Tavrillon_All_QX> state() { return Tavrillon_All_QX::shared(); }
+
+  // Moves virtual time, runs what falls due and lays the windows out.
+  void advance(double seconds) {
+    clock.advance(seconds);
+    drain();
+    for (const auto& w : {main, overlay}) w->layoutIfNeeded();
+  }
+
+  // The screen on top of a window, and its class name ("" for none).
+  static std::shared_ptr<views::ViewController> top(const std::shared_ptr<views::Window>& w) {
+    return topViewController(w->rootViewController());
+  }
+  static std::string topName(const std::shared_ptr<views::Window>& w) {
+    auto t = top(w);
+    return t ? t->className() : "";
+  }
+  static std::string rootName(const std::shared_ptr<views::Window>& w) {
+    return w->rootViewController() ? w->rootViewController()->className() : "";
+  }
+  // The window in front of the others.
+  static std::shared_ptr<views::Window> front() {
+    auto visible = views::Application::shared().visibleWindows();
+    return visible.empty() ? nullptr : visible.back();
+  }
+
+  // A finger lifted from the view's centre shortly after touching it.
+  void tap(const views::View& view) {
+    const auto p = view.convertPointTo(view.bounds().center(), nullptr);
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, p);
+    advance(0.05);
+    app.dispatchTouch(views::TouchPhase::ended, 1, p);
+    advance(0.05);
+  }
+
+  // How many times the tracker sent the event point.
+  std::size_t tracked(const std::string& event) const {
+    return countLines("[Point] firebase: " + event + ", params:");
+  }
+
+  std::shared_ptr<views::Window> main;
+  std::shared_ptr<views::Window> overlay;
+  net::PathMonitor::TestingScope network;
+};
+
+}  // namespace app_testing
