@@ -6,9 +6,9 @@
 
 #include "app/key.h"
 #include "app/localization.h"
+#include "app/screen_metrics.h"
 #include "platform/graphics/image.h"
 #include "platform/views/label.h"
-#include "platform/views/screen.h"
 
 namespace {
 
@@ -31,11 +31,6 @@ const gfx::Color kTextColor = gfx::Color::rgb255(15, 15, 26);
 const gfx::Color kSelectedBorder = gfx::Color::rgb255(255, 66, 78);
 const gfx::Color kPlainBorder = gfx::Color::rgb255(241, 241, 241);
 
-// Design sizes are drawn for a 402-point-wide screen.
-double layoutScale() {
-  const double width = views::Screen::main().bounds().width();
-  return width > 0 ? 402.0 / width : 1.0;
-}
 double scaled(double design) {
   return design / layoutScale();
 }
@@ -112,7 +107,8 @@ void Tavrillon_BMIUnit_AlertView::build() {
 
   setNeedsLayout();
   layoutIfNeeded();
-  qxs_alertContentView->setTransform(gfx::AffineTransform::translation(0, kPanelHeight));
+  // A full panel height down, so the panel starts wholly out of sight on any screen width.
+  qxs_alertContentView->setTransform(gfx::AffineTransform::translation(0, scaled(kPanelHeight)));
   const std::weak_ptr<views::View> panel = qxs_alertContentView;
   views::View::animate(0.3, [panel] {
     if (auto p = panel.lock()) p->setTransform(gfx::AffineTransform());

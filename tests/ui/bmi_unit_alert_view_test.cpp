@@ -9,6 +9,10 @@
 #include <string>
 
 #include "app/key.h"
+#include "app/screen_metrics.h"
+#include "platform/graphics/font.h"
+#include "platform/views/device_profile.h"
+#include "platform/views/label.h"
 #include "platform/views/testing/view_tree.h"
 
 namespace {
@@ -17,8 +21,23 @@ const gfx::Color kRed = gfx::Color::rgb255(255, 66, 78);
 
 class UnitSheetFixture : public ::testing::Test {
  protected:
-  void SetUp() override { Tavrillon_Key_QX::unitIndexKey.set(std::nullopt); }
-  void TearDown() override { Tavrillon_Key_QX::unitIndexKey.set(std::nullopt); }
+  void SetUp() override {
+    Tavrillon_Key_QX::unitIndexKey.set(std::nullopt);
+    usePhone(std::string(views::DeviceProfile::kDefaultName));  // 402 points wide: layoutScale 1
+  }
+  void TearDown() override {
+    Tavrillon_Key_QX::unitIndexKey.set(std::nullopt);
+    views::DeviceProfile::resetCurrent();
+    Tavrillon_ScreenMetrics::resetShared();
+  }
+
+  static void usePhone(const std::string& name) {
+    std::string error;
+    auto profile = views::DeviceProfile::fromSpec(name, error);
+    ASSERT_TRUE(profile) << error;
+    views::DeviceProfile::setCurrent(*profile);
+    Tavrillon_ScreenMetrics::resetShared();
+  }
 
   void show(std::optional<std::int64_t> stored) {
     Tavrillon_Key_QX::unitIndexKey.set(stored);
@@ -64,6 +83,51 @@ TEST_F(UnitSheetFixture, GeometryAtDesignWidth) {
   EXPECT_DOUBLE_EQ(tree.frameInRoot(*row(1)).y() - panel.y(), 179);
   EXPECT_DOUBLE_EQ(row(0)->frame().width(), 370);
   EXPECT_DOUBLE_EQ(sheet->buttons[0]->frame().width(), 22);
+}
+
+TEST_F(UnitSheetFixture, DesignSizesFollowTheScreenWidth) {
+  for (const char* phone : {"notch", "classic"}) {
+    SCOPED_TRACE(phone);
+    usePhone(phone);
+    const double k = 402.0 / views::DeviceProfile::current().screenSize.width;
+    ASSERT_DOUBLE_EQ(layoutScale(), k);
+    views::testing::ViewTree screen(views::DeviceProfile::current().screenSize);
+    auto sized = Tavrillon_BMIUnit_AlertView::make(screen.root()->bounds());
+    screen.add(sized);
+    screen.advance(0.5);
+
+    const double bottom = screen.screenSize().height;
+    const auto& panel = *sized->qxs_alertContentView;
+    const gfx::Rect shown = screen.frameInRoot(panel);
+    EXPECT_NEAR(panel.frame().width(), screen.screenSize().width, 1e-9);
+    EXPECT_NEAR(bottom - shown.y(), 325 / k, 1e-9);
+    EXPECT_NEAR(shown.height(), 345 / k, 1e-9);
+    EXPECT_NEAR(panel.layer().cornerRadius(), 24 / k, 1e-9);
+    for (int i = 0; i < 2; ++i) {
+      const auto& row = *sized->viewWithTag(100 + i);
+      const gfx::Rect r = screen.frameInRoot(row);
+      EXPECT_NEAR(r.y() - shown.y(), (89 + 90 * i) / k, 1e-9) << i;
+      EXPECT_NEAR(r.width(), 370 / k, 1e-9) << i;
+      EXPECT_NEAR(r.height(), 74 / k, 1e-9) << i;
+      EXPECT_NEAR(r.midX(), screen.screenSize().width / 2, 1e-9) << i;
+      const gfx::Rect mark = sized->buttons[i]->frame();
+      EXPECT_NEAR(mark.width(), 22 / k, 1e-9) << i;
+      EXPECT_NEAR(row.bounds().width() - mark.maxX(), 24 / k, 1e-9) << i;
+    }
+    const auto title = std::dynamic_pointer_cast<views::Label>(screen.findByText("Units"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font(), gfx::Font::system(20 / k, gfx::FontWeight::semibold));
+    // The dimmed area reaches down to the panel and no further.
+    const auto& dimmed = *sized->subviews().front();
+    EXPECT_NEAR(screen.frameInRoot(dimmed).maxY(), shown.y(), 1e-9);
+
+    // The slide-in starts a whole panel below its place: nothing of it shows yet.
+    auto sliding = Tavrillon_BMIUnit_AlertView::make(screen.root()->bounds());
+    screen.add(sliding);
+    EXPECT_GE(screen.frameInRoot(*sliding->qxs_alertContentView).y() +
+                  sliding->qxs_alertContentView->layer().presentation()->transform().ty,
+              bottom);
+  }
 }
 
 TEST_F(UnitSheetFixture, PanelSlidesUpFromBelow) {
@@ -136,6 +200,12 @@ TEST_F(UnitSheetFixture, Screenshot) {
   const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/bmi_unit_alert_view.png"));
+
+  usePhone("classic");
+  views::testing::ViewTree classic(views::DeviceProfile::current().screenSize);
+  classic.add(Tavrillon_BMIUnit_AlertView::make(classic.root()->bounds()));
+  classic.advance(0.5);
+  EXPECT_TRUE(classic.renderPNG(dir + "/bmi_unit_alert_view_classic.png"));
 }
 
 }  // namespace
