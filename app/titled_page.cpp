@@ -46,6 +46,8 @@ void Tavrillon_TitledViewController::viewDidLoad() {
   Tavrillon_BaseViewController::viewDidLoad();
   const std::string title = localized(pageTitle());
   if (qxs_myNav) qxs_myNav->qxs_titleLabel->setText(title);
-  page = Tavrillon_TitledPage::add(*view(), title, localized(pageText()),
-                                   navigationBarHeight() + kPageTop / layoutScale());
+  // A pushed screen has its title in the bar already.
+  page =
+      Tavrillon_TitledPage::add(*view(), qxs_myNav ? std::string() : title, localized(pageText()),
+                                navigationBarHeight() + kPageTop / layoutScale());
 }

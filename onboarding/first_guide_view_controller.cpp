@@ -8,6 +8,7 @@
 namespace {
 constexpr double kArtworkSide = 240;
 constexpr double kArtworkTop = 60;
+constexpr double kHeartSide = 96;
 constexpr double kButtonWidth = 354;
 constexpr double kButtonHeight = 54;
 constexpr double kButtonBottom = 48;
@@ -28,6 +29,12 @@ void Tavrillon_FirstGuideViewController::viewDidLoad() {
     make.centerX.equalToSuperview();
     make.width.equalTo(kArtworkSide / scale);
     make.height.equalTo(kArtworkSide / scale);
+  });
+  auto heart = views::ImageView::make(gfx::Image::named("qxs_tab_measure_select"));
+  artwork_->addSubview(heart);
+  heart->makeConstraints([&](views::ConstraintMaker& make) {
+    make.center.equalToSuperview();
+    make.size.equalTo(views::Size{kHeartSide / scale, kHeartSide / scale});
   });
   page_ = Tavrillon_TitledPage::add(
       *root, localized("Welcome to Tavrillon"),
