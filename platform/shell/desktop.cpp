@@ -9,12 +9,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
+#include "platform/net/path_monitor.h"
 #include "platform/shell/compositor.h"
+#include "platform/shell/driver.h"
 #include "platform/shell/runner.h"
+#include "platform/shell/script.h"
 #include "platform/views/application.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/screen.h"
@@ -40,16 +45,16 @@ double now() {
 // inside SDL's own calls (the application's code never runs inside them).
 class SystemAllocations {
  public:
-#if defined(__SANITIZE_ADDRESS__)
   SystemAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
     __lsan_disable();
+#endif
   }
   ~SystemAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
     __lsan_enable();
-  }
-#else
-  SystemAllocations() = default;
 #endif
+  }
   SystemAllocations(const SystemAllocations&) = delete;
   SystemAllocations& operator=(const SystemAllocations&) = delete;
 };
@@ -257,6 +262,83 @@ class InputMapper {
   double lastWheel_ = 0;
 };
 
+// The run in the desktop window, one turn of the main loop at a time: the window's events, the
+// work that has fallen due and a frame when something changed. A script moves time by letting
+// the window run for that long on the real clock.
+class DesktopSession final : public Session {
+ public:
+  DesktopSession(DesktopWindow& window, Host& host)
+      : Session(host), window_(window), input_(window, host) {}
+
+  // False once the window has been closed or the application has asked to quit.
+  bool running() const { return running_; }
+
+  void turn() {
+    views::Application& app = views::Application::shared();
+    SDL_Event e;
+    while (poll(e)) {
+      if (e.type == SDL_QUIT) {
+        running_ = false;
+      } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == window_.id()) {
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            running_ = false;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            app.enterBackground();
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            app.enterForeground();
+            dirty_ = true;
+            break;
+          default:
+            dirty_ = true;  // exposed, resized, shown
+        }
+      } else {
+        dirty_ |= input_.handle(e);
+      }
+    }
+    dirty_ |= input_.tick();
+    dirty_ |= core::RunLoop::main().runPending() > 0;
+    if (host().quitRequested()) running_ = false;
+    bool animating = Compositor::animationsRunning();
+    double t = now();
+    if ((dirty_ || animating) && app.applicationState() != views::ApplicationState::background &&
+        t - lastFrame_ >= kFrameInterval * 0.9) {
+      window_.present();
+      lastFrame_ = t;
+      dirty_ = false;
+    }
+    // Sleep until an event comes, a little at a time so that timers and work posted from
+    // other threads are picked up promptly.
+    SystemAllocations pause;
+    SDL_WaitEventTimeout(nullptr, animating ? 4 : 8);
+  }
+
+  // At least one turn, then turns until `seconds` of real time have passed.
+  void advance(double seconds) override {
+    double until = now() + seconds;
+    do {
+      turn();
+      for (const auto& w : views::Application::shared().visibleWindows()) w->layoutIfNeeded();
+    } while (running_ && now() < until);
+  }
+  void setNetworkAvailable(bool available) override {
+    // From the first network line on, the script decides what the application sees.
+    if (!network_) network_.emplace(net::PathMonitor::systemPath());
+    network_->playSatisfied(available);
+    advance(0);
+  }
+
+ private:
+  DesktopWindow& window_;
+  InputMapper input_;
+  std::optional<net::PathMonitor::TestingScope> network_;
+  bool running_ = true;
+  bool dirty_ = true;
+  double lastFrame_ = -1;
+};
+
 }  // namespace
 
 int runDesktop(const Options& options, Host& host, const ApplicationFactory& factory) {
@@ -290,54 +372,29 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
       SDL_Quit();
       return 2;
     }
-    InputMapper input(window, host);
+    DesktopSession session(window, host);
     std::shared_ptr<views::ApplicationDelegate> delegate = factory ? factory(host) : nullptr;
-    views::Application& app = views::Application::shared();
-    app.launch(delegate);
-
-    bool running = true;
-    bool dirty = true;
-    double lastFrame = -1;
-    while (running) {
-      SDL_Event e;
-      while (poll(e)) {
-        if (e.type == SDL_QUIT) {
-          running = false;
-        } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == window.id()) {
-          switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-              running = false;
-              break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-              app.enterBackground();
-              break;
-            case SDL_WINDOWEVENT_RESTORED:
-              app.enterForeground();
-              dirty = true;
-              break;
-            default:
-              dirty = true;  // exposed, resized, shown
+    // The application's own script words exist once the factory has run.
+    std::optional<std::vector<ScriptLine>> script;
+    if (!options.script.empty()) {
+      script = loadScript(options.script, host, status);
+    }
+    if (status == 0) {
+      views::Application::shared().launch(delegate);
+      if (script) {
+        // The window shows the run as a user would see it and closes when the script ends.
+        session.advance(0);
+        for (const ScriptLine& line : *script) {
+          if (line.command == "quit" || !session.running()) break;
+          if (std::optional<ScriptFailure> failure = runScript({line}, session)) {
+            std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), failure->line,
+                         failure->message.c_str());
+            status = 1;
+            break;
           }
-        } else {
-          dirty |= input.handle(e);
         }
-      }
-      dirty |= input.tick();
-      dirty |= core::RunLoop::main().runPending() > 0;
-      if (host.quitRequested()) running = false;
-      bool animating = Compositor::animationsRunning();
-      double t = now();
-      if ((dirty || animating) && app.applicationState() != views::ApplicationState::background &&
-          t - lastFrame >= kFrameInterval * 0.9) {
-        window.present();
-        lastFrame = t;
-        dirty = false;
-      }
-      // Sleep until an event comes, a little at a time so that timers and work posted from
-      // other threads are picked up promptly.
-      {
-        SystemAllocations pause;
-        SDL_WaitEventTimeout(nullptr, animating ? 4 : 8);
+      } else {
+        while (session.running()) session.turn();
       }
     }
     endApplication(

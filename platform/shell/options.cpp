@@ -52,10 +52,6 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     }
     if (!taken) o.rest.push_back(a);
   }
-  if (!o.script.empty() && !o.headless) {
-    error = "--script runs headless: add --headless";
-    return std::nullopt;
-  }
   if (o.headless && o.script.empty()) {
     error = "--headless needs --script FILE";
     return std::nullopt;
@@ -66,7 +62,7 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
 std::string Options::usage(const std::string& program) {
   return "usage: " + program +
          " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SPEC]\n"
-         "       [--headless --script FILE] [application arguments]\n"
+         "       [--headless] [--script FILE] [application arguments]\n"
          "  --device   notch (402 x 874, the default) or classic (375 x 667), with\n"
          "             :model=ID :lenses=single|dual|triple|front :lang=TAG[,TAG]\n"
          "  --camera   synthetic[:BPM][,noise=N][,intervals=MS/...][,seed=N], csv:PATH,\n"
@@ -74,7 +70,9 @@ std::string Options::usage(const std::string& program) {
          "  script lines: wait SECONDS | tap TEXT | tap-id IDENTIFIER | tap-at X Y |\n"
          "             drag X1 Y1 X2 Y2 SECONDS | type TEXT | background | foreground |\n"
          "             finger on|off | network on|off | screenshot FILE.png |\n"
-         "             expect-text TEXT | quit   (blank lines and # comments are skipped)\n";
+         "             expect-text TEXT | quit   (blank lines and # comments are skipped)\n"
+         "  --script   without --headless runs in the window on the real clock and closes it\n"
+         "             at the end\n";
 }
 
 }  // namespace shell

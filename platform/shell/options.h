@@ -19,7 +19,7 @@ struct Options {
   std::vector<std::string> rest;
 
   // Options take their value as the next argument or after "=". nullopt with `error` set when
-  // a value is missing or --script comes without --headless.
+  // a value is missing or --headless comes without --script.
   static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
   static std::string usage(const std::string& program);
 };

@@ -3,9 +3,15 @@
 // Internal to the shell: the two ways of running an application, and what they share.
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/shell/compositor.h"
+#include "platform/shell/driver.h"
 #include "platform/shell/host.h"
 #include "platform/shell/options.h"
+#include "platform/shell/script.h"
 #include "platform/shell/shell.h"
 
 namespace shell::detail {
@@ -17,6 +23,31 @@ bool prepareRun(const Options& options, std::string& error);
 // Gives the finger hook the camera stand-in's control.
 void connectFinger(Host& host);
 
+// The lines of the script file, every one checked. nullopt, reported on stderr, when the file
+// cannot be read (`status` 2) or a line is wrong (`status` 1).
+std::optional<std::vector<ScriptLine>> loadScript(const std::string& path, const Host& host,
+                                                  int& status);
+
+// What the headless and the desktop runs share as a script's context: the driver over the
+// application's touch routing, background and foreground, and screenshots of every visible
+// window. Time and the network are theirs.
+class Session : public ScriptContext {
+ public:
+  explicit Session(Host& host) : host_(host), driver_([this](double s) { advance(s); }) {}
+  Driver& driver() override { return driver_; }
+  Host& host() override { return host_; }
+  void enterBackground() override;
+  void enterForeground() override;
+  bool screenshot(const std::string& path, std::string& error) override;
+
+ private:
+  Host& host_;
+  Driver driver_;
+  Compositor shots_;
+};
+
+// Headless on the virtual clock; in the desktop window on the real clock, where a script (if
+// given) runs in the window and closes it at its end.
 int runHeadless(const Options& options, Host& host, const ApplicationFactory& factory);
 int runDesktop(const Options& options, Host& host, const ApplicationFactory& factory);
 

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <variant>
 
 #include "platform/camera/configuration.h"
 #include "platform/camera/device.h"
@@ -11,7 +15,9 @@
 #include "platform/shell/runner.h"
 #include "platform/system/idle_timer.h"
 #include "platform/system/screen_brightness.h"
+#include "platform/views/application.h"
 #include "platform/views/device_profile.h"
+#include "platform/views/screen.h"
 
 namespace shell {
 namespace detail {
@@ -40,6 +46,44 @@ bool prepareRun(const Options& o, std::string& error) {
   views::Application::setIdleTimerStore([] { return sys::IdleTimer::isDisabled(); },
                                         [](bool v) { sys::IdleTimer::setDisabled(v); });
   return true;
+}
+
+std::optional<std::vector<ScriptLine>> loadScript(const std::string& path, const Host& host,
+                                                  int& status) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read the script\n", path.c_str());
+    status = 2;
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = parseScript(text.str(), host);
+  if (auto* failure = std::get_if<ScriptFailure>(&parsed)) {
+    std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), failure->line, failure->message.c_str());
+    status = 1;
+    return std::nullopt;
+  }
+  return std::get<std::vector<ScriptLine>>(std::move(parsed));
+}
+
+void Session::enterBackground() {
+  views::Application::shared().enterBackground();
+  advance(0);
+}
+
+void Session::enterForeground() {
+  views::Application::shared().enterForeground();
+  advance(0);
+}
+
+bool Session::screenshot(const std::string& path, std::string& error) {
+  std::filesystem::path file(path);
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (writeScreenshot(shots_.render(views::Screen::main().scale()), path)) return true;
+  error = "cannot write " + path;
+  return false;
 }
 
 void connectFinger(Host& host) {

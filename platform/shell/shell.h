@@ -15,13 +15,15 @@ class Host;
 using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDelegate>(Host& host)>;
 
 // Runs an application as the phone would: in a desktop window at phone size, or, with
-// --headless --script FILE, on a virtual clock driven by the script. Returns the exit status.
+// --headless --script FILE, on a virtual clock driven by the script. A --script without
+// --headless runs in the desktop window on the real clock and closes it at its end (a check that
+// the window works). Returns the exit status.
 //
 //   --device PROFILE   the phone (views::DeviceProfile::fromSpec); "notch" by default
 //   --data-dir DIR     the data directory (TAVRILLON_HOME)
 //   --lang TAG         the preferred language, over the device's and the environment's
 //   --camera SPEC      what feeds the cameras (camera::backendFromSpec)
-//   --headless, --script FILE
+//   --headless, --script FILE (--script alone: in the window)
 //   --help
 // Everything else (and everything after "--") is left to the application: Host::arguments.
 int run(int argc, char** argv, ApplicationFactory factory);

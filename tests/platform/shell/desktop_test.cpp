@@ -5,9 +5,16 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/core/timer.h"
 #include "platform/shell/host.h"
@@ -164,6 +171,42 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
                      "finger off", "panned 0 -120", "background", "foreground",
                      // closing: the background, the reports expire, the end
                      "background", "task expired", "task expired", "terminate"}));
+}
+
+TEST(DesktopTest, AScriptRunsInTheWindowAndClosesItAtItsEnd) {
+  if (std::getenv("TAV_DESKTOP_TESTS") == nullptr || std::getenv("DISPLAY") == nullptr)
+    GTEST_SKIP() << "needs a display (run by CTest under xvfb-run)";
+  auto dir = std::filesystem::temp_directory_path() /
+             ("shell_desktop_script_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string script = (dir / "window.script").string();
+  std::ofstream(script) << "tap Press\nwait 0.2\nmark pressed once\nscreenshot "
+                        << (dir / "shot.png").string() << "\nexpect-text Nowhere\nmark never\n";
+  auto journal = std::make_shared<Journal>();
+  std::string argv0 = "shell_tests", flag = "--script";
+  char* argv[] = {argv0.data(), flag.data(), script.data()};
+  ::testing::internal::CaptureStderr();
+  int status = shell::run(3, argv, [&](Host& host) {
+    testing::declareTestScene(journal);
+    host.addScriptCommand("mark", [journal](std::string_view what) -> std::optional<std::string> {
+      journal->push_back("mark " + std::string(what));
+      return std::nullopt;
+    });
+    return std::make_shared<testing::TestApp>(journal);
+  });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  DeviceProfile::resetCurrent();
+  // The failing line stops the script with its number, and the window closes as a user would.
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find(":5: expect-text"), std::string::npos) << err;
+  std::erase(*journal, "timer");
+  ASSERT_GE(journal->size(), 5u);
+  EXPECT_EQ(Journal(journal->begin(), journal->begin() + 4),
+            (Journal{"launched", "foreground", "pressed", "mark pressed once"}));
+  EXPECT_EQ(journal->back(), "terminate");
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), "mark never"), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

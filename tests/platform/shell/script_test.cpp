@@ -119,13 +119,16 @@ TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
   EXPECT_EQ(o->dataDir, "/tmp/d");
   EXPECT_EQ(o->camera, "synthetic:72");
   EXPECT_EQ(o->rest, (std::vector<std::string>{"app", "--verbose", "--device", "x"}));
-  for (std::vector<std::string> bad : {std::vector<std::string>{"app", "--device"},
-                                       {"app", "--lang="},
-                                       {"app", "--script", "s"},
-                                       {"app", "--headless"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"app", "--device"}, {"app", "--lang="}, {"app", "--headless"}}) {
     EXPECT_FALSE(Options::parse(bad, error));
     EXPECT_FALSE(error.empty());
   }
+  // A script without --headless runs in the window.
+  auto windowed = Options::parse({"app", "--script", "s"}, error);
+  ASSERT_TRUE(windowed) << error;
+  EXPECT_FALSE(windowed->headless);
+  EXPECT_EQ(windowed->script, "s");
 }
 
 }  // namespace
