@@ -14,6 +14,7 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/system/advertising_identifier.h"
 #include "tests/app/app_state_fixture.h"
+#include "ui/evaluate_alert_view.h"
 
 namespace {
 
@@ -267,6 +268,38 @@ TEST_F(RoutingTest, TheRootNavigationControllerIsMadeOnceAndHoldsTheTabBar) {
   EXPECT_EQ(navigation->viewControllers().front()->className(),
             std::string("Tavrillon_MyTabbarViewController"));
   EXPECT_EQ(state()->rootNavigationController(), navigation);
+}
+
+TEST_F(RoutingTest, TheRatingPromptGoesOnTheMainWindowAndALowRatingOpensFeedbackAboveTheTabBar) {
+  Tavrillon_Key_QX::appStartupIndexKey.set(1);
+  foregroundEntry();
+  auto find = [this]() -> std::shared_ptr<Tavrillon_Evaluate_AlertView> {
+    for (const auto& v : main->subviews())
+      if (auto p = std::dynamic_pointer_cast<Tavrillon_Evaluate_AlertView>(v)) return p;
+    return nullptr;
+  };
+  showRatingPrompt();
+  advance(1);
+  auto prompt = find();
+  ASSERT_NE(prompt, nullptr);
+  prompt->qxs_star_buttonClick(*prompt->qxs_star_buttons[1]);
+  prompt->qxs_mainBtnClick();
+  prompt.reset();
+  advance(1);
+  EXPECT_EQ(find(), nullptr);
+  EXPECT_EQ(topName(main), "Tavrillon_FeedbackViewController");
+  auto feedback = std::dynamic_pointer_cast<Tavrillon_BaseViewController>(top(main));
+  ASSERT_NE(feedback->qxs_myNav, nullptr);
+
+  // Back on the tab bar; a state with no windows shows no prompt.
+  feedback->backAction();
+  advance(1);
+  EXPECT_EQ(topName(main), "Tavrillon_HomeViewController");
+  Tavrillon_Key_QX::isAppScoreKey.set(false);
+  state()->qxs_windows.clear();
+  showRatingPrompt();
+  advance(1);
+  EXPECT_EQ(find(), nullptr);
 }
 
 // ---- records ----
