@@ -1,0 +1,172 @@
+#include "ui/web_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/settings.h"
+#include "platform/views/navigation_controller.h"
+#include "platform/views/render.h"
+#include "tests/app/app_home.h"
+#include "tests/platform/net/loopback_server.h"
+#include "tests/ui/app_stage.h"
+
+namespace {
+
+using net::testing::LoopbackServer;
+
+constexpr const char* kPage =
+    "<html><head><title>Privacy Policy</title></head><body><h1>Privacy</h1>"
+    "<p>Your readings stay on this phone.</p></body></html>";
+
+// A launched application whose key window shows a navigation stack; the web screen is pushed
+// onto it second, as every opener does. A loopback site serves the privacy page.
+class WebViewControllerTest : public ::testing::Test {
+ protected:
+  WebViewControllerTest() {
+    server.handle("/privacy", [](const auto&) {
+      return LoopbackServer::Reply{200, kPage, "text/html; charset=utf-8"};
+    });
+    writeSettings(core::Value::object());
+  }
+  ~WebViewControllerTest() override { core::Settings::resetStandard(); }
+
+  void writeSettings(const core::Value& settings) {
+    core::testing::writeFile(home.path() / "settings.json", core::dumpJson(settings));
+    core::Settings::resetStandard();
+  }
+
+  // Pushes a web screen titled "Privacy" for `address` (the default one when absent).
+  std::shared_ptr<Tavrillon_WebViewController> open(std::optional<std::string> address) {
+    stage->launch();
+    navigation = views::NavigationController::make(std::make_shared<views::ViewController>());
+    // As the application's own stacks: the screens draw their own bar.
+    navigation->setNavigationBarHidden(true);
+    stage->windows->sceneWindow->setRootViewController(navigation);
+    stage->advance(0);
+    auto screen = std::make_shared<Tavrillon_WebViewController>();
+    screen->setTitle("Privacy");
+    if (address) screen->qxs_adressString = *address;
+    navigation->pushViewController(screen, true);
+    stage->advance(1);
+    return screen;
+  }
+
+  // Waits in real time for the loopback answer, taking it in on the main queue.
+  static bool settle(const Tavrillon_WebViewController& screen) {
+    const bool done =
+        core::RunLoop::main().runUntil([&] { return !screen.qxs_myWebView->isLoading(); }, 10);
+    core::RunLoop::main().runPending();
+    return done;
+  }
+
+  static std::vector<std::string> texts(const views::View& root) {
+    std::vector<std::string> out;
+    std::function<void(const views::View&)> gather = [&](const views::View& v) {
+      if (auto t = v.textContent()) {
+        out.push_back(*t);
+        return;
+      }
+      for (const auto& s : v.subviews()) gather(*s);
+    };
+    gather(root);
+    return out;
+  }
+
+  app_testing::AppHome home;
+  LoopbackServer server;
+  // Made again for each device or address tried.
+  std::unique_ptr<uitest::AppStage> stage = std::make_unique<uitest::AppStage>();
+  std::shared_ptr<views::NavigationController> navigation;
+  void restage() {
+    navigation.reset();
+    stage.reset();
+    stage = std::make_unique<uitest::AppStage>();
+  }
+};
+
+TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
+  for (const char* profile : {"notch", "classic"}) {
+    SCOPED_TRACE(profile);
+    restage();
+    std::string error;
+    views::DeviceProfile::setCurrent(*views::DeviceProfile::fromSpec(profile, error));
+    Tavrillon_ScreenMetrics::resetShared();
+    const auto& device = views::DeviceProfile::current();
+
+    auto screen = open(server.baseURL() + "/privacy");
+    ASSERT_TRUE(screen->qxs_myNav);
+    EXPECT_EQ(screen->qxs_myNav->qxs_titleLabel->text(), "Privacy");
+    EXPECT_EQ(screen->qxs_myNav->backgroundColor(), views::Color::white());
+
+    ASSERT_TRUE(screen->qxs_myWebView);
+    const double top = device.statusBarHeight + 44;
+    EXPECT_EQ(navigationBarHeight(), top);
+    EXPECT_EQ(screen->qxs_myWebView->frame(),
+              (views::Rect{{0, top}, {device.screenSize.width, device.screenSize.height - top}}));
+    EXPECT_EQ(screen->qxs_myWebView->backgroundColor(), views::Color::white());
+
+    ASSERT_TRUE(settle(*screen));
+    stage->advance(0);
+    EXPECT_EQ(screen->qxs_myWebView->title(), "Privacy Policy");
+    const auto shown = texts(*screen->qxs_myWebView);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Your readings stay on this phone."),
+              shown.end());
+
+    if (std::string(profile) == "notch") {
+      const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+      std::filesystem::create_directories(dir);
+      EXPECT_TRUE(views::renderToPNG(stage->windows->sceneWindow->layer(), 2,
+                                     (dir / "web_page.png").string(), views::Color::black()));
+    }
+  }
+  views::DeviceProfile::resetCurrent();
+}
+
+TEST_F(WebViewControllerTest, AddressesThatAreNotWebPagesLeaveABlankWhitePage) {
+  const std::string base = server.baseURL();
+  for (const std::string& address :
+       {std::string(), std::string("not an address"), std::string("/privacy"),
+        "ftp://127.0.0.1:" + std::to_string(server.port()) + "/privacy",
+        std::string("file:///etc/passwd"), std::string("javascript:alert(1)")}) {
+    SCOPED_TRACE(address);
+    restage();
+    auto screen = open(address);
+    ASSERT_TRUE(screen->qxs_myWebView);
+    EXPECT_FALSE(screen->qxs_myWebView->isLoading());
+    EXPECT_EQ(screen->qxs_myWebView->url(), std::nullopt);
+    EXPECT_TRUE(screen->qxs_myWebView->page().empty());
+    EXPECT_EQ(screen->qxs_myWebView->backgroundColor(), views::Color::white());
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WebViewControllerTest, TheDefaultPageIsASetting) {
+  struct Case {
+    core::Value settings;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {core::Value::object(), "/privacy"},
+      {{{"webSiteBaseURL", "https://site.test/"}}, "https://site.test/privacy"},
+      {{{"webSiteBaseURL", "https://site.test"}, {"privacyPageURL", "https://site.test/p.html"}},
+       "https://site.test/p.html"},
+  };
+  for (const auto& c : cases) {
+    writeSettings(c.settings);
+    EXPECT_EQ(Tavrillon_WebViewController::defaultAddress(), c.expected);
+    EXPECT_EQ(Tavrillon_WebViewController().qxs_adressString, c.expected);
+  }
+
+  // Opened without an address, the screen shows the site's privacy page.
+  writeSettings({{"webSiteBaseURL", server.baseURL()}});
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(settle(*screen));
+  EXPECT_EQ(server.count("/privacy"), 1u);
+  EXPECT_EQ(screen->qxs_myWebView->title(), "Privacy Policy");
+}
+
+}  // namespace

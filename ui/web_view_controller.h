@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/base_view_controller.h"
+#include "platform/system/web_view.h"
+
+// The settings (settings.json) the default page address comes from: a whole address, or else the
+// maker's web site, under which the privacy page lies. Neither is compiled in.
+inline constexpr const char* kPrivacyPageURLSetting = "privacyPageURL";
+inline constexpr const char* kWebSiteBaseURLSetting = "webSiteBaseURL";
+inline constexpr const char* kPrivacyPagePath = "/privacy";
+
+// One web page full-width under the application's navigation bar, titled by whoever opens it.
+// Openers set the title and qxs_adressString, then push the screen. Only http and https pages
+// load; any other address leaves the page blank and white.
+class Tavrillon_WebViewController : public Tavrillon_BaseViewController {
+ public:
+  static constexpr double kTimeout = 60;
+
+  Tavrillon_WebViewController();
+  const char* className() const override { return "Tavrillon_WebViewController"; }
+
+  void viewDidLoad() override;
+
+  // The privacy page: the privacyPageURL setting, else "/privacy" on the webSiteBaseURL setting,
+  // else the bare path (which loads nothing).
+  static std::string defaultAddress();
+
+  // Made when the view loads.
+  std::shared_ptr<sys::WebView> qxs_myWebView;
+  std::string qxs_adressString;
+};
