@@ -326,7 +326,12 @@ void ZVConsoleBoard::createBoard() {
 }
 
 std::shared_ptr<views::Window> ZVConsoleBoard::keyWindow() {
-  auto windows = views::Application::shared().windows();
+  // The application's window list runs from back to front, and the main window comes forward
+  // again after each launch screen: the panel goes on the front-most window shown, where the
+  // user sees it, and only without one on the first window of the list.
+  auto& application = views::Application::shared();
+  if (auto visible = application.visibleWindows(); !visible.empty()) return visible.back();
+  auto windows = application.windows();
   return windows.empty() ? nullptr : windows.front();
 }
 

@@ -35,7 +35,7 @@ class ZVConsoleBoard : public std::enable_shared_from_this<ZVConsoleBoard> {
   // the main queue, so the history is only touched on the main thread.
   void addLog(const core::Notification& notification);
 
-  // Puts the panel on the application's first window, showing the history up to its end.
+  // Puts the panel on the front-most window, showing the history up to its end.
   void show();
   // Takes the panel off screen; the history stays.
   void close();
@@ -66,7 +66,7 @@ class ZVConsoleBoard : public std::enable_shared_from_this<ZVConsoleBoard> {
   void dragArrow(views::PanGestureRecognizer& pan);
   void handlePinch(views::PinchGestureRecognizer& pinch);
 
-  // The first window of the application, which the panel goes on.
+  // The window the panel goes on: the front-most one shown.
   static std::shared_ptr<views::Window> keyWindow();
 
   const ConsoleHistory& historyLogs() const { return historyLogs_; }

@@ -147,6 +147,25 @@ TEST_F(ConsolePanelTest, LinesLoggedOffScreenAreShownUpToTheEndWhenThePanelComes
   EXPECT_NE(board->textView->text().find("one more"), std::string::npos);
 }
 
+TEST_F(ConsolePanelTest, GoesOnTheFrontMostWindowShown) {
+  // A second window of the same frame, as the launch screen's, shown after the main one.
+  auto overlay = views::Window::make();
+  overlay->setRootViewController(std::make_shared<views::ViewController>());
+  overlay->makeKeyAndVisible();
+  board->show();
+  EXPECT_EQ(board->contentView->superview(), overlay);
+  // The main window comes forward again once the launch screen is over.
+  window->makeKeyAndVisible();
+  board->show();
+  EXPECT_EQ(board->contentView->superview(), window);
+  EXPECT_EQ(ZVConsoleBoard::keyWindow(), window);
+  // With none shown, the first of the list.
+  overlay->setHidden(true);
+  window->setHidden(true);
+  board->show();
+  EXPECT_EQ(board->contentView->superview(), views::Application::shared().windows().front());
+}
+
 TEST_F(ConsolePanelTest, CloseKeepsTheHistoryAndCleanEmptiesIt) {
   log({"kept"});
   board->show();
