@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/views/button.h"
 #include "platform/views/progress_hud.h"
+#include "platform/views/render.h"
 #include "tests/ui/app_stage.h"
 
 namespace {
@@ -84,6 +86,24 @@ TEST_F(ToastTest, BlackBoxWithWhiteTextCentredNearTheTopForTwoSeconds) {
   EXPECT_FALSE(hud->isShowing());
   EXPECT_EQ(hud->superview(), nullptr);
   EXPECT_TRUE(toasts(*window()).empty());
+}
+
+TEST_F(ToastTest, DrawnAsABlackBoxOverTheScreen) {
+  stage.launch();
+  window()->rootViewController()->view()->setBackgroundColor(views::Color::white());
+  stage.advance(0);
+  showToast("Your record has been saved", nullptr, 2);
+  stage.advance(1);
+  views::Renderer renderer;
+  const auto& bitmap = renderer.render(window()->layer(), 2, views::Color::black());
+  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(bitmap.writePNG((dir / "toast.png").string()));
+  auto hud = toasts(*window()).at(0);
+  const auto box = hud->bezelView()->convertRectTo(hud->bezelView()->bounds(), nullptr);
+  // Inside the box's margin: black; beside the box: the white screen.
+  EXPECT_LT(bitmap.colorAt(box.origin + views::Point{8, box.size.height / 2}).r, 0.05);
+  EXPECT_GT(bitmap.colorAt({box.origin.x - 8, box.center().y}).r, 0.95);
 }
 
 TEST_F(ToastTest, TapsPassThroughToTheScreenBeneath) {
