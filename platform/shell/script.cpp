@@ -91,7 +91,12 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
                                     : "wants X1 Y1 X2 Y2 SECONDS");
       for (std::string_view s : w) {
         double v = 0;
-        if (!number(s, v)) return fail("'" + std::string(s) + "' is not a number");
+        if (!number(s, v)) {
+          // Appended, not literal + string: g++ 12 warns falsely about that at -O3.
+          std::string message(1, '\'');
+          message.append(s).append("' is not a number");
+          return fail(message);
+        }
         out.numbers.push_back(v);
       }
       if ((c == "wait" && out.numbers[0] < 0) || (c == "drag" && out.numbers[4] < 0))
