@@ -16,24 +16,25 @@
 namespace {
 
 // The developer's way to the log console: the "console" script line and F12 in the window.
-template <class Board>
-void showConsole(Board& board) {
-  if constexpr (requires { board.show(); }) {
-    board.show();
-  }
+void showConsole() {
+  ZVConsoleBoard::borad()->show();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return shell::run(
-      argc, argv, [](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
+  int status =
+      shell::run(argc, argv, [](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
         views::Application::shared().setSceneManifest(applicationSceneManifest());
         host.addScriptCommand("console", [](std::string_view) -> std::optional<std::string> {
-          showConsole(*ZVConsoleBoard::borad());
+          showConsole();
           return std::nullopt;
         });
-        host.addKeyCommand("F12", [] { showConsole(*ZVConsoleBoard::borad()); });
+        host.addKeyCommand("F12", [] { showConsole(); });
         return std::make_shared<AppDelegate>();
       });
+  // The console's panel is made of views: it goes while the view kit is still there, not among
+  // the static objects at exit.
+  ZVConsoleBoard::resetShared();
+  return status;
 }
