@@ -384,8 +384,9 @@ void ZVConsoleBoard::searchClick(views::Button& sender) {
 }
 
 void ZVConsoleBoard::done() {
+  // searchWord already shows the first match; drawing it again would lay the whole history out
+  // a second time for the same picture.
   searchWord(searchTextField->text());
-  jumpSepicalSearchPlace();
 }
 
 void ZVConsoleBoard::pre() {
@@ -402,6 +403,8 @@ void ZVConsoleBoard::searchWord(const std::optional<std::string>& word) {
   currentSearchIndex_ = 0;
   if (word && !word->empty()) {
     searchsResult_ = consoleSearchMatches(plain, *word);
+    // A word found nowhere must not leave the last search's highlights standing.
+    if (searchsResult_.empty()) textView->setText(plain);
     jumpSepicalSearchPlace();
     return;
   }

@@ -276,6 +276,20 @@ TEST_F(ConsolePanelTest, NextAndPreviousStopAtTheEndsAndHighlightTheCurrentMatch
   EXPECT_EQ(board->currentSearchIndex(), 0);
 }
 
+TEST_F(ConsolePanelTest, AWordFoundNowhereRemovesTheLastHighlights) {
+  log({"hit one", "hit two"});
+  board->show();
+  advance(0);
+  openSearch();
+  search("hit");
+  ASSERT_TRUE(board->textView->attributedText());
+  board->searchTextField->setText("");
+  search("zzz");
+  EXPECT_TRUE(board->searchsResult().empty());
+  EXPECT_FALSE(board->textView->attributedText());
+  EXPECT_EQ(board->textView->text(), board->historyLogs().text());
+}
+
 TEST_F(ConsolePanelTest, ClosingTheSearchBarClearsTheSearch) {
   log({"hit one", "hit two"});
   board->show();
