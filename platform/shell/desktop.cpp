@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -353,6 +354,16 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
   if (started != 0) {
     std::fprintf(stderr, "no display for a window (%s); run with --headless --script FILE\n",
                  SDL_GetError());
+    return 2;
+  }
+  // Without a display SDL falls back to drawing into memory, where nobody would see the window;
+  // that is only wanted when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string_view chosen = driver != nullptr ? driver : "";
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && (chosen == "offscreen" || chosen == "dummy")) {
+    std::fprintf(stderr, "no display for a window; run with --headless --script FILE\n");
+    SystemAllocations pause;
+    SDL_Quit();
     return 2;
   }
   int status = 0;
