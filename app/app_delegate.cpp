@@ -6,6 +6,7 @@
 
 #include "app/key.h"
 #include "health/health_kit_manager.h"
+#include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
 #include "platform/core/log.h"
 #include "platform/core/value.h"
@@ -14,6 +15,7 @@
 #include "services/adjust.h"
 #include "services/analytics_services.h"
 #include "services/firebase_remote.h"
+#include "services/network_upload.h"
 #include "services/upload_point.h"
 #include "ui/console_board.h"
 
@@ -79,7 +81,15 @@ void AppDelegate::didEnterBackground(views::Application& application) {
       views::Application::shared().endBackgroundTask(*slot);
     }
   });
-  if (*slot != views::kInvalidBackgroundTask) backgroundTasks_.insert(*slot);
+  if (*slot == views::kInvalidBackgroundTask) return;
+  backgroundTasks_.insert(*slot);
+  // The work the task covers is the event batch that the upload client posts on this same
+  // background entry; it starts once the entry's observers have run, so look on the next turn.
+  core::DispatchQueue::main()->async([weak, slot] {
+    Tavrillon_Network_Upload_QX::shared()->whenBatchSettled([weak, slot] {
+      if (auto self = weak.lock()) self->endBackgroundTask(*slot);
+    });
+  });
 }
 
 void AppDelegate::endBackgroundTask(views::BackgroundTaskIdentifier identifier) {

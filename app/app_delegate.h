@@ -53,6 +53,7 @@ class AppDelegate : public views::ApplicationDelegate,
 
   LanguageSource languages_;
   // Every entry into the background begins its own task, so each identifier is kept apart:
-  // the task of a second entry must not take the place of one still running.
+  // the task of a second entry must not take the place of one still running. A task ends when
+  // the event batch of its entry has its answer, or by its own expiration handler.
   std::set<views::BackgroundTaskIdentifier> backgroundTasks_;
 };

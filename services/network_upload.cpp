@@ -202,7 +202,24 @@ void Tavrillon_Network_Upload_QX::flushEvents() {
     } else if (std::holds_alternative<OZB_NetworkError>(result)) {
       core::log("");
     }
+    self->batchSettled();
   });
+}
+
+void Tavrillon_Network_Upload_QX::whenBatchSettled(std::function<void()> done) {
+  if (!done) return;
+  if (!batchInFlight_) {
+    done();
+    return;
+  }
+  settledWaiters_.push_back(std::move(done));
+}
+
+void Tavrillon_Network_Upload_QX::batchSettled() {
+  // A waiter may start the next batch; it waits for that one itself.
+  auto waiters = std::move(settledWaiters_);
+  settledWaiters_.clear();
+  for (auto& done : waiters) done();
 }
 
 void Tavrillon_Network_Upload_QX::post(const std::string& address, const core::Value& body,

@@ -82,10 +82,15 @@ class Tavrillon_Network_Upload_QX
 
   // True while a batch is on its way: its records stay queued but are not posted again.
   bool batchInFlight() const { return batchInFlight_; }
+  // Runs `done` once no batch is on its way: at once, or when the batch in flight has its answer.
+  void whenBatchSettled(std::function<void()> done);
 
  private:
   void subscribe();
 
+  void batchSettled();
+
   bool batchInFlight_ = false;
+  std::vector<std::function<void()>> settledWaiters_;
   std::shared_ptr<core::Timer> rearmTimer_;
 };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "services/network_upload.h"
 #include "tests/app/start/start_fixture.h"
 
 namespace start_testing {
@@ -109,7 +111,7 @@ TEST_F(AppDelegateTest, EachBackgroundEntryHoldsItsOwnTaskUntilItsOwnExpiration)
   app.enterBackground();
   app.enterForeground();
   app.enterBackground();
-  settle();
+  // Both still held: the main queue has not turned, so neither has seen its work settle.
   ASSERT_EQ(delegate->backgroundTasks().size(), 2u);
   std::size_t appTasks = app.runningBackgroundTaskCount();
 
@@ -119,6 +121,35 @@ TEST_F(AppDelegateTest, EachBackgroundEntryHoldsItsOwnTaskUntilItsOwnExpiration)
   EXPECT_GE(appTasks, 2u);
   // A handler that ended another task than its own would leave its own to run out.
   EXPECT_FALSE(log.contains("'KillReportTask' was still running")) << "a task outlived its handler";
+}
+
+TEST_F(AppDelegateTest, ABackgroundTaskEndsOnceTheBatchOfItsEntryHasItsAnswer) {
+  core::LogCapture log;
+  auto delegate = launch();
+  views::Application& app = views::Application::shared();
+  auto upload = Tavrillon_Network_Upload_QX::shared();
+
+  // Nothing to send: the task ends on the next turn of the main queue.
+  app.enterBackground();
+  EXPECT_EQ(delegate->backgroundTasks().size(), 1u);
+  settle();
+  EXPECT_TRUE(delegate->backgroundTasks().empty());
+  EXPECT_EQ(app.runningBackgroundTaskCount(), 0u);
+
+  // A batch on its way keeps the task until its answer is in.
+  app.enterForeground();
+  settle();
+  upload->qxs_events.push_back(core::Value{{"event", "probe"}});
+  app.enterBackground();
+  ASSERT_TRUE(upload->batchInFlight());
+  std::optional<std::size_t> heldWhenAnswered;
+  upload->whenBatchSettled([&] { heldWhenAnswered = delegate->backgroundTasks().size(); });
+  settle();
+  EXPECT_EQ(heldWhenAnswered, 1u) << "the task ended before the batch had its answer";
+  EXPECT_FALSE(upload->batchInFlight());
+  EXPECT_TRUE(delegate->backgroundTasks().empty());
+  EXPECT_EQ(app.runningBackgroundTaskCount(), 0u);
+  EXPECT_FALSE(log.contains("'KillReportTask' was still running"));
 }
 
 TEST_F(AppDelegateTest, HealthSyncRunsOnlyWhileHealthAccessIsConnected) {
