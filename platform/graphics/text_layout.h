@@ -61,12 +61,27 @@ class TextLayout {
                       int maxLines = 0);
 
  private:
+  // A text of many paragraphs in one Pango layout costs paragraphs x length (Pango measures
+  // each paragraph's character offset from the start of the text), so a long one is laid out
+  // as a stack of layouts of a few dozen whole paragraphs each. Offsets in Pango units.
+  struct Block {
+    PangoLayout* layout = nullptr;
+    std::size_t start = 0;  // byte range of the block's text; the "\n" after it is in no block
+    std::size_t end = 0;
+    int y = 0;  // top of the block's first line
+    int height = 0;
+  };
+
   void ensure();
+  void configure(PangoLayout* layout, double scale);
   void applyAttributes(double scale);
   bool fits();
   int shownLines();
+  bool layOutBlocks();
+  void clearBlocks();
 
   PangoLayout* layout_ = nullptr;
+  std::vector<Block> blocks_;  // when set, they hold the text and layout_ is empty
   AttributedString text_;
   Font font_;
   Color color_ = Color::black();
