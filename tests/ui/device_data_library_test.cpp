@@ -101,12 +101,16 @@ TEST(DeviceDataLibrary, ThisMachineIsLookedUpByItsUnameIdentifier) {
   facts.machine = "x86_64";
   sys::DeviceInfo::setFactsForTesting(facts);
   EXPECT_EQ(ZVDeviceDataLibrery::transformMachineToIdevice(), 79u);
-  sys::DeviceInfo::setFactsForTesting(std::nullopt);
 
+  // The shared library looks the machine up once, on first use (which may have been another
+  // test's), and keeps that answer when the facts change later.
   ZVDeviceDataLibrery& shared = ZVDeviceDataLibrery::sharedLibrery();
+  const auto first = shared.iDevice;
+  facts.machine = first == 28u ? "x86_64" : "iPhone11,4";
+  sys::DeviceInfo::setFactsForTesting(facts);
   EXPECT_EQ(&shared, &ZVDeviceDataLibrery::sharedLibrery());
-  EXPECT_EQ(shared.iDevice,
-            ZVDeviceDataLibrery::transformMachineToIdevice(sys::DeviceInfo::machine()));
+  EXPECT_EQ(ZVDeviceDataLibrery::sharedLibrery().iDevice, first);
+  sys::DeviceInfo::setFactsForTesting(std::nullopt);
 }
 
 }  // namespace
