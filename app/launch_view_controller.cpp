@@ -76,6 +76,9 @@ void Tavrillon_LaunchViewController::startAnimation(std::function<void()> comple
     auto screen = weak.lock();
     if (!screen) return;
     if (auto complete = screen->qxs_to_showComplete) complete();
+    // From now on the screen is replaced or covered by window 0; a logo still looping would
+    // only make the host redraw frames nobody sees.
+    if (screen->qxs_app_myLogoAnimationView) screen->qxs_app_myLogoAnimationView->pause();
   });
 }
 

@@ -51,6 +51,16 @@ TEST_F(LaunchScreenTest, CompletionRunsOnceAfterTheConfiguredTimeAndASecondStart
   }
 }
 
+TEST_F(LaunchScreenTest, TheLogoStopsDrawingOnceTheTimeIsUp) {
+  main->setRootViewController(launch);
+  advance(0);
+  launch->startAnimation([] {});
+  advance(3.9);
+  EXPECT_TRUE(launch->qxs_app_myLogoAnimationView->isAnimationPlaying());
+  advance(0.2);
+  EXPECT_FALSE(launch->qxs_app_myLogoAnimationView->isAnimationPlaying());
+}
+
 TEST_F(LaunchScreenTest, AStoppedOrReleasedScreenRunsNothing) {
   int ran = 0;
   launch->startAnimation([&] { ++ran; });
