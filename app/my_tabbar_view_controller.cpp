@@ -26,7 +26,7 @@ constexpr double kSelectedIconSide = 48;
 constexpr double kIconBottomInset = 56;
 constexpr double kStateIconBottomInset = 52;
 
-struct TabSpec {
+struct TabEntry {
   std::shared_ptr<views::ViewController> (*make)();
   const char* titleKey;
   const char* image;
@@ -39,7 +39,7 @@ std::shared_ptr<views::ViewController> makeScreen() {
 }
 
 // The first key is spelled with a double "s"; the string tables use it.
-const TabSpec kTabs[] = {
+const TabEntry kTabs[] = {
     {makeScreen<Tavrillon_HomeViewController>, "Meassure", "qxs_tab_measure_unselect",
      "qxs_tab_measure_select"},
     {makeScreen<Tavrillon_TestViewController>, "Test", "qxs_tab_test_unselect",

@@ -9,10 +9,10 @@ namespace camera {
 
 namespace {
 
-const LensSpec kRearWide{Position::back, DeviceType::builtInWideAngleCamera, true};
-const LensSpec kRearUltraWide{Position::back, DeviceType::builtInUltraWideCamera, true};
-const LensSpec kRearTelephoto{Position::back, DeviceType::builtInTelephotoCamera, true};
-const LensSpec kFront{Position::front, DeviceType::builtInWideAngleCamera, false};
+const LensDescription kRearWide{Position::back, DeviceType::builtInWideAngleCamera, true};
+const LensDescription kRearUltraWide{Position::back, DeviceType::builtInUltraWideCamera, true};
+const LensDescription kRearTelephoto{Position::back, DeviceType::builtInTelephotoCamera, true};
+const LensDescription kFront{Position::front, DeviceType::builtInWideAngleCamera, false};
 
 bool parseDouble(std::string_view text, double& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -92,14 +92,14 @@ const std::vector<DeviceProfile>& builtInDeviceProfiles() {
   return profiles;
 }
 
-std::optional<DeviceProfile> deviceProfileFromSpec(std::string_view spec, std::string& error) {
-  const std::size_t colon = spec.find(':');
-  const std::string_view name = spec.substr(0, colon);
+std::optional<DeviceProfile> parseDeviceProfile(std::string_view text, std::string& error) {
+  const std::size_t colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
   for (const DeviceProfile& profile : builtInDeviceProfiles()) {
     if (profile.name != name) continue;
     DeviceProfile chosen = profile;
     if (colon != std::string_view::npos) {
-      const std::string_view model = spec.substr(colon + 1);
+      const std::string_view model = text.substr(colon + 1);
       if (model.empty()) {
         error = "a model identifier after the colon, e.g. triple:iPhone18,1";
         return std::nullopt;
@@ -112,16 +112,16 @@ std::optional<DeviceProfile> deviceProfileFromSpec(std::string_view spec, std::s
   return std::nullopt;
 }
 
-std::optional<BackendSpec> backendFromSpec(std::string_view spec, std::string& error) {
-  const std::size_t colon = spec.find(':');
-  const std::string_view scheme = spec.substr(0, colon);
+std::optional<BackendChoice> parseBackend(std::string_view text, std::string& error) {
+  const std::size_t colon = text.find(':');
+  const std::string_view scheme = text.substr(0, colon);
   const std::string_view rest =
-      colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
-  BackendSpec backend;
+      colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  BackendChoice backend;
   if (scheme == "synthetic") {
     std::optional<SyntheticSignal> signal = parseSynthetic(rest, error);
     if (!signal) return std::nullopt;
-    backend.kind = BackendSpec::Kind::synthetic;
+    backend.kind = BackendChoice::Kind::synthetic;
     backend.synthetic = std::move(*signal);
     return backend;
   }
@@ -130,12 +130,12 @@ std::optional<BackendSpec> backendFromSpec(std::string_view spec, std::string& e
       error = std::string(scheme) + " wants a file: " + std::string(scheme) + ":PATH";
       return std::nullopt;
     }
-    backend.kind = scheme == "csv" ? BackendSpec::Kind::colourMeans : BackendSpec::Kind::y4m;
+    backend.kind = scheme == "csv" ? BackendChoice::Kind::colourMeans : BackendChoice::Kind::y4m;
     backend.path = std::string(rest);
     return backend;
   }
   if (scheme == "v4l2") {
-    backend.kind = BackendSpec::Kind::v4l2;
+    backend.kind = BackendChoice::Kind::v4l2;
     backend.path = std::string(rest);
     return backend;
   }
@@ -145,20 +145,20 @@ std::optional<BackendSpec> backendFromSpec(std::string_view spec, std::string& e
 
 Configuration::Configuration() {
   std::string unused;
-  device = *deviceProfileFromSpec(kDefaultDeviceProfile, unused);
+  device = *parseDeviceProfile(kDefaultDeviceProfile, unused);
 }
 
-std::optional<Configuration> Configuration::fromSpecs(std::string_view cameraSpec,
-                                                      std::string_view deviceSpec,
-                                                      std::string& error) {
+std::optional<Configuration> Configuration::fromArguments(std::string_view cameraArgument,
+                                                          std::string_view deviceArgument,
+                                                          std::string& error) {
   Configuration configuration;
-  if (!cameraSpec.empty()) {
-    std::optional<BackendSpec> backend = backendFromSpec(cameraSpec, error);
+  if (!cameraArgument.empty()) {
+    std::optional<BackendChoice> backend = parseBackend(cameraArgument, error);
     if (!backend) return std::nullopt;
     configuration.camera = std::move(*backend);
   }
-  if (!deviceSpec.empty()) {
-    std::optional<DeviceProfile> profile = deviceProfileFromSpec(deviceSpec, error);
+  if (!deviceArgument.empty()) {
+    std::optional<DeviceProfile> profile = parseDeviceProfile(deviceArgument, error);
     if (!profile) return std::nullopt;
     configuration.device = std::move(*profile);
   }

@@ -11,7 +11,7 @@
 namespace camera {
 
 // One camera of a phone.
-struct LensSpec {
+struct LensDescription {
   Position position = Position::back;
   DeviceType type = DeviceType::builtInWideAngleCamera;
   bool hasTorch = false;
@@ -22,7 +22,7 @@ struct LensSpec {
 // model identifier (what a simulator of that phone puts in SIMULATOR_MODEL_IDENTIFIER).
 struct DeviceProfile {
   std::string name;
-  std::vector<LensSpec> lenses;
+  std::vector<LensDescription> lenses;
   std::string modelIdentifier;
 };
 
@@ -31,10 +31,10 @@ struct DeviceProfile {
 const std::vector<DeviceProfile>& builtInDeviceProfiles();
 inline constexpr std::string_view kDefaultDeviceProfile = "single";
 // "NAME" or "NAME:MODEL" (the model identifier replaced, e.g. "triple:iPhone18,1").
-std::optional<DeviceProfile> deviceProfileFromSpec(std::string_view spec, std::string& error);
+std::optional<DeviceProfile> parseDeviceProfile(std::string_view text, std::string& error);
 
 // What feeds the cameras.
-struct BackendSpec {
+struct BackendChoice {
   enum class Kind { synthetic, colourMeans, y4m, v4l2 };
   Kind kind = Kind::synthetic;
   SyntheticSignal synthetic;
@@ -44,17 +44,18 @@ struct BackendSpec {
 
 // "synthetic[:BPM][,noise=N][,intervals=MS/MS/...][,seed=N]", "csv:PATH", "y4m:PATH",
 // "v4l2[:DEVICE]".
-std::optional<BackendSpec> backendFromSpec(std::string_view spec, std::string& error);
+std::optional<BackendChoice> parseBackend(std::string_view text, std::string& error);
 
 // The camera hardware of the run, as the shell's --camera and --device fill it.
 struct Configuration {
-  BackendSpec camera;
+  BackendChoice camera;
   DeviceProfile device;
 
   Configuration();
   // Empty texts keep the defaults (the synthetic fingertip on the default phone).
-  static std::optional<Configuration> fromSpecs(std::string_view cameraSpec,
-                                                std::string_view deviceSpec, std::string& error);
+  static std::optional<Configuration> fromArguments(std::string_view cameraArgument,
+                                                    std::string_view deviceArgument,
+                                                    std::string& error);
 };
 
 // Puts the profile's model identifier into SIMULATOR_MODEL_IDENTIFIER, where the program reads

@@ -11,7 +11,7 @@ namespace camera {
 
 namespace {
 
-std::string nameFor(const LensSpec& lens) {
+std::string nameFor(const LensDescription& lens) {
   if (lens.position == Position::front) return "Front Camera";
   switch (lens.type) {
     case DeviceType::builtInUltraWideCamera:
@@ -36,7 +36,8 @@ std::shared_ptr<CameraSystem>& sharedSystem() {
 
 }  // namespace
 
-Device::Device(std::string uniqueID, const LensSpec& lens, std::shared_ptr<FrameSource> source)
+Device::Device(std::string uniqueID, const LensDescription& lens,
+               std::shared_ptr<FrameSource> source)
     : uniqueID_(std::move(uniqueID)),
       name_(nameFor(lens)),
       position_(lens.position),
@@ -130,20 +131,20 @@ std::shared_ptr<CameraSystem> CameraSystem::make(const Configuration& configurat
   std::shared_ptr<FrameSource> source;
   bool flash = true;
   switch (configuration.camera.kind) {
-    case BackendSpec::Kind::synthetic:
+    case BackendChoice::Kind::synthetic:
       system->synthetic_ =
           std::make_shared<SyntheticFingertipSource>(configuration.camera.synthetic);
       source = system->synthetic_;
       break;
-    case BackendSpec::Kind::colourMeans:
+    case BackendChoice::Kind::colourMeans:
       source = std::make_shared<RecordedSource>(RecordedSource::Kind::colourMeans,
                                                 configuration.camera.path);
       break;
-    case BackendSpec::Kind::y4m:
+    case BackendChoice::Kind::y4m:
       source =
           std::make_shared<RecordedSource>(RecordedSource::Kind::y4m, configuration.camera.path);
       break;
-    case BackendSpec::Kind::v4l2: {
+    case BackendChoice::Kind::v4l2: {
       std::string node = configuration.camera.path;
       if (node.empty()) {
         const std::vector<std::string> nodes = V4l2Source::captureNodes();
@@ -159,16 +160,16 @@ std::shared_ptr<CameraSystem> CameraSystem::make(const Configuration& configurat
     }
   }
   int index = 0;
-  for (const LensSpec& lens : configuration.device.lenses) {
-    LensSpec spec = lens;
-    spec.hasTorch = lens.hasTorch && flash;
-    if (configuration.camera.kind == BackendSpec::Kind::v4l2) {
-      spec.frameRateRanges = source->frameRateRanges();
+  for (const LensDescription& lens : configuration.device.lenses) {
+    LensDescription described = lens;
+    described.hasTorch = lens.hasTorch && flash;
+    if (configuration.camera.kind == BackendChoice::Kind::v4l2) {
+      described.frameRateRanges = source->frameRateRanges();
     }
     system->devices_.push_back(std::make_shared<Device>("camera-" + std::to_string(index++) + "-" +
                                                             std::string(nameOf(lens.position)) +
                                                             "-" + std::string(nameOf(lens.type)),
-                                                        spec, source));
+                                                        described, source));
   }
   return system;
 }

@@ -16,7 +16,7 @@ namespace camera {
 // a change without it is refused. Thread-safe.
 class Device {
  public:
-  Device(std::string uniqueID, const LensSpec& lens, std::shared_ptr<FrameSource> source);
+  Device(std::string uniqueID, const LensDescription& lens, std::shared_ptr<FrameSource> source);
 
   const std::string& uniqueID() const { return uniqueID_; }
   const std::string& localizedName() const { return name_; }

@@ -61,7 +61,7 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
 
 std::string Options::usage(const std::string& program) {
   return "usage: " + program +
-         " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SPEC]\n"
+         " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SOURCE]\n"
          "       [--headless] [--script FILE] [application arguments]\n"
          "  --device   notch (402 x 874, the default) or classic (375 x 667), with\n"
          "             :model=ID :lenses=single|dual|triple|front :lang=TAG[,TAG]\n"

@@ -27,7 +27,7 @@ bool prepareRun(const Options& o, std::string& error) {
 
   std::string device =
       o.device.empty() ? std::string(views::DeviceProfile::kDefaultName) : o.device;
-  std::optional<views::DeviceProfile> profile = views::DeviceProfile::fromSpec(device, error);
+  std::optional<views::DeviceProfile> profile = views::DeviceProfile::parse(device, error);
   if (!profile) return false;
   if (!o.lang.empty()) profile->languages = {o.lang};
   views::DeviceProfile::setCurrent(*profile);
@@ -35,7 +35,7 @@ bool prepareRun(const Options& o, std::string& error) {
 
   // The profile is the one source of the hardware: its lens set and model identifier make the
   // camera layer's phone, and the identifier is what the system layer reports.
-  std::optional<camera::Configuration> cameras = camera::Configuration::fromSpecs(
+  std::optional<camera::Configuration> cameras = camera::Configuration::fromArguments(
       o.camera, profile->lensSet + ":" + profile->modelIdentifier, error);
   if (!cameras) return false;
   camera::configure(*cameras);

@@ -19,10 +19,10 @@ using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDeleg
 // --headless runs in the desktop window on the real clock and closes it at its end (a check that
 // the window works). Returns the exit status.
 //
-//   --device PROFILE   the phone (views::DeviceProfile::fromSpec); "notch" by default
+//   --device PROFILE   the phone (views::DeviceProfile::parse); "notch" by default
 //   --data-dir DIR     the data directory (TAVRILLON_HOME)
 //   --lang TAG         the preferred language, over the device's and the environment's
-//   --camera SPEC      what feeds the cameras (camera::backendFromSpec)
+//   --camera SOURCE      what feeds the cameras (camera::parseBackend)
 //   --headless, --script FILE (--script alone: in the window)
 //   --help
 // Everything else (and everything after "--") is left to the application: Host::arguments.

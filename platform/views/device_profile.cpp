@@ -54,8 +54,8 @@ const std::vector<DeviceProfile>& DeviceProfile::builtIn() {
   return profiles;
 }
 
-std::optional<DeviceProfile> DeviceProfile::fromSpec(std::string_view spec, std::string& error) {
-  std::vector<std::string_view> parts = split(spec, ':');
+std::optional<DeviceProfile> DeviceProfile::parse(std::string_view text, std::string& error) {
+  std::vector<std::string_view> parts = split(text, ':');
   const DeviceProfile* base = nullptr;
   for (const DeviceProfile& p : builtIn())
     if (p.name == parts.front()) base = &p;

@@ -40,7 +40,7 @@ struct DeviceProfile {
   // "NAME" optionally followed by ":model=ID", ":lenses=SET" and ":lang=TAG[,TAG...]" in any
   // order, e.g. "classic:lang=de,en:model=iPhone12,8". nullopt with `error` set for an unknown
   // name or a malformed option.
-  static std::optional<DeviceProfile> fromSpec(std::string_view spec, std::string& error);
+  static std::optional<DeviceProfile> parse(std::string_view text, std::string& error);
 
   // The profile of the run: the default until the host sets another (at start-up, before other
   // threads read it).

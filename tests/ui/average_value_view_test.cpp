@@ -172,7 +172,7 @@ TEST_F(AverageCardTest, PressureCardPlacesTitleUnitValuesAndCaptions) {
 
 TEST_F(AverageCardTest, DesignSizesShrinkOnANarrowerScreen) {
   std::string error;
-  auto classic = views::DeviceProfile::fromSpec("classic", error);
+  auto classic = views::DeviceProfile::parse("classic", error);
   ASSERT_TRUE(classic) << error;
   views::DeviceProfile::setCurrent(*classic);
   Tavrillon_ScreenMetrics::resetShared();

@@ -33,7 +33,7 @@ class UnitSheetFixture : public ::testing::Test {
 
   static void usePhone(const std::string& name) {
     std::string error;
-    auto profile = views::DeviceProfile::fromSpec(name, error);
+    auto profile = views::DeviceProfile::parse(name, error);
     ASSERT_TRUE(profile) << error;
     views::DeviceProfile::setCurrent(*profile);
     Tavrillon_ScreenMetrics::resetShared();

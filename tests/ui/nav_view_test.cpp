@@ -69,7 +69,7 @@ TEST(ScreenMetricsTest, BothDeviceProfiles) {
   };
   for (const Case& c : {Case{"notch", 1.0, true}, Case{"classic", 402.0 / 375.0, false}}) {
     std::string error;
-    auto profile = views::DeviceProfile::fromSpec(c.profile, error);
+    auto profile = views::DeviceProfile::parse(c.profile, error);
     ASSERT_TRUE(profile) << error;
     views::DeviceProfile::setCurrent(*profile);
     Tavrillon_ScreenMetrics::resetShared();

@@ -93,7 +93,7 @@ TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
     SCOPED_TRACE(profile);
     restage();
     std::string error;
-    views::DeviceProfile::setCurrent(*views::DeviceProfile::fromSpec(profile, error));
+    views::DeviceProfile::setCurrent(*views::DeviceProfile::parse(profile, error));
     Tavrillon_ScreenMetrics::resetShared();
     const auto& device = views::DeviceProfile::current();
 

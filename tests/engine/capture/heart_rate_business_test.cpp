@@ -90,8 +90,8 @@ TEST_F(CameraChoiceTest, EachLensSetStartsOnItsCamera) {
 
 TEST_F(CameraChoiceTest, CandidatesAreTelephotoUltraWideWideAndKeepTheLastOfAType) {
   camera::Configuration configuration;
-  const camera::LensSpec wide{Position::back, DeviceType::builtInWideAngleCamera, true};
-  const camera::LensSpec tele{Position::back, DeviceType::builtInTelephotoCamera, true};
+  const camera::LensDescription wide{Position::back, DeviceType::builtInWideAngleCamera, true};
+  const camera::LensDescription tele{Position::back, DeviceType::builtInTelephotoCamera, true};
   configuration.device.lenses = {wide, tele, wide};
   auto system = camera::CameraSystem::make(configuration);
   camera::CameraSystem::setShared(system);

@@ -16,7 +16,7 @@
 namespace camera::testing {
 
 // A private data directory, the virtual clock, camera access granted and the camera system of
-// the given specs; everything put back afterwards.
+// the given descriptions; everything put back afterwards.
 class CameraFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,10 +32,10 @@ class CameraFixture : public ::testing::Test {
     core::RunLoop::main().runPending();
   }
 
-  std::shared_ptr<CameraSystem> install(const std::string& cameraSpec,
-                                        const std::string& deviceSpec = "") {
+  std::shared_ptr<CameraSystem> install(const std::string& cameraArgument,
+                                        const std::string& deviceArgument = "") {
     std::string error;
-    auto configuration = Configuration::fromSpecs(cameraSpec, deviceSpec, error);
+    auto configuration = Configuration::fromArguments(cameraArgument, deviceArgument, error);
     EXPECT_TRUE(configuration) << error;
     if (!configuration) return nullptr;
     auto system = CameraSystem::make(*configuration);
@@ -43,10 +43,10 @@ class CameraFixture : public ::testing::Test {
     return system;
   }
 
-  // A session on the default camera of `cameraSpec`, delivering to `delegate` on `frameQueue`.
-  void buildSession(const std::string& cameraSpec,
+  // A session on the default camera of `cameraArgument`, delivering to `delegate` on `frameQueue`.
+  void buildSession(const std::string& cameraArgument,
                     const std::shared_ptr<SampleBufferDelegate>& delegate) {
-    install(cameraSpec);
+    install(cameraArgument);
     std::string why;
     auto input = DeviceInput::make(CameraSystem::shared()->defaultVideoDevice(), &why);
     ASSERT_TRUE(input) << why;

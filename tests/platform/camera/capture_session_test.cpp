@@ -52,7 +52,7 @@ class Recorder : public SampleBufferDelegate {
 
 class CaptureSessionTest : public testing::CameraFixture {
  protected:
-  void build(const std::string& cameraSpec) { buildSession(cameraSpec, recorder); }
+  void build(const std::string& cameraArgument) { buildSession(cameraArgument, recorder); }
 
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };

@@ -10,11 +10,11 @@
 namespace camera {
 namespace {
 
-using Kind = BackendSpec::Kind;
+using Kind = BackendChoice::Kind;
 
-TEST(BackendSpec, ReadsEveryBackEndAndItsOptions) {
+TEST(BackendChoice, ReadsEveryBackEndAndItsOptions) {
   struct Case {
-    const char* spec;
+    const char* text;
     Kind kind;
     double bpm;
     double noise;
@@ -33,17 +33,17 @@ TEST(BackendSpec, ReadsEveryBackEndAndItsOptions) {
   };
   for (const auto& c : cases) {
     std::string error;
-    auto spec = backendFromSpec(c.spec, error);
-    ASSERT_TRUE(spec) << c.spec << ": " << error;
-    EXPECT_EQ(spec->kind, c.kind) << c.spec;
-    EXPECT_EQ(spec->synthetic.bpm, c.bpm) << c.spec;
-    EXPECT_EQ(spec->synthetic.noise, c.noise) << c.spec;
-    EXPECT_EQ(spec->synthetic.intervalsMs, c.intervals) << c.spec;
-    EXPECT_EQ(spec->path, c.path) << c.spec;
+    auto backend = parseBackend(c.text, error);
+    ASSERT_TRUE(backend) << c.text << ": " << error;
+    EXPECT_EQ(backend->kind, c.kind) << c.text;
+    EXPECT_EQ(backend->synthetic.bpm, c.bpm) << c.text;
+    EXPECT_EQ(backend->synthetic.noise, c.noise) << c.text;
+    EXPECT_EQ(backend->synthetic.intervalsMs, c.intervals) << c.text;
+    EXPECT_EQ(backend->path, c.path) << c.text;
   }
 }
 
-TEST(BackendSpec, RefusesWhatItCannotPlayWithAReason) {
+TEST(BackendChoice, RefusesWhatItCannotPlayWithAReason) {
   const char* bad[] = {"webcam",
                        "csv",
                        "csv:",
@@ -54,16 +54,16 @@ TEST(BackendSpec, RefusesWhatItCannotPlayWithAReason) {
                        "synthetic:72,intervals=100",
                        "synthetic:72,colour=red",
                        "synthetic:72,80"};
-  for (const char* spec : bad) {
+  for (const char* text : bad) {
     std::string error;
-    EXPECT_FALSE(backendFromSpec(spec, error)) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
+    EXPECT_FALSE(parseBackend(text, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
   }
 }
 
 TEST(DeviceProfile, GivesEachPhoneItsLensesAndModel) {
   struct Case {
-    const char* spec;
+    const char* text;
     std::size_t rearLenses;
     std::size_t frontLenses;
     const char* model;
@@ -77,32 +77,32 @@ TEST(DeviceProfile, GivesEachPhoneItsLensesAndModel) {
   };
   for (const auto& c : cases) {
     std::string error;
-    auto profile = deviceProfileFromSpec(c.spec, error);
-    ASSERT_TRUE(profile) << c.spec << ": " << error;
+    auto profile = parseDeviceProfile(c.text, error);
+    ASSERT_TRUE(profile) << c.text << ": " << error;
     std::size_t rear = 0, front = 0;
     for (const auto& lens : profile->lenses) (lens.position == Position::back ? rear : front)++;
-    EXPECT_EQ(rear, c.rearLenses) << c.spec;
-    EXPECT_EQ(front, c.frontLenses) << c.spec;
-    EXPECT_EQ(profile->modelIdentifier, c.model) << c.spec;
+    EXPECT_EQ(rear, c.rearLenses) << c.text;
+    EXPECT_EQ(front, c.frontLenses) << c.text;
+    EXPECT_EQ(profile->modelIdentifier, c.model) << c.text;
   }
   std::string error;
-  EXPECT_FALSE(deviceProfileFromSpec("quad", error));
-  EXPECT_FALSE(deviceProfileFromSpec("triple:", error));
+  EXPECT_FALSE(parseDeviceProfile("quad", error));
+  EXPECT_FALSE(parseDeviceProfile("triple:", error));
 }
 
-TEST(Configuration, EmptySpecsGiveTheSyntheticFingertipOnTheDefaultPhone) {
+TEST(Configuration, EmptyArgumentsGiveTheSyntheticFingertipOnTheDefaultPhone) {
   std::string error;
-  auto configuration = Configuration::fromSpecs("", "", error);
+  auto configuration = Configuration::fromArguments("", "", error);
   ASSERT_TRUE(configuration);
   EXPECT_EQ(configuration->camera.kind, Kind::synthetic);
   EXPECT_EQ(configuration->device.name, kDefaultDeviceProfile);
-  EXPECT_FALSE(Configuration::fromSpecs("synthetic", "quad", error));
+  EXPECT_FALSE(Configuration::fromArguments("synthetic", "quad", error));
 }
 
 TEST(Configuration, ExportsTheModelAsASimulatorWouldUnlessToldToKeepOne) {
   core::testing::ScopedEnv env("SIMULATOR_MODEL_IDENTIFIER", "iPhone12,1");
   std::string error;
-  auto profile = *deviceProfileFromSpec("triple:iPhone18,2", error);
+  auto profile = *parseDeviceProfile("triple:iPhone18,2", error);
   exportSimulatedModel(profile, false);
   EXPECT_STREQ(std::getenv("SIMULATOR_MODEL_IDENTIFIER"), "iPhone12,1");
   exportSimulatedModel(profile);

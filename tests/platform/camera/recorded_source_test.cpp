@@ -28,8 +28,8 @@ class Times : public SampleBufferDelegate {
 
 class RecordedSourceTest : public testing::CameraFixture {
  protected:
-  void play(const std::string& spec) {
-    buildSession(spec, times);
+  void play(const std::string& source) {
+    buildSession(source, times);
     session->startRunning();
   }
 

@@ -8,9 +8,9 @@
 namespace views {
 namespace {
 
-TEST(DeviceProfileTest, SpecsPickAProfileAndOverrideItsOptions) {
+TEST(DeviceProfileTest, ArgumentsPickAProfileAndOverrideItsOptions) {
   struct Case {
-    const char* spec;
+    const char* text;
     const char* name;
     Size size;
     const char* model;
@@ -30,9 +30,9 @@ TEST(DeviceProfileTest, SpecsPickAProfileAndOverrideItsOptions) {
       {"notch:lang=fr:model=iPhone16,2", "notch", {402, 874}, "iPhone16,2", "triple", {"fr"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.text);
     std::string error;
-    auto p = DeviceProfile::fromSpec(c.spec, error);
+    auto p = DeviceProfile::parse(c.text, error);
     ASSERT_TRUE(p) << error;
     EXPECT_EQ(p->name, c.name);
     EXPECT_EQ(p->screenSize, c.size);
@@ -44,14 +44,14 @@ TEST(DeviceProfileTest, SpecsPickAProfileAndOverrideItsOptions) {
                           "notch:model=iPhone 17", "classic:lang=de,,en"}) {
     SCOPED_TRACE(bad);
     std::string error;
-    EXPECT_FALSE(DeviceProfile::fromSpec(bad, error));
+    EXPECT_FALSE(DeviceProfile::parse(bad, error));
     EXPECT_FALSE(error.empty());
   }
 }
 
 TEST(DeviceProfileTest, TheScreenAndTheStatusBarFollowTheCurrentProfile) {
   std::string error;
-  DeviceProfile::setCurrent(*DeviceProfile::fromSpec("classic", error));
+  DeviceProfile::setCurrent(*DeviceProfile::parse("classic", error));
   Screen& screen = Screen::main();
   EXPECT_EQ(screen.bounds(), (Rect{0, 0, 375, 667}));
   EXPECT_EQ(screen.scale(), 2);
