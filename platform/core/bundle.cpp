@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/core/bundle.h"
 
 #include <unistd.h>
@@ -11,9 +12,6 @@ namespace core {
 
 namespace {
 
-#ifndef TAV_SOURCE_ASSETS_DIR
-#define TAV_SOURCE_ASSETS_DIR ""
-#endif
 
 std::filesystem::path executableDirectory() {
   std::error_code ec;

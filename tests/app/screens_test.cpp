@@ -1,6 +1,7 @@
 // The start-up screens as drawn: each is written to <build>/screens/ for a look and checked at a
 // few points where the drawing itself is the behaviour.
 
+#include "tav_build_paths.h"
 #include <filesystem>
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "app/strings_table.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "engine/testing/recorded_input.h"
 
 #include <gtest/gtest.h>

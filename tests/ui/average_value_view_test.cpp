@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/average_value_view.h"
 
 #include <filesystem>

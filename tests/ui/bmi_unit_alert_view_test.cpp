@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/bmi_unit_alert_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

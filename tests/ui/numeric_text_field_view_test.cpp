@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/numeric_text_field_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/rules_dialstrip_ft.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/toast.h"
 
 #include <gtest/gtest.h>

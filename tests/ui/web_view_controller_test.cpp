@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/web_view_controller.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/views/testing/sample_screen.h"
 
 #include <numbers>

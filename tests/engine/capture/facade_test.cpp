@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "engine/capture/heart_rate_facade.h"
 
 #include <algorithm>

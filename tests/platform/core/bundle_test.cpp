@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/core/bundle.h"
 
 #include <gtest/gtest.h>

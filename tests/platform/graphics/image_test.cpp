@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/graphics/image.h"
 
 #include <gtest/gtest.h>

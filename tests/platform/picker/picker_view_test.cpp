@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/picker/picker_view.h"
 
 #include <dlfcn.h>

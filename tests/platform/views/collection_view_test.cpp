@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/views/collection_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "platform/views/text_field.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "tools/measure/measure_tool.h"
 
 #include <gmock/gmock.h>

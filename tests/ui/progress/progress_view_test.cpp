@@ -1,3 +1,4 @@
+#include "tav_build_paths.h"
 #include "ui/progress/progress_view.h"
 
 #include <cmath>
