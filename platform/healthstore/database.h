@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/core/dispatch_queue.h"
+#include "platform/healthstore/error.h"
+#include "platform/healthstore/objects.h"
+#include "platform/healthstore/predicate.h"
+#include "platform/healthstore/query.h"
+
+struct sqlite3;
+
+namespace healthstore {
+
+enum class AccessStatus { notDetermined = 0, denied = 1, authorized = 2 };
+
+// The operations a fault can be set for.
+enum class Operation { authorize, save, remove, samples, anchored, observer, background };
+std::string_view operationName(Operation operation);
+std::optional<Operation> operationFromName(std::string_view name);
+
+enum class BackgroundFrequency { immediate = 1, hourly = 2, daily = 3, weekly = 4 };
+
+// An armed fault: what it hits and what it answers.
+struct Fault {
+  std::int64_t id = 0;
+  Operation operation = Operation::save;
+  std::optional<std::string> type;         // a type identifier; none: every type
+  std::optional<std::string> application;  // a bundle identifier; none: every application
+  std::int64_t times = 0;                  // replies left; 0 until cleared
+  // The error answered; none for an authorisation "not completed" (success false, no error).
+  std::optional<ErrorCode> code;
+};
+
+// Who reads and writes: an application (its access and faults apply) or the store's own tool.
+struct Client {
+  Application application;
+  bool isTool = false;
+};
+
+namespace detail {
+
+// The (type, bundle) pairs one committed change touched.
+using ChangeSet = std::set<std::pair<std::string, std::string>>;
+
+// One store file, opened once per process and shared by every store over it. Every method but
+// the constructor and queue() runs on queue().
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  static constexpr int kSchemaVersion = 1;
+
+  // The database of `file`, opened (and made, or its unreadable predecessor moved aside) on first
+  // use; shared while someone holds it.
+  static std::shared_ptr<Database> open(const std::filesystem::path& file);
+
+  explicit Database(std::filesystem::path file);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  bool accessible() const { return db_ != nullptr; }
+  const std::string& storeIdentifier() const { return storeIdentifier_; }
+
+  std::optional<std::int64_t> sequence();
+  std::optional<bool> deviceAvailable();
+  bool setDeviceAvailable(bool available);
+
+  // Write and read status of one type for one application.
+  std::optional<std::pair<AccessStatus, AccessStatus>> access(const std::string& app,
+                                                              const std::string& type);
+  bool setAccess(const std::string& app, const std::string& type, std::optional<AccessStatus> write,
+                 std::optional<AccessStatus> read);
+  bool resetAccess(const std::string& app);
+
+  // The first armed fault for `operation` that hits `app` and one of `types` (or every type);
+  // used up by one reply. None when nothing hits.
+  std::optional<Fault> takeFault(Operation operation, const std::vector<std::string>& types,
+                                 const std::string& app);
+  std::optional<std::int64_t> addFault(const Fault& fault);
+  std::vector<Fault> faults();
+  bool clearFaults(std::optional<std::int64_t> id);
+
+  struct SaveResult {
+    std::vector<std::string> stored;   // UUIDs of the objects stored
+    std::vector<std::string> ignored;  // UUIDs not stored: a newer version exists
+  };
+  // Stores the objects with the client's source in one transaction, or none of them.
+  std::variant<SaveResult, Error> save(const Client& client,
+                                       const std::vector<std::shared_ptr<const Sample>>& objects);
+  // Removes the client's own matching objects (the tool's: anyone's). The count of objects
+  // removed, members of a correlation not counted.
+  std::variant<std::size_t, Error> remove(const Client& client, const SampleType& type,
+                                          const std::optional<Predicate>& predicate);
+
+  // `readable`: the client may read others' objects of the type; otherwise only its own.
+  std::variant<SampleList, Error> samples(const Client& client, bool readable,
+                                          const SampleType& type,
+                                          const std::optional<Predicate>& predicate,
+                                          const std::vector<SortDescriptor>& sort,
+                                          std::size_t limit);
+  struct AnchoredResult {
+    SampleList samples;
+    std::vector<DeletedObject> deleted;
+    QueryAnchor anchor;
+  };
+  std::variant<AnchoredResult, Error> anchored(const Client& client, bool readable,
+                                               const SampleType& type,
+                                               const std::optional<Predicate>& predicate,
+                                               const std::optional<QueryAnchor>& anchor,
+                                               std::size_t limit);
+
+  struct Background {
+    std::string app;
+    std::string type;
+    BackgroundFrequency frequency = BackgroundFrequency::hourly;
+    std::int64_t missed = 0;
+    bool stopped = false;
+  };
+  bool setBackground(const std::string& app, const std::string& type,
+                     BackgroundFrequency frequency);
+  std::optional<Background> background(const std::string& app, const std::string& type);
+  std::vector<Background> backgrounds();
+  // An update handed out counts as missed until its completion handler is called, which puts the
+  // count back to 0.
+  void noteBackgroundUpdate(const std::string& app, const std::string& type, bool answered);
+  // Until enabled again.
+  void stopBackground(const std::string& app, const std::string& type);
+
+  // Called on queue() after each commit of this process, and for commits of other processes found
+  // by polling. A listener is dropped when its token goes.
+  using Listener = std::function<void(const ChangeSet&)>;
+  std::shared_ptr<void> addListener(Listener listener);
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  bool openFile();
+  bool createSchema();
+  bool moveAside(const std::string& why);
+  void notify(const ChangeSet& changes);
+  void schedulePoll();
+  void poll();
+  bool begin();
+  bool commit();
+  void rollback();
+  std::optional<std::int64_t> nextSequence();
+  bool writeSequence();
+  bool bury(std::int64_t id, double now, ChangeSet& changes);
+
+  const std::filesystem::path file_;
+  std::shared_ptr<core::DispatchQueue> queue_;
+  sqlite3* db_ = nullptr;
+  std::string storeIdentifier_;
+  std::int64_t sequence_ = 0;      // within a transaction: the running value
+  std::int64_t seenSequence_ = 0;  // the last sequence listeners were told of
+  std::int64_t dataVersion_ = 0;
+
+  std::mutex listenersMutex_;
+  std::vector<std::pair<std::weak_ptr<void>, Listener>> listeners_;
+  bool polling_ = false;
+};
+
+}  // namespace detail
+}  // namespace healthstore

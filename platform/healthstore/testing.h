@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/healthstore/access_sheet.h"
+#include "platform/healthstore/database.h"
+
+// Hooks for tests of the store and of its users. Process-wide; reset() puts them all back.
+namespace healthstore::testing {
+
+// While withheld, the type factories give no type of this identifier.
+void withholdType(std::string_view identifier, bool withhold = true);
+void clearWithheldTypes();
+
+// Replies of `operation` wait from now on instead of running.
+void holdReplies(Operation operation);
+// Lets up to `count` waiting replies run, oldest first, one after another on one pool thread;
+// the rest keep waiting and new ones still wait. The number let go.
+std::size_t releaseReplies(Operation operation,
+                           std::size_t count = std::numeric_limits<std::size_t>::max());
+// Stops holding and lets every waiting reply run.
+void stopHoldingReplies(Operation operation);
+std::size_t heldReplyCount(Operation operation);
+
+// The sheet shown without a presenter, while it waits for its answer.
+std::optional<AccessRequest> presentedSheet();
+// Answers that sheet (none: dismissed); with no sheet up the answer is kept for the next one, a
+// later call replacing it. True when a sheet was up.
+bool answerSheet(std::optional<AccessAnswer> answer);
+
+// The UUIDs of objects whose save stored nothing because a newer or equal version was kept.
+std::vector<std::string> ignoredSaves();
+
+// One entry per observer update whose completion handler has not been called: the type
+// identifier.
+std::vector<std::string> openObserverCompletions();
+
+// Clears every hook above, the sheet presenter and the sheet queue (waiting requests are
+// dropped, unanswered).
+void reset();
+
+}  // namespace healthstore::testing

@@ -1,0 +1,309 @@
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
+#include "tests/platform/healthstore/store_fixture.h"
+
+namespace healthstore::testing {
+namespace {
+
+class SaveTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    grant("com.example.app", {kHeartRate, kBloodPressureSystolic, kBloodPressureDiastolic});
+    store = open();
+  }
+  std::unique_ptr<HealthStore> store;
+};
+
+TEST_F(SaveTest, TheFileIsPrivateAndTheObjectComesBackWithTheClientsSource) {
+  auto sample = quantity(kHeartRate, 72, "count/min", kT0, kT0 + 60,
+                         {{"note", "resting"}, {"when", core::Date{kT0}}});
+  ASSERT_TRUE(save(*store, sample).success);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(HealthStore::fileIn(dir.path()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto found = samples(*store, kHeartRate);
+  ASSERT_EQ(found.samples.size(), 1u);
+  auto got = std::dynamic_pointer_cast<const QuantitySample>(found.samples[0]);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->uuid(), sample->uuid());
+  EXPECT_EQ(got->quantity().doubleValue(Unit::countPerMinute()), 72);
+  EXPECT_EQ(got->startDate(), at(kT0));
+  EXPECT_EQ(got->endDate(), at(kT0 + 60));
+  EXPECT_EQ(got->sourceRevision(), app().sourceRevision());
+  EXPECT_TRUE(got->metadata().at("when") == MetadataValue(core::Date{kT0}));
+  EXPECT_FALSE(got->device());
+}
+
+TEST_F(SaveTest, ACorrelationIsStoredWithItsMembers) {
+  auto bp = bloodPressure(120, 80, kT0);
+  ASSERT_TRUE(save(*store, bp).success);
+  auto found = samples(*store, kBloodPressure);
+  ASSERT_EQ(found.samples.size(), 1u);
+  auto correlation = std::dynamic_pointer_cast<const Correlation>(found.samples[0]);
+  ASSERT_TRUE(correlation);
+  ASSERT_EQ(correlation->objects().size(), 2u);
+  EXPECT_EQ(correlation->objectsForType(type(kBloodPressureDiastolic))[0]->quantity().doubleValue(
+                Unit::millimeterOfMercury()),
+            80);
+  // The members are samples of their own types too.
+  EXPECT_EQ(uuids(samples(*store, kBloodPressureSystolic).samples),
+            std::vector<std::string>{bp->objects()[0]->uuid()});
+}
+
+TEST_F(SaveTest, AccessAndArgumentsAreCheckedBeforeAnythingIsStored) {
+  grant("com.example.app", {kBloodPressureDiastolic}, AccessStatus::denied);
+  auto glucose = quantity(kBloodGlucose, 99, "mg/dL", kT0);
+  auto stored = heartRate(70, kT0);
+  ASSERT_TRUE(save(*store, stored).success);
+
+  struct Case {
+    const char* name;
+    std::vector<std::shared_ptr<const Sample>> objects;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"type never asked", {glucose}, ErrorCode::authorizationNotDetermined},
+      {"a member type denied", {bloodPressure(120, 80, kT0)}, ErrorCode::authorizationDenied},
+      {"a UUID already stored", {stored}, ErrorCode::invalidArgument},
+      {"one bad object spoils the batch",
+       {heartRate(60, kT0), glucose},
+       ErrorCode::authorizationNotDetermined},
+      {"sync identifier without a version",
+       {heartRate(60, kT0, {{kMetadataKeySyncIdentifier, "Tavrillon.X"}})},
+       ErrorCode::invalidArgument},
+      {"sync version with a fraction",
+       {heartRate(60, kT0,
+                  {{kMetadataKeySyncIdentifier, "Tavrillon.X"}, {kMetadataKeySyncVersion, 1.5}})},
+       ErrorCode::invalidArgument},
+      {"nothing to save", {}, ErrorCode::invalidArgument},
+  };
+  for (const auto& c : cases) {
+    auto out = save(*store, c.objects);
+    EXPECT_FALSE(out.success) << c.name;
+    ASSERT_TRUE(out.error) << c.name;
+    EXPECT_EQ(out.error->code, c.code) << c.name;
+  }
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 1u);
+  EXPECT_EQ(control().sequence(), 1);
+}
+
+TEST_F(SaveTest, ErrorTextsAreTheSystemsOwn) {
+  struct Case {
+    ErrorCode code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ErrorCode::unavailable, "Health data is unavailable on this device."},
+      {ErrorCode::authorizationDenied, "Authorization is denied."},
+      {ErrorCode::authorizationNotDetermined, "Authorization is not determined."},
+      {ErrorCode::databaseInaccessible, "The health database is inaccessible."},
+      {ErrorCode::userCanceled, "The user canceled the request."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Error::make(c.code).localizedDescription, c.text);
+  EXPECT_EQ(Error::invalidArgument("x").localizedDescription, "Invalid argument: x");
+}
+
+TEST_F(SaveTest, SyncVersionsReplaceOnlyForwardAndOnlyForTheSameSource) {
+  auto sync = [](const char* id, std::int64_t version) {
+    return Metadata{{kMetadataKeySyncIdentifier, id}, {kMetadataKeySyncVersion, version}};
+  };
+  auto v2 = heartRate(70, kT0, sync("Tavrillon.R1", 2));
+  ASSERT_TRUE(save(*store, v2).success);
+
+  auto same = heartRate(71, kT0, sync("Tavrillon.R1", 2));
+  auto older = heartRate(72, kT0, sync("Tavrillon.R1", 1));
+  EXPECT_TRUE(save(*store, same).success);
+  EXPECT_TRUE(save(*store, older).success);
+  EXPECT_EQ(ignoredSaves(), (std::vector<std::string>{same->uuid(), older->uuid()}));
+  EXPECT_EQ(uuids(samples(*store, kHeartRate).samples), std::vector<std::string>{v2->uuid()});
+
+  auto v3 = heartRate(73, kT0, sync("Tavrillon.R1", 3));
+  ASSERT_TRUE(save(*store, v3).success);
+  EXPECT_EQ(uuids(samples(*store, kHeartRate).samples), std::vector<std::string>{v3->uuid()});
+  auto changes = anchored(*store, kHeartRate, QueryAnchor(control().storeIdentifier(), 1));
+  ASSERT_EQ(changes.deleted.size(), 1u);
+  EXPECT_EQ(changes.deleted[0].uuid, v2->uuid()) << "the replaced object leaves a tombstone";
+
+  // Another application's equal sync identifier is another object.
+  grant("com.example.other", {kHeartRate});
+  auto other = open("com.example.other");
+  auto theirs = heartRate(74, kT0, sync("Tavrillon.R1", 1));
+  ASSERT_TRUE(save(*other, theirs).success);
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u);
+}
+
+TEST_F(SaveTest, DeletionsRemoveOnlyOwnObjectsAndCountThem) {
+  grant("com.example.other", {kHeartRate});
+  auto other = open("com.example.other");
+  auto mine1 = heartRate(70, kT0);
+  auto mine2 = heartRate(71, kT0 + 100);
+  auto theirs = heartRate(72, kT0 + 50);
+  ASSERT_TRUE(save(*store, {mine1, mine2}).success);
+  ASSERT_TRUE(save(*other, theirs).success);
+
+  auto out = remove(*store, kHeartRate, std::nullopt);
+  EXPECT_TRUE(out.success);
+  EXPECT_EQ(out.count, 2u);
+  EXPECT_EQ(uuids(samples(*store, kHeartRate).samples), std::vector<std::string>{theirs->uuid()});
+
+  // Someone else's object by its UUID: nothing removed, nothing counted, no failure.
+  out = remove(*store, kHeartRate, Predicate::objectWithUUID(theirs->uuid()));
+  EXPECT_TRUE(out.success);
+  EXPECT_EQ(out.count, 0u);
+
+  Await<Outcome> reply;
+  auto set = reply.setter();
+  other->deleteObject(theirs, [set](bool ok, std::optional<Error> e) { set({ok, e}); });
+  EXPECT_TRUE(reply.get()->success);
+  EXPECT_TRUE(samples(*store, kHeartRate).samples.empty());
+}
+
+TEST_F(SaveTest, DeletingACorrelationTakesItsMembersAndLeavesTombstonesForEach) {
+  auto bp = bloodPressure(
+      120, 80, kT0, {{kMetadataKeySyncIdentifier, "Tavrillon.BP"}, {kMetadataKeySyncVersion, 1}});
+  ASSERT_TRUE(save(*store, bp).success);
+  const QueryAnchor afterSave(control().storeIdentifier(), *control().sequence());
+
+  // A member cannot be removed without its correlation.
+  EXPECT_EQ(remove(*store, kBloodPressureSystolic, std::nullopt).count, 0u);
+
+  auto out = remove(*store, kBloodPressure,
+                    Predicate::objectsWithMetadata(kMetadataKeySyncIdentifier, {"Tavrillon.BP"}));
+  EXPECT_EQ(out.count, 1u);
+  EXPECT_TRUE(samples(*store, kBloodPressureSystolic).samples.empty());
+  auto correlationChanges = anchored(*store, kBloodPressure, afterSave);
+  ASSERT_EQ(correlationChanges.deleted.size(), 1u);
+  EXPECT_EQ(correlationChanges.deleted[0].uuid, bp->uuid());
+  EXPECT_EQ(correlationChanges.deleted[0].metadata.at(kMetadataKeySyncIdentifier),
+            MetadataValue("Tavrillon.BP"));
+  auto memberChanges = anchored(*store, kBloodPressureDiastolic, afterSave);
+  ASSERT_EQ(memberChanges.deleted.size(), 1u);
+  EXPECT_EQ(memberChanges.deleted[0].uuid, bp->objects()[1]->uuid());
+}
+
+TEST_F(SaveTest, DeletionNeedsWriteAccess) {
+  grant("com.example.app", {kStepCount}, AccessStatus::denied, AccessStatus::authorized);
+  auto out = remove(*store, kStepCount, std::nullopt);
+  EXPECT_FALSE(out.success);
+  EXPECT_EQ(out.error->code, ErrorCode::authorizationDenied);
+  out = remove(*store, kBloodGlucose, std::nullopt);
+  EXPECT_EQ(out.error->code, ErrorCode::authorizationNotDetermined);
+}
+
+TEST_F(SaveTest, RepliesRunOnThePoolNeverOnTheCallersThreadNorAfterTheStoreIsGone) {
+  Await<std::thread::id> reply;
+  auto set = reply.setter();
+  store->save(heartRate(70, kT0),
+              [set](bool, std::optional<Error>) { set(std::this_thread::get_id()); });
+  auto thread = reply.get();
+  ASSERT_TRUE(thread);
+  EXPECT_NE(*thread, std::this_thread::get_id());
+
+  holdReplies(Operation::save);
+  std::atomic<bool> ran{false};
+  store->save(heartRate(71, kT0), [&](bool, std::optional<Error>) { ran = true; });
+  // Wait until the reply is parked, then let the store go before releasing it.
+  for (int i = 0; i < 1000 && heldReplyCount(Operation::save) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(heldReplyCount(Operation::save), 1u);
+  store.reset();
+  Await<bool> marker;
+  auto done = marker.setter();
+  EXPECT_EQ(releaseReplies(Operation::save), 1u);
+  core::DispatchQueue::global()->async([done] { done(true); });
+  marker.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(SaveTest, HeldRepliesAreReleasedInTheOrderTheyCame) {
+  holdReplies(Operation::save);
+  std::mutex mutex;
+  std::vector<int> order;
+  Await<bool> last;
+  auto done = last.setter();
+  for (int i = 0; i < 3; ++i) {
+    store->save(heartRate(70 + i, kT0 + i), [&, i, done](bool, std::optional<Error>) {
+      std::lock_guard lock(mutex);
+      order.push_back(i);
+      if (order.size() == 3) done(true);
+    });
+  }
+  for (int i = 0; i < 1000 && heldReplyCount(Operation::save) < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(releaseReplies(Operation::save, 1), 1u);
+  stopHoldingReplies(Operation::save);
+  ASSERT_TRUE(last.get());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(SaveTest, AnUnavailableDeviceRefusesEverything) {
+  ASSERT_TRUE(control().setDeviceAvailable(false));
+  EXPECT_FALSE(store->healthDataAvailable());
+  auto out = save(*store, heartRate(70, kT0));
+  EXPECT_EQ(out.error->code, ErrorCode::unavailable);
+  EXPECT_EQ(samples(*store, kHeartRate).error->code, ErrorCode::unavailable);
+  ASSERT_TRUE(control().setDeviceAvailable(true));
+  EXPECT_TRUE(store->healthDataAvailable());
+}
+
+class StoreFileTest : public StoreTest {};
+
+TEST_F(StoreFileTest, AFileThatIsNotAStoreIsMovedAsideAndReplaced) {
+  const auto file = HealthStore::fileIn(dir.path());
+  std::filesystem::create_directories(file.parent_path());
+  core::testing::writeFile(file, "this is not a database, but someone's data");
+  core::LogCapture log;
+  grant("com.example.app", {kHeartRate});
+  auto store = open();
+  EXPECT_TRUE(log.contains("moved aside"));
+  ASSERT_TRUE(save(*store, heartRate(70, kT0)).success);
+
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().find("health.sqlite.unreadable-") == 0) {
+      ++aside;
+      EXPECT_EQ(core::testing::readFile(entry.path()),
+                "this is not a database, but someone's data");
+    }
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(StoreFileTest, AStoreThatCannotBeOpenedFailsEveryOperation) {
+  const auto file = HealthStore::fileIn(dir.path());
+  std::filesystem::create_directories(file);  // a directory where the file belongs
+  auto store = open();
+  auto out = save(*store, heartRate(70, kT0));
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, ErrorCode::databaseInaccessible);
+  EXPECT_EQ(samples(*store, kHeartRate).error->code, ErrorCode::databaseInaccessible);
+  EXPECT_TRUE(std::filesystem::is_directory(file)) << "never removed";
+}
+
+TEST_F(StoreFileTest, TheStoreKeepsItsIdentifierAndSequenceAcrossReopening) {
+  std::string identifier;
+  {
+    grant("com.example.app", {kHeartRate});
+    auto store = open();
+    ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0)}).success);
+    identifier = control().storeIdentifier();
+  }
+  closeControl();
+  auto store = open();
+  auto all = anchored(*store, kHeartRate, std::nullopt);
+  ASSERT_TRUE(all.anchor);
+  EXPECT_EQ(all.anchor->storeIdentifier(), identifier);
+  EXPECT_EQ(all.anchor->sequence(), 2);
+}
+
+}  // namespace
+}  // namespace healthstore::testing
