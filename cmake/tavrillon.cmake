@@ -77,6 +77,13 @@ function(tav_tests)
   endif()
   add_executable(${A_NAME} ${_src})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main tav_warnings)
+  # Test sources are mostly GoogleTest's macros: they compile in a fraction of the time without
+  # optimisation, and the code under test keeps the optimisation of its own libraries. They are
+  # compiled in batches of eight files, so GoogleTest and the folder's headers are parsed once per
+  # batch: names at file scope (fixtures, helpers, constants, even in unnamed namespaces) must be
+  # unique within the test folder, and no file may rely on another's includes.
+  target_compile_options(${A_NAME} PRIVATE -O0)
+  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1;TAVRILLON_HOME=${CMAKE_BINARY_DIR}/test-home/${A_NAME}")

@@ -15,11 +15,11 @@
 
 namespace {
 
-using Configuration = Tavrillon_RulesDialstrip::Configuration;
+using RulerConfiguration = Tavrillon_RulesDialstrip::Configuration;
 
-Configuration ageRange(std::int64_t minimum = 0, std::int64_t maximum = 150,
+RulerConfiguration ageRange(std::int64_t minimum = 0, std::int64_t maximum = 150,
                        std::int64_t step = 1) {
-  Configuration c;
+  RulerConfiguration c;
   c.minimumValue = minimum;
   c.maximumValue = maximum;
   c.step = step;
@@ -29,7 +29,7 @@ Configuration ageRange(std::int64_t minimum = 0, std::int64_t maximum = 150,
 // A ruler 300 points wide on the virtual clock, with every reported value recorded.
 class RulerFixture : public ::testing::Test {
  protected:
-  void build(const Configuration& configuration) {
+  void build(const RulerConfiguration& configuration) {
     picker = Tavrillon_RulesDialstrip::make(configuration);
     picker->setFrame({51, 300, 300, 60});
     tree.add(picker);
@@ -97,7 +97,7 @@ TEST_F(RulerFixture, OffsetShowsTheTickUnderTheIndicator) {
 
 TEST_F(RulerFixture, SetValueWithoutAnimationSnapsAndReportsOnce) {
   struct Case {
-    Configuration configuration;
+    RulerConfiguration configuration;
     std::int64_t value;
     std::int64_t shown;
   };
@@ -200,19 +200,19 @@ TEST_F(RulerFixture, RangeChangeMovesIntoTheRangeThenToTheNearestTick) {
   build(ageRange());
   picker->setValue(35, false);
   reported.clear();
-  picker->updateConfiguration([](Configuration& c) { c.minimumValue = 40; });
+  picker->updateConfiguration([](RulerConfiguration& c) { c.minimumValue = 40; });
   EXPECT_EQ(reported, (std::vector<std::int64_t>{40, 75}));
   EXPECT_EQ(picker->currentValue(), 75);
 }
 
 TEST_F(RulerFixture, UnusualConfigurations) {
-  Configuration c = ageRange(0, 20);
+  RulerConfiguration c = ageRange(0, 20);
   c.majorMultiple = 0;  // written directly: every tick minor, no numbers
   build(c);
   EXPECT_TRUE(picker->valueLabels.empty());
   EXPECT_EQ(tickLayers().size(), 1u);
   // The initialiser keeps the multiple at least 1.
-  const Configuration built(0, 20, 0, 10, {2, 18}, {3, 28}, gfx::Color::gray(), gfx::Color::gray(),
+  const RulerConfiguration built(0, 20, 0, 10, {2, 18}, {3, 28}, gfx::Color::gray(), gfx::Color::gray(),
                             -4, gfx::Font::system(12), gfx::Color::gray(), 6, true,
                             gfx::Color::red(), 4, 34);
   EXPECT_EQ(built.majorMultiple, 1);
@@ -234,11 +234,11 @@ TEST_F(RulerFixture, ClosureRewritingTheConfigurationWaitsForTheNextPass) {
     deepest = std::max(deepest, ++depth);
     if (calls < 50) {
       picker->updateConfiguration(
-          [](Configuration& c) { c.tickSpacing = c.tickSpacing == 10 ? 20 : 10; });
+          [](RulerConfiguration& c) { c.tickSpacing = c.tickSpacing == 10 ? 20 : 10; });
     }
     --depth;
   };
-  picker->updateConfiguration([](Configuration& c) { c.tickSpacing = 20; });
+  picker->updateConfiguration([](RulerConfiguration& c) { c.tickSpacing = 20; });
   EXPECT_EQ(deepest, 1);
   const int afterWrite = calls;
   EXPECT_GE(afterWrite, 1);

@@ -39,14 +39,14 @@ std::string stateName(GestureState s) {
   return "?";
 }
 
-struct Fixture {
+struct GestureFixture {
   ViewTree tree{{400, 400}};
   std::shared_ptr<TouchLog> pad = std::make_shared<TouchLog>(Rect{100, 100, 200, 200});
-  Fixture() { tree.add(pad); }
+  GestureFixture() { tree.add(pad); }
 };
 
 TEST(GestureTest, TapRecognisesOnLiftAndCancelsTheViewsTouches) {
-  Fixture f;
+  GestureFixture f;
   int taps = 0;
   auto tap = TapGestureRecognizer::make([&](GestureRecognizer& g) {
     EXPECT_EQ(g.state(), kGestureRecognized);
@@ -76,7 +76,7 @@ TEST(GestureTest, TapRecognisesOnLiftAndCancelsTheViewsTouches) {
 }
 
 TEST(GestureTest, SingleTapWaitsForTheDoubleTapToFail) {
-  Fixture f;
+  GestureFixture f;
   std::string log;
   auto single = TapGestureRecognizer::make([&](GestureRecognizer&) { log += "1"; });
   auto doubleTap = TapGestureRecognizer::make([&](GestureRecognizer&) { log += "2"; });
@@ -99,7 +99,7 @@ TEST(GestureTest, SingleTapWaitsForTheDoubleTapToFail) {
 }
 
 TEST(GestureTest, LongPressBeginsAfterTheDurationAndTracksMoves) {
-  Fixture f;
+  GestureFixture f;
   std::vector<std::string> states;
   auto press = LongPressGestureRecognizer::make(
       [&](GestureRecognizer& g) { states.push_back(stateName(g.state())); });
@@ -125,7 +125,7 @@ TEST(GestureTest, LongPressBeginsAfterTheDurationAndTracksMoves) {
 }
 
 TEST(GestureTest, PanReportsTranslationAndReleaseVelocity) {
-  Fixture f;
+  GestureFixture f;
   std::vector<std::string> states;
   Point lastTranslation, releaseVelocity;
   auto pan = PanGestureRecognizer::make([&](GestureRecognizer& g) {
@@ -159,7 +159,7 @@ TEST(GestureTest, PanReportsTranslationAndReleaseVelocity) {
 }
 
 TEST(GestureTest, PinchScalesWithTheDistanceBetweenTwoFingers) {
-  Fixture f;
+  GestureFixture f;
   double scale = 0;
   GestureState last = GestureState::possible;
   auto pinch = PinchGestureRecognizer::make([&](GestureRecognizer& g) {

@@ -18,11 +18,11 @@ using testing::ViewTree;
 
 // The fixture "lottie_slide" (assets/test-fixtures) moves a 20-point red square across a
 // 100 x 100 canvas, its centre from x 20 to x 80, linearly over 60 frames at 30 a second.
-struct Fixture {
+struct LottieFixture {
   ViewTree tree{{200, 200}, 2};
   std::shared_ptr<LottieView> view = LottieView::make("lottie_slide");
   std::vector<bool> completions;
-  Fixture() {
+  LottieFixture() {
     view->setFrame({0, 0, 100, 100});
     tree.add(view);
     tree.layout();
@@ -47,7 +47,7 @@ struct Fixture {
 };
 
 TEST(LottieViewTest, PlaysToAProgressAndStopsThere) {
-  Fixture f;
+  LottieFixture f;
   ASSERT_TRUE(f.view->animation());
   EXPECT_DOUBLE_EQ(f.view->animation()->duration(), 2);
   EXPECT_NEAR(*f.squareCentre(), 20, 1);
@@ -76,7 +76,7 @@ TEST(LottieViewTest, PlaysToAProgressAndStopsThere) {
 }
 
 TEST(LottieViewTest, LoopingNeverCompletesUntilStoppedOrReplaced) {
-  Fixture f;
+  LottieFixture f;
   f.view->setLoopMode(LottieLoopMode::loop);
   f.view->play(f.record());
   f.tree.advance(5.1);
@@ -93,7 +93,7 @@ TEST(LottieViewTest, LoopingNeverCompletesUntilStoppedOrReplaced) {
 }
 
 TEST(LottieViewTest, PauseHoldsTheFrameAndResumeFinishes) {
-  Fixture f;
+  LottieFixture f;
   f.view->play(f.record());
   f.tree.advance(0.5);
   f.view->pause();
@@ -111,7 +111,7 @@ TEST(LottieViewTest, PauseHoldsTheFrameAndResumeFinishes) {
 }
 
 TEST(LottieViewTest, TheBackgroundPausesAndRestores) {
-  Fixture f;
+  LottieFixture f;
   f.view->setBackgroundBehavior(LottieBackgroundBehavior::pauseAndRestore);
   f.view->play(f.record());
   f.tree.advance(1);

@@ -10,7 +10,7 @@
 namespace views {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 // Channels within a tolerance: antialiasing and Cairo's rounding leave a unit or two.
 ::testing::AssertionResult near(const Color& got, const Color& want, double tol = 0.02) {
@@ -100,7 +100,7 @@ TEST(RenderTest, StrokeStartAndEndTrimTheOutline) {
   auto root = canvas({100, 100});
   auto ring = ShapeLayer::make();
   ring->setFrame({0, 0, 100, 100});
-  ring->setPath(Path::arc({50, 50}, 40, pi, 2 * pi, true));
+  ring->setPath(Path::arc({50, 50}, 40, kPi, 2 * kPi, true));
   ring->setFillColor(std::nullopt);
   ring->setStrokeColor(Color::black());
   ring->setLineWidth(6);
@@ -112,9 +112,9 @@ TEST(RenderTest, StrokeStartAndEndTrimTheOutline) {
   auto onRing = [](double angle) {
     return Point{50 + 40 * std::cos(angle), 50 + 40 * std::sin(angle)};
   };
-  EXPECT_TRUE(near(b.colorAt(onRing(pi * 1.375)), Color::black()));  // between the two
-  EXPECT_TRUE(near(b.colorAt(onRing(pi * 1.1)), Color::white()));    // before the start
-  EXPECT_TRUE(near(b.colorAt(onRing(pi * 1.7)), Color::white()));    // after the end
+  EXPECT_TRUE(near(b.colorAt(onRing(kPi * 1.375)), Color::black()));  // between the two
+  EXPECT_TRUE(near(b.colorAt(onRing(kPi * 1.1)), Color::white()));    // before the start
+  EXPECT_TRUE(near(b.colorAt(onRing(kPi * 1.7)), Color::white()));    // after the end
 
   ring->setStrokeEnd(1.7);  // clamped
   EXPECT_EQ(ring->strokeEnd(), 1);
@@ -175,7 +175,7 @@ TEST(RenderTest, OpacityHiddenAndTransformsApplyToSubtrees) {
   top->setFrame({0, 0, 100, 10});
   top->setBackgroundColor(Color::black());
   bar->addSublayer(top);
-  bar->setTransform(AffineTransform::rotation(pi / 2));
+  bar->setTransform(AffineTransform::rotation(kPi / 2));
   root2->addSublayer(bar);
   Renderer renderer6;
   const gfx::Bitmap& t = renderer6.render(*root2, 1);

@@ -15,7 +15,7 @@ namespace {
 using testing::ViewTree;
 
 // Writes down what the scroll view tells its delegate.
-struct Recorder : ScrollViewDelegate {
+struct ScrollRecorder : ScrollViewDelegate {
   std::vector<std::string> events;
   std::vector<Point> offsets;
   Point velocity;
@@ -47,11 +47,11 @@ struct Recorder : ScrollViewDelegate {
   }
 };
 
-struct Fixture {
+struct ScrollFixture {
   ViewTree tree{{400, 800}};
   std::shared_ptr<ScrollView> scroll = ScrollView::make({0, 0, 400, 800});
-  std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();
-  explicit Fixture(Size content = {400, 5000}) {
+  std::shared_ptr<ScrollRecorder> rec = std::make_shared<ScrollRecorder>();
+  explicit ScrollFixture(Size content = {400, 5000}) {
     scroll->setContentSize(content);
     scroll->setDelegate(rec);
     tree.add(scroll);
@@ -62,7 +62,7 @@ struct Fixture {
 };
 
 TEST(ScrollViewTest, DecelerationEndsExactlyOnTheTargetTheDelegateWrites) {
-  Fixture f;
+  ScrollFixture f;
   f.rec->rewrite = [](Point& t) { t.y = 437.25; };
   // Finger up 200 points in 0.2 s: content moves down the page at 1 point a millisecond.
   f.tree.drag({200, 600}, {200, 400}, 0.2);
@@ -94,7 +94,7 @@ TEST(ScrollViewTest, ProposedRestingPlaceFollowsTheDecelerationRate) {
   for (Case c : {Case{deceleration_rate::normal, 1 / -std::log(0.998)},
                  Case{deceleration_rate::fast, 1 / -std::log(0.99)}}) {
     SCOPED_TRACE(c.rate);
-    Fixture f;
+    ScrollFixture f;
     f.scroll->setDecelerationRate(c.rate);
     f.tree.drag({200, 600}, {200, 400}, 0.2);
     EXPECT_NEAR(f.rec->proposed.y - 200, c.expectedTravel, 1e-6);
@@ -105,7 +105,7 @@ TEST(ScrollViewTest, ProposedRestingPlaceFollowsTheDecelerationRate) {
 }
 
 TEST(ScrollViewTest, TargetsPastTheEndAreKeptInRange) {
-  Fixture f({400, 1000});  // offsets 0 ... 200
+  ScrollFixture f({400, 1000});  // offsets 0 ... 200
   f.rec->rewrite = [](Point& t) { t.y = 5000; };
   f.tree.drag({200, 600}, {200, 500}, 0.1);
   f.settle();
@@ -113,7 +113,7 @@ TEST(ScrollViewTest, TargetsPastTheEndAreKeptInRange) {
 }
 
 TEST(ScrollViewTest, ReleaseWithoutMomentumDoesNotDecelerate) {
-  Fixture f;
+  ScrollFixture f;
   f.tree.drag({200, 600}, {200, 450}, 0.25, /*holdBeforeRelease=*/true);
   EXPECT_EQ(f.rec->velocity, (Point{0, 0}));
   EXPECT_FALSE(f.rec->willDecelerate);
@@ -124,7 +124,7 @@ TEST(ScrollViewTest, ReleaseWithoutMomentumDoesNotDecelerate) {
 }
 
 TEST(ScrollViewTest, ProgrammaticMovesReportDidScroll) {
-  Fixture f;
+  ScrollFixture f;
   f.scroll->setContentOffset({0, 120});
   ASSERT_EQ(f.rec->offsets.size(), 1u);
   EXPECT_EQ(f.rec->offsets[0], (Point{0, 120}));
@@ -174,7 +174,7 @@ TEST(ScrollViewTest, PagingRestsOnWholePages) {
     SCOPED_TRACE(c.name);
     ViewTree tree{{400, 800}};
     auto scroll = ScrollView::make({0, 0, 400, 300});
-    auto rec = std::make_shared<Recorder>();
+    auto rec = std::make_shared<ScrollRecorder>();
     scroll->setDelegate(rec);
     scroll->setPagingEnabled(true);
     scroll->setContentSize({2000, 300});
@@ -189,7 +189,7 @@ TEST(ScrollViewTest, PagingRestsOnWholePages) {
 }
 
 TEST(ScrollViewTest, PullPastTheTopRubberBandsAndBouncesBack) {
-  Fixture f;
+  ScrollFixture f;
   f.tree.drag({200, 200}, {200, 500}, 0.3, true);
   double shown = -f.scroll->contentOffset().y;
   // The content follows the 300-point pull, but less than the finger.
@@ -218,7 +218,7 @@ TEST(ScrollViewTest, BouncesAndAlwaysBounceDecideWhetherAnEdgeGives) {
                  Case{"short content does not scroll", {400, 300}, true, false, false},
                  Case{"short content with always-bounce gives", {400, 300}, true, true, true}}) {
     SCOPED_TRACE(c.name);
-    Fixture f(c.content);
+    ScrollFixture f(c.content);
     f.scroll->setBounces(c.bounces);
     f.scroll->setAlwaysBounceVertical(c.alwaysVertical);
     double lowest = 0;
@@ -239,7 +239,7 @@ TEST(ScrollViewTest, BouncesAndAlwaysBounceDecideWhetherAnEdgeGives) {
 TEST(ScrollViewTest, DirectionLockKeepsADragOnItsAxis) {
   for (bool lock : {true, false}) {
     SCOPED_TRACE(lock);
-    Fixture f({3000, 3000});
+    ScrollFixture f({3000, 3000});
     f.scroll->setDirectionalLockEnabled(lock);
     f.tree.drag({300, 400}, {100, 370}, 0.3, true);
     EXPECT_EQ(f.scroll->contentOffset().x, 200);
@@ -248,7 +248,7 @@ TEST(ScrollViewTest, DirectionLockKeepsADragOnItsAxis) {
 }
 
 TEST(ScrollViewTest, ScrollDisabledIgnoresDrags) {
-  Fixture f;
+  ScrollFixture f;
   f.scroll->setScrollEnabled(false);
   f.tree.drag({200, 600}, {200, 300}, 0.2);
   f.settle();
@@ -260,7 +260,7 @@ TEST(ScrollViewTest, ScrollDisabledIgnoresDrags) {
 }
 
 TEST(ScrollViewTest, AFingerStopsDecelerationAndLiftingEndsIt) {
-  Fixture f;
+  ScrollFixture f;
   f.tree.drag({200, 700}, {200, 300}, 0.2);
   f.tree.advance(0.2);
   ASSERT_TRUE(f.scroll->isDecelerating());
@@ -300,7 +300,7 @@ TEST(ScrollViewTest, AdjustedInsetsAndTheRestingTopEdge) {
 }
 
 TEST(ScrollViewTest, IndicatorsShowWhileScrollingAndTrackTheOffset) {
-  Fixture f({400, 4000});
+  ScrollFixture f({400, 4000});
   EXPECT_FALSE(f.scroll->verticalIndicatorFrame());
   f.tree.touchDown({200, 600});
   for (int i = 1; i <= 10; ++i) {
@@ -325,7 +325,7 @@ TEST(ScrollViewTest, IndicatorsShowWhileScrollingAndTrackTheOffset) {
 }
 
 TEST(ScrollViewTest, NestedScrollViewsShareDragsByAxis) {
-  Fixture f;
+  ScrollFixture f;
   auto strip = ScrollView::make({0, 100, 400, 100});
   strip->setContentSize({2000, 100});
   f.scroll->addSubview(strip);
@@ -339,7 +339,7 @@ TEST(ScrollViewTest, NestedScrollViewsShareDragsByAxis) {
 }
 
 TEST(ScrollViewTest, PullingFarEnoughRefreshesOnceAndEndingGivesTheRoomBack) {
-  Fixture f;
+  ScrollFixture f;
   auto refresh = RefreshControl::make();
   int events = 0;
   refresh->addAction(control_event::valueChanged, [&](Control&) { ++events; });
@@ -373,7 +373,7 @@ TEST(ScrollViewTest, PullingFarEnoughRefreshesOnceAndEndingGivesTheRoomBack) {
 }
 
 TEST(ScrollViewTest, HitTestingAndRenderingFollowTheOffset) {
-  Fixture f;
+  ScrollFixture f;
   auto marker = View::make({0, 1000, 400, 50});
   marker->setBackgroundColor(Color::systemRed());
   f.scroll->addSubview(marker);

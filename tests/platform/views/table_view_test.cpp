@@ -45,11 +45,11 @@ struct Rows : TableViewDataSource, TableViewDelegate {
   }
 };
 
-struct Fixture {
+struct TableFixture {
   ViewTree tree{{400, 800}};
   std::shared_ptr<TableView> table = TableView::make({0, 0, 400, 600});
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();
-  Fixture() {
+  TableFixture() {
     table->registerCell("row", [this](const Rect& f) {
       ++rows->made;
       return std::make_shared<TableViewCell>(f);
@@ -62,7 +62,7 @@ struct Fixture {
 };
 
 TEST(TableViewTest, SectionsStackHeadersRowsAndSeparators) {
-  Fixture f;
+  TableFixture f;
   auto header = View::make({0, 0, 0, 50});
   f.table->setTableHeaderView(header);
   f.tree.layout();
@@ -93,7 +93,7 @@ TEST(TableViewTest, SectionsStackHeadersRowsAndSeparators) {
 }
 
 TEST(TableViewTest, LongListsKeepOnlyVisibleRows) {
-  Fixture f;
+  TableFixture f;
   f.rows->counts = {200};
   f.table->reloadData();
   f.tree.layout();
@@ -107,7 +107,7 @@ TEST(TableViewTest, LongListsKeepOnlyVisibleRows) {
 }
 
 TEST(TableViewTest, TapsSelectRows) {
-  Fixture f;
+  TableFixture f;
   f.tree.tap(Point{200, 60});  // row 0.1 (28 ... 44 + 28)
   f.tree.advance(1);
   f.tree.tap(Point{200, 210});  // a header: nothing

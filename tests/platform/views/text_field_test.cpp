@@ -17,14 +17,14 @@ namespace {
 using testing::ViewTree;
 
 // Writes down every delegate call, control event and keyboard notification in one list.
-struct Journal : TextFieldDelegate {
+struct FieldJournal : TextFieldDelegate {
   std::vector<std::string> entries;
   bool allowChange = true;
   bool allowReturn = true;
   std::vector<core::ObserverToken> tokens;
   std::vector<Rect> keyboardFrames;
 
-  Journal() {
+  FieldJournal() {
     for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification}) {
       tokens.push_back(core::NotificationCenter::defaultCenter().addObserver(
           name, nullptr, [this, name](const core::Notification& n) {
@@ -45,8 +45,8 @@ struct Journal : TextFieldDelegate {
     field.addAction(control_event::editingDidEnd,
                     [this](Control&) { entries.push_back("end event"); });
   }
-  std::shared_ptr<Journal> shared() { return self.lock(); }
-  std::weak_ptr<Journal> self;
+  std::shared_ptr<FieldJournal> shared() { return self.lock(); }
+  std::weak_ptr<FieldJournal> self;
 
   void textFieldDidBeginEditing(TextField&) override { entries.push_back("did begin"); }
   void textFieldDidEndEditing(TextField&) override { entries.push_back("did end"); }
@@ -63,18 +63,18 @@ struct Journal : TextFieldDelegate {
   }
 };
 
-struct Fixture {
+struct TextFieldFixture {
   ViewTree tree{{402, 874}};
   std::shared_ptr<TextField> field = TextField::make({20, 100, 300, 34});
-  std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  Fixture() {
+  std::shared_ptr<FieldJournal> journal = std::make_shared<FieldJournal>();
+  TextFieldFixture() {
     Keyboard::shared().reset();
     journal->self = journal;
     journal->watch(*field);
     tree.add(field);
     tree.layout();
   }
-  ~Fixture() {
+  ~TextFieldFixture() {
     if (auto* r = Responder::firstResponder()) r->resignFirstResponder();
     Keyboard::shared().reset();
   }
@@ -85,7 +85,7 @@ struct Fixture {
 };
 
 TEST(TextFieldTest, EditingEventsComeInThePhonesOrder) {
-  Fixture f;
+  TextFieldFixture f;
   f.tree.tap(*f.field);
   EXPECT_TRUE(f.field->isFirstResponder());
   EXPECT_TRUE(f.field->isEditing());
@@ -115,7 +115,7 @@ TEST(TextFieldTest, EditingEventsComeInThePhonesOrder) {
 }
 
 TEST(TextFieldTest, ProgrammaticTextSendsNothing) {
-  Fixture f;
+  TextFieldFixture f;
   f.field->setText("preset");
   f.tree.tap(*f.field);
   f.journal->entries.clear();
@@ -128,7 +128,7 @@ TEST(TextFieldTest, ProgrammaticTextSendsNothing) {
 }
 
 TEST(TextFieldTest, TheDelegateCanRefuseAChange) {
-  Fixture f;
+  TextFieldFixture f;
   f.tree.tap(*f.field);
   f.journal->allowChange = false;
   f.type("a");
@@ -148,7 +148,7 @@ TEST(TextFieldTest, KeypadsLimitWhatIsTypedButNotWhatIsPasted) {
                  Case{KeyboardType::asciiCapableNumberPad, "٣4", "4"},
                  Case{KeyboardType::defaultType, "Héllo 1.5", "Héllo 1.5"}}) {
     SCOPED_TRACE(c.typed);
-    Fixture f;
+    TextFieldFixture f;
     f.field->setKeyboardType(c.type);
     f.tree.tap(*f.field);
     typeIntoFirstResponder(c.typed);
@@ -160,7 +160,7 @@ TEST(TextFieldTest, KeypadsLimitWhatIsTypedButNotWhatIsPasted) {
 }
 
 TEST(TextFieldTest, ReturnAsksTheDelegateAndEndsEditingWhenSomeoneListens) {
-  Fixture f;
+  TextFieldFixture f;
   f.tree.tap(*f.field);
   f.type("x\n");  // nobody listens for the end-on-exit event: editing goes on
   EXPECT_TRUE(f.field->isEditing());
@@ -177,7 +177,7 @@ TEST(TextFieldTest, ReturnAsksTheDelegateAndEndsEditingWhenSomeoneListens) {
 }
 
 TEST(TextFieldTest, FocusMovingOnKeepsTheKeyboardUp) {
-  Fixture f;
+  TextFieldFixture f;
   auto second = TextField::make({20, 200, 300, 34});
   second->setKeyboardType(KeyboardType::decimalPad);
   f.tree.add(second);
@@ -201,7 +201,7 @@ TEST(TextFieldTest, FocusMovingOnKeepsTheKeyboardUp) {
 }
 
 TEST(TextFieldTest, CaretFollowsTypingArrowsAndTaps) {
-  Fixture f;
+  TextFieldFixture f;
   f.tree.tap(*f.field);
   typeIntoFirstResponder("héllo");
   EXPECT_EQ(f.field->caretPosition(), 6u);  // é is two bytes
@@ -225,7 +225,7 @@ TEST(TextFieldTest, CaretFollowsTypingArrowsAndTaps) {
 }
 
 TEST(TextFieldTest, RendersPlaceholderCaretAndSideViews) {
-  Fixture f;
+  TextFieldFixture f;
   f.field->setBorderStyle(TextBorderStyle::roundedRect);
   f.field->setPlaceholder("Enter your weight");
   f.field->setFont(Font::system(17));

@@ -12,7 +12,7 @@
 namespace views::solver {
 namespace {
 
-constexpr double kTolerance = 1e-9;
+constexpr double kSolveTolerance = 1e-9;
 
 // The four variables a view lays out by.
 struct Box {
@@ -78,9 +78,9 @@ TEST(SolverTest, ChainOfEqualWidthViewsFillsLeadingToTrailing) {
     s.updateVariables();
     double width = (c.parentWidth - c.lead - c.trail - (c.count - 1) * c.spacing) / c.count;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-      EXPECT_NEAR(boxes[i].width.value(), width, kTolerance);
+      EXPECT_NEAR(boxes[i].width.value(), width, kSolveTolerance);
       EXPECT_NEAR(boxes[i].left.value(), c.lead + static_cast<double>(i) * (width + c.spacing),
-                  kTolerance);
+                  kSolveTolerance);
     }
   }
 }
@@ -106,8 +106,8 @@ TEST(SolverTest, CentringWithOffsetAndMultiplier) {
             child.centerY() == parent.centerY()});
     s.updateVariables();
     double centre = c.multiplier * (c.parentLeft + c.parentWidth / 2) + c.offset;
-    EXPECT_NEAR(child.left.value(), centre - c.childWidth / 2, kTolerance);
-    EXPECT_NEAR(child.top.value(), c.parentWidth - c.childWidth / 2, kTolerance);
+    EXPECT_NEAR(child.left.value(), centre - c.childWidth / 2, kSolveTolerance);
+    EXPECT_NEAR(child.top.value(), c.parentWidth - c.childWidth / 2, kSolveTolerance);
   }
 }
 
@@ -144,7 +144,7 @@ TEST(SolverTest, MinAndMaxWidthsAgainstAPreferredWidth) {
       ASSERT_EQ(s.addConstraint((w <= c.max.value) | c.max.priority), Status::ok);
     }
     s.updateVariables();
-    EXPECT_NEAR(w.value(), c.expected, kTolerance);
+    EXPECT_NEAR(w.value(), c.expected, kSolveTolerance);
   }
 }
 
@@ -175,8 +175,8 @@ TEST(SolverTest, HuggingAndCompressionDecideWhichLabelGivesWay) {
                (a.width <= 100) | c.hugA, (a.width >= 100) | c.resistA, (b.width <= 80) | c.hugB,
                (b.width >= 80) | c.resistB});
     s.updateVariables();
-    EXPECT_NEAR(a.width.value(), c.expectedA, kTolerance);
-    EXPECT_NEAR(b.width.value(), c.expectedB, kTolerance);
+    EXPECT_NEAR(a.width.value(), c.expectedA, kSolveTolerance);
+    EXPECT_NEAR(b.width.value(), c.expectedB, kSolveTolerance);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(SolverTest, HigherPriorityNeverTradedForLowerOnes) {
       ASSERT_EQ(s.addConstraint((x == target) | priority), Status::ok);
     }
     s.updateVariables();
-    EXPECT_NEAR(x.value(), c.expected, kTolerance);
+    EXPECT_NEAR(x.value(), c.expected, kSolveTolerance);
   }
 }
 
@@ -224,8 +224,8 @@ TEST(SolverTest, AnUnsatisfiedHigherPriorityStillOutranksLowerOnes) {
   Solver s;
   addAll(s, {x <= 50, (x == 100) | 999.0, (x == 0) | 998.0, (x + y == 70) | 998.0});
   s.updateVariables();
-  EXPECT_NEAR(x.value(), 50, kTolerance);
-  EXPECT_NEAR(y.value(), 20, kTolerance) << "the free variable still serves the 998";
+  EXPECT_NEAR(x.value(), 50, kSolveTolerance);
+  EXPECT_NEAR(y.value(), 20, kSolveTolerance) << "the free variable still serves the 998";
 }
 
 TEST(SolverTest, EqualPrioritiesTradeOffByTotalError) {
@@ -235,8 +235,8 @@ TEST(SolverTest, EqualPrioritiesTradeOffByTotalError) {
   addAll(s, {a + b == 100, a >= 0, b >= 0, (a == 100) | 500.0, (a == 100) | 500.0,
              (b == 100) | 500.0});
   s.updateVariables();
-  EXPECT_NEAR(a.value(), 100, kTolerance);
-  EXPECT_NEAR(b.value(), 0, kTolerance);
+  EXPECT_NEAR(a.value(), 100, kSolveTolerance);
+  EXPECT_NEAR(b.value(), 0, kSolveTolerance);
 }
 
 // A 100-point view dragged by its left edge inside a 375-point parent, with a sibling attached
@@ -263,12 +263,12 @@ TEST(SolverTest, DraggingThroughAnEditVariableRespectsRequiredBounds) {
     SCOPED_TRACE(step.suggested);
     ASSERT_EQ(f.solver.suggestValue(f.view.left, step.suggested), Status::ok);
     f.solver.updateVariables();
-    EXPECT_NEAR(f.view.left.value(), step.expected, kTolerance);
-    EXPECT_NEAR(f.sibling.left.value(), step.expected + 108, kTolerance);
+    EXPECT_NEAR(f.view.left.value(), step.expected, kSolveTolerance);
+    EXPECT_NEAR(f.sibling.left.value(), step.expected + 108, kSolveTolerance);
   }
   ASSERT_EQ(f.solver.removeEditVariable(f.view.left), Status::ok);
   f.solver.updateVariables();
-  EXPECT_NEAR(f.view.left.value(), 20, kTolerance) << "the weak wish takes over again";
+  EXPECT_NEAR(f.view.left.value(), 20, kSolveTolerance) << "the weak wish takes over again";
 }
 
 TEST(SolverTest, EditStartsAtTheCurrentValueAndYieldsToHigherPriorities) {
@@ -276,14 +276,14 @@ TEST(SolverTest, EditStartsAtTheCurrentValueAndYieldsToHigherPriorities) {
   f.solver.updateVariables();
   ASSERT_EQ(f.solver.addConstraint((f.view.left == 50) | 750.0), Status::ok);
   f.solver.updateVariables();
-  ASSERT_NEAR(f.view.left.value(), 50, kTolerance);
+  ASSERT_NEAR(f.view.left.value(), 50, kSolveTolerance);
 
   ASSERT_EQ(f.solver.addEditVariable(f.view.left, 500), Status::ok);
   f.solver.updateVariables();
-  EXPECT_NEAR(f.view.left.value(), 50, kTolerance);
+  EXPECT_NEAR(f.view.left.value(), 50, kSolveTolerance);
   ASSERT_EQ(f.solver.suggestValue(f.view.left, 200), Status::ok);
   f.solver.updateVariables();
-  EXPECT_NEAR(f.view.left.value(), 50, kTolerance) << "an edit at 500 cannot move a 750";
+  EXPECT_NEAR(f.view.left.value(), 50, kSolveTolerance) << "an edit at 500 cannot move a 750";
 }
 
 TEST(SolverTest, EditVariableErrors) {
@@ -302,7 +302,7 @@ TEST(SolverTest, EditVariableErrors) {
   EXPECT_EQ(s.suggestValue(x, std::numeric_limits<double>::infinity()), Status::invalidNumber);
   ASSERT_EQ(s.suggestValue(x, 7), Status::ok);
   s.updateVariables();
-  EXPECT_NEAR(x.value(), 7, kTolerance);
+  EXPECT_NEAR(x.value(), 7, kSolveTolerance);
   ASSERT_EQ(s.removeEditVariable(x), Status::ok);
   EXPECT_FALSE(s.hasEditVariable(x));
 }
@@ -337,7 +337,7 @@ TEST(SolverTest, RemovingConstraintsRestoresThePreviousSolution) {
     s.updateVariables();
     std::vector<double> after = valuesOf(watched);
     for (std::size_t i = 0; i < watched.size(); ++i) {
-      EXPECT_NEAR(after[i], before[i], kTolerance) << watched[i].name();
+      EXPECT_NEAR(after[i], before[i], kSolveTolerance) << watched[i].name();
     }
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -352,8 +352,8 @@ TEST(SolverTest, RemovingEveryConstraintThenRebuildingGivesTheSameLayout) {
     SCOPED_TRACE(round);
     addAll(s, cs);
     s.updateVariables();
-    EXPECT_NEAR(a.left.value(), 20, kTolerance);
-    EXPECT_NEAR(a.width.value(), 160, kTolerance);
+    EXPECT_NEAR(a.left.value(), 20, kSolveTolerance);
+    EXPECT_NEAR(a.width.value(), 160, kSolveTolerance);
     for (const Constraint& c : cs) ASSERT_EQ(s.removeConstraint(c), Status::ok);
     EXPECT_FALSE(s.hasConstraint(cs[0]));
   }
@@ -424,7 +424,7 @@ TEST(SolverTest, UnsatisfiableRequiredConstraintLeavesTheSolverUnchanged) {
     std::vector<double> incremental = valuesOf(c.watched);
     fresh.updateVariables();
     for (std::size_t i = 0; i < c.watched.size(); ++i) {
-      EXPECT_NEAR(incremental[i], c.watched[i].value(), kTolerance) << c.watched[i].name();
+      EXPECT_NEAR(incremental[i], c.watched[i].value(), kSolveTolerance) << c.watched[i].name();
     }
   }
 }
@@ -461,7 +461,7 @@ TEST(SolverTest, ABrokenConstraintTakesOverWhenItsRivalGoes) {
   ASSERT_TRUE(p.broken);
   ASSERT_EQ(s.removeConstraint(rival), Status::ok);
   s.updateVariables();
-  EXPECT_NEAR(x.value(), 20, kTolerance);
+  EXPECT_NEAR(x.value(), 20, kSolveTolerance);
 }
 
 TEST(SolverTest, AddOrBreakPassesOtherOutcomesThrough) {
@@ -498,7 +498,7 @@ TEST(SolverTest, DuplicateConstraintIsRefusedAndLeavesOneCopy) {
   ASSERT_EQ(s.addConstraint((x == 40) | 500.0), Status::ok);
   ASSERT_EQ(s.addConstraint((x == 40) | 500.0), Status::ok) << "an equal but distinct one counts";
   s.updateVariables();
-  EXPECT_NEAR(x.value(), 40, kTolerance) << "10 was held once against two 40s";
+  EXPECT_NEAR(x.value(), 40, kSolveTolerance) << "10 was held once against two 40s";
   ASSERT_EQ(s.removeConstraint(c), Status::ok);
   EXPECT_EQ(s.removeConstraint(c), Status::unknown);
   EXPECT_FALSE(s.hasConstraint(sameObject));
@@ -539,8 +539,8 @@ TEST(SolverTest, RedundantRequiredConstraintsAreAccepted) {
   Solver s;
   addAll(s, {x == 10, x == 10, y == x + 5, y - x == 5, x >= 5, x <= 10, x - x == 0});
   s.updateVariables();
-  EXPECT_NEAR(x.value(), 10, kTolerance);
-  EXPECT_NEAR(y.value(), 15, kTolerance);
+  EXPECT_NEAR(x.value(), 10, kSolveTolerance);
+  EXPECT_NEAR(y.value(), 15, kSolveTolerance);
   EXPECT_EQ(s.addConstraint(x - x == 1), Status::unsatisfiable);
 }
 
