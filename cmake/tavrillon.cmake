@@ -59,24 +59,28 @@ function(tav_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE tav_warnings ${A_PRIVATE_DEPS})
 endfunction()
 
-# tav_tests(NAME <executable> LIBS <targets...> [TIMEOUT <seconds>])
+# tav_tests(NAME <executable> LIBS <targets...> [TIMEOUT <seconds>] [SHARDS <count>])
 # Every *_test.cpp of the calling folder becomes one GoogleTest program registered with CTest.
-# Each test case is its own CTest test with a time limit (120 s unless TIMEOUT says otherwise), so
-# a test that hangs fails by name instead of holding the whole run.
+# The program runs its tests in one process (SHARDS > 1 splits them over that many CTest tests, for
+# programs long enough to hold up a parallel run). Each test case has a time limit (120 s unless
+# TIMEOUT says otherwise): the test main's watchdog names a test that runs longer, or an exit that
+# does not finish, and fails the program at once.
 function(tav_tests)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;TIMEOUT;SHARDS" "LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT _src)
     return()  # a test folder still being written must not break everybody's configure
   endif()
   add_executable(${A_NAME} ${_src})
-  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main tav_warnings)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} tav_test_main tav_warnings)
   # Test sources are mostly GoogleTest's macros: they compile in a fraction of the time without
   # optimisation, and the code under test keeps the optimisation of its own libraries. They are
   # compiled in batches of eight files, so GoogleTest and the folder's headers are parsed once per
@@ -84,9 +88,24 @@ function(tav_tests)
   # unique within the test folder, and no file may rely on another's includes.
   target_compile_options(${A_NAME} PRIVATE -O0)
   set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1;TAVRILLON_HOME=${CMAKE_BINARY_DIR}/test-home/${A_NAME}")
+  set(_env
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "TAVRILLON_HOME=${CMAKE_BINARY_DIR}/test-home/${A_NAME}"
+    "TAV_TEST_TIMEOUT=${A_TIMEOUT}")
+  # CTest's own limit only catches a watchdog that could not act.
+  set(_backstop 1800)
+  if(A_SHARDS GREATER 1)
+    math(EXPR _last "${A_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+      add_test(NAME ${A_NAME}/${_shard} COMMAND ${A_NAME})
+      set_tests_properties(${A_NAME}/${_shard} PROPERTIES TIMEOUT ${_backstop} ENVIRONMENT
+        "${_env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+    endforeach()
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+    set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${_backstop} ENVIRONMENT "${_env}")
+  endif()
 endfunction()
 
 # tav_bench(NAME <executable> LIBS <targets...>)

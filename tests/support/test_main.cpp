@@ -1,0 +1,110 @@
+// The main function of every test program. A test program runs all its tests in one process (the
+// start-up and exit of a sanitized process cost far more than most tests), so a watchdog stands in
+// for a per-test time limit: when one test, or the process exit after the last one, runs longer
+// than its limit, the watchdog names it and ends the process with status 124.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kDefaultTestLimitSeconds = 120;
+constexpr long kExitLimitSeconds = 60;
+
+// Lives until the process ends (never destroyed), since its thread may still watch the exit
+// while static objects are being torn down.
+class Watchdog {
+ public:
+  Watchdog() { std::thread([this] { watch(); }).detach(); }
+
+  void arm(std::string what, long seconds) {
+    std::lock_guard lock(mutex_);
+    what_ = std::move(what);
+    seconds_ = seconds;
+    deadline_ = Clock::now() + std::chrono::seconds(seconds);
+    ++generation_;
+    armed_ = true;
+    changed_.notify_all();
+  }
+
+  void disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+    ++generation_;
+    changed_.notify_all();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!armed_) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto generation = generation_;
+      const auto deadline = deadline_;
+      changed_.wait_until(lock, deadline, [&] { return generation_ != generation; });
+      if (generation_ == generation && Clock::now() >= deadline) {
+        std::fprintf(stderr, "\n[  TIMEOUT ] %s did not finish within %ld s\n", what_.c_str(),
+                     seconds_);
+        std::fflush(stderr);
+        std::_Exit(124);
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string what_;
+  long seconds_ = 0;
+  Clock::time_point deadline_;
+  unsigned long generation_ = 0;
+  bool armed_ = false;
+};
+
+class WatchdogListener : public testing::EmptyTestEventListener {
+ public:
+  WatchdogListener(Watchdog& watchdog, long seconds) : watchdog_(watchdog), seconds_(seconds) {}
+
+  void OnTestStart(const testing::TestInfo& info) override {
+    watchdog_.arm(std::string(info.test_suite_name()) + "." + info.name(), seconds_);
+  }
+  void OnTestEnd(const testing::TestInfo&) override { watchdog_.disarm(); }
+
+ private:
+  Watchdog& watchdog_;
+  long seconds_;
+};
+
+long testLimitSeconds() {
+  if (const char* text = std::getenv("TAV_TEST_TIMEOUT")) {
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && seconds > 0) return seconds;
+  }
+  return kDefaultTestLimitSeconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleMock(&argc, argv);
+  static Watchdog& watchdog = *new Watchdog;  // never destroyed, see the class
+  // GoogleTest owns and deletes its listeners; this one only refers to the watchdog.
+  testing::UnitTest::GetInstance()->listeners().Append(
+      new WatchdogListener(watchdog, testLimitSeconds()));
+  const int result = RUN_ALL_TESTS();
+  watchdog.arm("the process exit after the last test", kExitLimitSeconds);
+  return result;
+}
