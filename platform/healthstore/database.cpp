@@ -150,9 +150,15 @@ struct Row {
   std::int64_t seq = 0;
 };
 
-std::optional<Row> readRow(const sql::Statement& s) {
-  auto type = SampleType::withIdentifier(s.text(cType));
-  if (!type) return std::nullopt;  // a type this build does not know, or one withheld
+// `known`: the type every row of the statement has, which spares looking it up row by row.
+std::optional<Row> readRow(const sql::Statement& s, const SampleType* known = nullptr) {
+  std::optional<SampleType> type;
+  if (known) {
+    type = *known;
+  } else {
+    type = SampleType::withIdentifier(s.text(cType));
+    if (!type) return std::nullopt;  // a type this build does not know, or one withheld
+  }
   Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), s.optionalText(cUnit),
           s.integer(cSeq)};
   row.fields.uuid = s.text(cUuid);
@@ -169,12 +175,13 @@ std::optional<Row> readRow(const sql::Statement& s) {
   return row;
 }
 
-std::shared_ptr<const QuantitySample> quantityFromRow(Row row) {
+std::shared_ptr<const QuantitySample> quantityFromRow(Row row, std::optional<Unit>& lastUnit) {
   if (!row.value || !row.unit) return nullptr;
-  auto unit = Unit::fromString(*row.unit);
-  if (!unit) return nullptr;
+  // The rows of one query nearly always share their unit.
+  if (!lastUnit || lastUnit->unitString() != *row.unit) lastUnit = Unit::fromString(*row.unit);
+  if (!lastUnit) return nullptr;
   return ObjectFactory::quantitySample(std::move(row.fields), row.type,
-                                       Quantity(*unit, *row.value));
+                                       Quantity(*lastUnit, *row.value));
 }
 
 // Date bounds the index can narrow the scan with; the predicate itself decides afterwards.
@@ -679,7 +686,7 @@ std::variant<std::size_t, Error> Database::remove(const Client& client, const Sa
     s.bind(1, type.identifier());
     if (!client.isTool) s.bind(2, client.application.bundleIdentifier);
     while (s.step()) {
-      auto row = readRow(s);
+      auto row = readRow(s, &type);
       if (row && matches(predicate, *row)) victims.push_back(row->id);
     }
     if (s.failed()) return fail();
@@ -708,7 +715,7 @@ class ObjectReader {
   std::shared_ptr<const Sample> build(Row row) {
     switch (row.type.kind()) {
       case TypeKind::quantity:
-        return quantityFromRow(std::move(row));
+        return quantityFromRow(std::move(row), unit_);
       case TypeKind::category:
         if (!row.value) return nullptr;
         return ObjectFactory::categorySample(std::move(row.fields), row.type,
@@ -720,7 +727,9 @@ class ObjectReader {
         while (members_.step()) {
           auto member = readRow(members_);
           if (!member) continue;
-          if (auto q = quantityFromRow(std::move(*member))) objects.push_back(std::move(q));
+          if (auto q = quantityFromRow(std::move(*member), memberUnit_)) {
+            objects.push_back(std::move(q));
+          }
         }
         return ObjectFactory::correlation(std::move(row.fields), row.type, std::move(objects));
       }
@@ -730,6 +739,8 @@ class ObjectReader {
 
  private:
   sql::Statement members_;
+  std::optional<Unit> unit_;
+  std::optional<Unit> memberUnit_;
 };
 
 }  // namespace
@@ -750,7 +761,9 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
     text += d.key == SortKey::startDate ? "start" : "end";
     text += d.ascending ? " ASC, " : " DESC, ";
   }
-  text += "seq";
+  // Ties go in store order along the first key's direction, so that the (type, start) index
+  // yields the rows already sorted.
+  text += sort.empty() || sort.front().ascending ? "id" : "id DESC";
   sql::Statement s(db_, text);
   s.bind(1, type.identifier());
   if (!readable) s.bind(2, client.application.bundleIdentifier);
@@ -759,7 +772,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   SampleList out;
   ObjectReader reader(db_);
   while ((limit == kObjectQueryNoLimit || out.size() < limit) && s.step()) {
-    auto row = readRow(s);
+    auto row = readRow(s, &type);
     if (!row || !matches(predicate, *row)) continue;
     if (auto object = reader.build(std::move(*row))) out.push_back(std::move(object));
   }
@@ -810,7 +823,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
         objectsDone = true;
         break;
       }
-      auto row = readRow(objects);
+      auto row = readRow(objects, &type);
       if (row && matches(predicate, *row)) nextObject = std::move(row);
     }
   };

@@ -70,12 +70,21 @@ Unit unitNamed(std::string_view text) {
   return *Unit::fromString(text);
 }
 
+const std::string* identifierText(const TypeEntry& entry) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (const auto& e : kTypes) out.emplace_back(e.identifier);
+    return out;
+  }();
+  return &texts[static_cast<std::size_t>(&entry - kTypes)];
+}
+
 }  // namespace
 
 std::optional<SampleType> SampleType::known(std::string_view identifier) {
   const TypeEntry* entry = entryFor(identifier);
   if (!entry) return std::nullopt;
-  return SampleType(entry->identifier, entry->kind);
+  return SampleType(identifierText(*entry), entry->kind);
 }
 
 std::optional<SampleType> SampleType::withIdentifier(std::string_view identifier) {
@@ -104,14 +113,14 @@ std::optional<SampleType> SampleType::correlationType(std::string_view identifie
 const std::vector<SampleType>& SampleType::all() {
   static const std::vector<SampleType> types = [] {
     std::vector<SampleType> list;
-    for (const auto& entry : kTypes) list.push_back(SampleType(entry.identifier, entry.kind));
+    for (const auto& entry : kTypes) list.push_back(SampleType(identifierText(entry), entry.kind));
     return list;
   }();
   return types;
 }
 
 std::vector<SampleType> SampleType::memberTypes() const {
-  if (identifier_ != kBloodPressure) return {};
+  if (*identifier_ != kBloodPressure) return {};
   return {*known(kBloodPressureSystolic), *known(kBloodPressureDiastolic)};
 }
 

@@ -46,7 +46,7 @@ class SampleType {
   // correlation).
   static const std::vector<SampleType>& all();
 
-  const std::string& identifier() const { return identifier_; }
+  const std::string& identifier() const { return *identifier_; }
   TypeKind kind() const { return kind_; }
   bool isCorrelation() const { return kind_ == TypeKind::correlation; }
   // The types a correlation carries (systolic, diastolic for blood pressure); empty for the
@@ -56,18 +56,19 @@ class SampleType {
   std::vector<SampleType> accessTypes() const;
 
   friend bool operator==(const SampleType& a, const SampleType& b) {
-    return a.identifier_ == b.identifier_;
+    return *a.identifier_ == *b.identifier_;
   }
   friend bool operator<(const SampleType& a, const SampleType& b) {
-    return a.identifier_ < b.identifier_;
+    return *a.identifier_ < *b.identifier_;
   }
 
  private:
-  SampleType(std::string identifier, TypeKind kind)
-      : identifier_(std::move(identifier)), kind_(kind) {}
+  SampleType(const std::string* identifier, TypeKind kind) : identifier_(identifier), kind_(kind) {}
   static std::optional<SampleType> known(std::string_view identifier);
 
-  std::string identifier_;
+  // One text per known type for the life of the process: every sample carries its type, and a
+  // copy of a pointer is cheaper than one of the text.
+  const std::string* identifier_;
   TypeKind kind_ = TypeKind::quantity;
 };
 

@@ -231,9 +231,14 @@ TEST_F(SaveTest, HeldRepliesAreReleasedInTheOrderTheyCame) {
   auto done = last.setter();
   for (int i = 0; i < 3; ++i) {
     store->save(heartRate(70 + i, kT0 + i), [&, i, done](bool, std::optional<Error>) {
-      std::lock_guard lock(mutex);
-      order.push_back(i);
-      if (order.size() == 3) done(true);
+      bool last;
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+        last = order.size() == 3;
+      }
+      // After the lock is let go: the test may end as soon as it is told.
+      if (last) done(true);
     });
   }
   for (int i = 0; i < 1000 && heldReplyCount(Operation::save) < 3; ++i) {
