@@ -140,7 +140,11 @@ Glimmerfold_HeartRateBusiness::Glimmerfold_HeartRateBusiness(PassKey,
                                                              HeartRateV2CameraProfile profile)
     : cameraProfile_(profile),
       frameQueue_(core::DispatchQueue::make(kFrameQueueName)),
-      sessionQueue_(core::DispatchQueue::make(kSessionQueueName)) {}
+      sessionQueue_(core::DispatchQueue::make(kSessionQueueName)),
+      sessionSettle_(
+          core::SettleHooks::add([weak = std::weak_ptr<core::DispatchQueue>(sessionQueue_)] {
+            if (auto queue = weak.lock()) queue->sync([] {});
+          })) {}
 
 std::shared_ptr<Glimmerfold_HeartRateBusiness> Glimmerfold_HeartRateBusiness::initWithView(
     const std::shared_ptr<views::View>& host, HeartRateV2CameraProfile profile) {

@@ -11,6 +11,7 @@
 #include "platform/camera/capture_session.h"
 #include "platform/camera/device.h"
 #include "platform/camera/preview_layer.h"
+#include "platform/core/settle.h"
 #include "platform/views/view.h"
 
 namespace core {
@@ -142,6 +143,8 @@ class Glimmerfold_HeartRateBusiness
 
   const std::shared_ptr<core::DispatchQueue> frameQueue_;
   const std::shared_ptr<core::DispatchQueue> sessionQueue_;
+  // A host on the virtual clock waits for the starts and stops queued on the session queue.
+  core::SettleHooks::Registration sessionSettle_;
 
   // Frame queue.
   std::unique_ptr<Tavrillon_HeartRateV2Processor> processor_;

@@ -1,5 +1,6 @@
 #include "platform/camera/authorization.h"
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ struct State {
   bool headlessAnswer = true;
   bool asking = false;
   std::vector<std::function<void(bool)>> waiting;
+  // Bumped when a prompt is withdrawn, so that a late answer to it decides nothing.
+  std::uint64_t generation = 0;
 };
 
 State& state() {
@@ -90,11 +93,11 @@ void presentHeadless(const AccessPrompt&, std::function<void(bool)> answer) {
   core::DispatchQueue::main()->async([answer = std::move(answer), granted] { answer(granted); });
 }
 
-void finishAsking(bool granted) {
+void finishAsking(std::uint64_t generation, bool granted) {
   std::vector<std::function<void(bool)>> handlers;
   {
     std::lock_guard lock(state().mutex);
-    if (!state().asking) return;
+    if (!state().asking || generation != state().generation) return;
     state().asking = false;
     writeStatus(granted ? AuthorizationStatus::authorized : AuthorizationStatus::denied);
     handlers.swap(state().waiting);
@@ -106,12 +109,16 @@ void finishAsking(bool granted) {
 
 void presentOnMain() {
   Authorization::Presenter presenter;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(state().mutex);
+    if (!state().asking) return;  // withdrawn before it came up
     presenter = state().presenter;
+    generation = state().generation;
   }
-  auto answer = [](bool granted) {
-    core::DispatchQueue::main()->async([granted] { finishAsking(granted); });
+  auto answer = [generation](bool granted) {
+    core::DispatchQueue::main()->async(
+        [generation, granted] { finishAsking(generation, granted); });
   };
   if (presenter) {
     presenter(AccessPrompt{}, answer);
@@ -158,6 +165,17 @@ void Authorization::setAuthorizationStatus(AuthorizationStatus status) {
 void Authorization::setPresenter(Presenter presenter) {
   std::lock_guard lock(state().mutex);
   state().presenter = std::move(presenter);
+}
+
+void Authorization::withdrawPrompt() {
+  std::vector<std::function<void(bool)>> dropped;
+  {
+    std::lock_guard lock(state().mutex);
+    if (!state().asking) return;
+    state().asking = false;
+    ++state().generation;
+    dropped.swap(state().waiting);
+  }
 }
 
 void Authorization::setHeadlessAnswer(bool granted) {

@@ -35,6 +35,10 @@ class Authorization {
 
   // Called on the main thread; calls `answer` once, from any thread. Empty: the headless one.
   static void setPresenter(Presenter presenter);
+  // For a host that goes away while its prompt is up: the prompt is taken back unanswered, the
+  // requests waiting for it are dropped and the status stays not determined, so the next request
+  // asks again. A late answer to it decides nothing.
+  static void withdrawPrompt();
   // What the headless presenter answers (granted unless set otherwise).
   static void setHeadlessAnswer(bool granted);
 };

@@ -43,6 +43,12 @@ void VideoDataOutput::setSampleBufferDelegate(std::weak_ptr<SampleBufferDelegate
   std::lock_guard lock(mutex_);
   delegate_ = std::move(delegate);
   queue_ = std::move(queue);
+  settle_.reset();
+  if (queue_) {
+    settle_ = core::SettleHooks::add([weak = std::weak_ptr<core::DispatchQueue>(queue_)] {
+      if (auto q = weak.lock()) q->sync([] {});
+    });
+  }
 }
 
 std::shared_ptr<core::DispatchQueue> VideoDataOutput::sampleBufferCallbackQueue() const {

@@ -10,6 +10,7 @@
 #include "platform/camera/device.h"
 #include "platform/camera/sample_buffer.h"
 #include "platform/camera/types.h"
+#include "platform/core/settle.h"
 
 namespace core {
 class DispatchQueue;
@@ -78,6 +79,8 @@ class VideoDataOutput : public std::enable_shared_from_this<VideoDataOutput> {
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   std::atomic<std::uint64_t> delivered_{0};
   std::atomic<std::uint64_t> dropped_{0};
+  // Lets a host on the virtual clock wait until the frames handed to the queue have been handled.
+  core::SettleHooks::Registration settle_;
 };
 
 // Runs one camera input into its outputs. startRunning and stopRunning block (the camera is

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/settle.h"
 #include "platform/net/path_monitor.h"
 #include "platform/shell/runner.h"
 #include "platform/shell/script.h"
@@ -17,9 +20,18 @@ class HeadlessSession final : public Session {
   HeadlessSession(core::VirtualClock& clock, Host& host, net::PathMonitor::TestingScope& network)
       : Session(host), clock_(clock), network_(network) {}
 
+  // One due item at a time, each followed by the camera work it started, so that the same
+  // script gives the same frames and readings on a busy machine as on an idle one.
   void advance(double seconds) override {
-    clock_.advance(seconds);
-    core::RunLoop::main().runPending();
+    const double target = clock_.now() + std::max(0.0, seconds);
+    settle();
+    for (std::optional<double> next = clock_.nextDueTime(); next && *next <= target;
+         next = clock_.nextDueTime()) {
+      clock_.advance(std::max(0.0, *next - clock_.now()));
+      settle();
+    }
+    clock_.advance(std::max(0.0, target - clock_.now()));
+    settle();
     for (const auto& w : views::Application::shared().visibleWindows()) w->layoutIfNeeded();
   }
   void setNetworkAvailable(bool available) override {
@@ -28,6 +40,16 @@ class HeadlessSession final : public Session {
   }
 
  private:
+  // The camera's queues have run what was queued, and the main queue what they posted, until
+  // neither has anything left. Bounded, in case work keeps posting work.
+  static void settle() {
+    for (int round = 0; round < kMaxSettleRounds; ++round) {
+      core::SettleHooks::runAll();
+      if (core::RunLoop::main().runPending() == 0) return;
+    }
+  }
+  static constexpr int kMaxSettleRounds = 1000;
+
   core::VirtualClock& clock_;
   net::PathMonitor::TestingScope& network_;
 };

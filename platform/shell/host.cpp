@@ -5,9 +5,10 @@
 namespace shell {
 
 bool Host::isBuiltInCommand(std::string_view name) {
-  static constexpr std::array<std::string_view, 13> kWords = {
-      "wait",       "tap",    "tap-id",  "tap-at",     "drag",        "type", "background",
-      "foreground", "finger", "network", "screenshot", "expect-text", "quit"};
+  static constexpr std::array<std::string_view, 15> kWords = {
+      "wait",          "tap",        "tap-id",     "tap-at",      "drag",
+      "type",          "background", "foreground", "finger",      "camera",
+      "camera-access", "network",    "screenshot", "expect-text", "quit"};
   for (std::string_view w : kWords)
     if (w == name) return true;
   return false;
@@ -33,9 +34,25 @@ const std::function<void()>* Host::keyCommand(std::string_view key) const {
   return it == keys_.end() ? nullptr : &it->second;
 }
 
-void Host::setFinger(bool on) {
-  fingerOn_ = on;
-  if (finger_) finger_(on);
+void Host::setFingerHandler(std::function<void(bool)> handler) {
+  if (!handler) {
+    finger_ = nullptr;
+    return;
+  }
+  finger_ = [handler = std::move(handler)](bool on) -> std::optional<std::string> {
+    handler(on);
+    return std::nullopt;
+  };
+}
+
+std::optional<std::string> Host::setFinger(bool on) {
+  if (!finger_) {
+    fingerOn_ = on;
+    return std::nullopt;
+  }
+  std::optional<std::string> refused = finger_(on);
+  if (!refused) fingerOn_ = on;
+  return refused;
 }
 
 }  // namespace shell

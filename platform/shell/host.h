@@ -37,8 +37,13 @@ class Host {
   // "A finger covers the lens": the held space bar or right mouse button in the desktop window,
   // the script's finger lines headless. The shell fills it with the camera stand-in's control;
   // an application may put its own in place.
-  void setFingerHandler(std::function<void(bool)> handler) { finger_ = std::move(handler); }
-  void setFinger(bool on);
+  void setFingerHandler(std::function<void(bool)> handler);
+  // The same for a control that may not take the finger: it answers why (a script's finger
+  // line then fails with that).
+  using FingerControl = std::function<std::optional<std::string>(bool on)>;
+  void setFingerControl(FingerControl control) { finger_ = std::move(control); }
+  // What the handler answered.
+  std::optional<std::string> setFinger(bool on);
   bool isFingerOn() const { return fingerOn_; }
 
   // Ends the run as closing the window (or a script's quit line) would, once the current event
@@ -54,7 +59,7 @@ class Host {
   std::vector<std::string> arguments_;
   std::map<std::string, ScriptCommand, std::less<>> commands_;
   std::map<std::string, std::function<void()>, std::less<>> keys_;
-  std::function<void(bool)> finger_;
+  FingerControl finger_;
   bool fingerOn_ = false;
   bool quitRequested_ = false;
 };

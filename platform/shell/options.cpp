@@ -69,8 +69,10 @@ std::string Options::usage(const std::string& program) {
          "             y4m:PATH or v4l2[:DEVICE]\n"
          "  script lines: wait SECONDS | tap TEXT | tap-id IDENTIFIER | tap-at X Y |\n"
          "             drag X1 Y1 X2 Y2 SECONDS | type TEXT | background | foreground |\n"
-         "             finger on|off | network on|off | screenshot FILE.png |\n"
-         "             expect-text TEXT | quit   (blank lines and # comments are skipped)\n"
+         "             finger on|off | camera allow|deny |\n"
+         "             camera-access authorized|denied|restricted|not-determined |\n"
+         "             network on|off | screenshot FILE.png | expect-text TEXT | quit\n"
+         "             (blank lines and # comments are skipped)\n"
          "  --script   without --headless runs in the window on the real clock and closes it\n"
          "             at the end\n";
 }

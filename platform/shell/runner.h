@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/camera_prompt.h"
 #include "platform/shell/compositor.h"
 #include "platform/shell/driver.h"
 #include "platform/shell/host.h"
@@ -39,11 +40,13 @@ class Session : public ScriptContext {
   void enterBackground() override;
   void enterForeground() override;
   bool screenshot(const std::string& path, std::string& error) override;
+  bool answerCameraPrompt(bool allow) override { return cameraPrompt_.answer(allow); }
 
  private:
   Host& host_;
   Driver driver_;
   Compositor shots_;
+  CameraPrompt cameraPrompt_;
 };
 
 // Headless on the virtual clock; in the desktop window on the real clock, where a script (if

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/camera/authorization.h"
 #include "platform/shell/driver.h"
 #include "platform/shell/host.h"
 
@@ -39,6 +40,23 @@ std::string unquote(std::string_view s) {
     }
   }
   return out;
+}
+
+struct AccessWord {
+  std::string_view word;
+  camera::AuthorizationStatus status;
+};
+constexpr AccessWord kAccessWords[] = {
+    {"authorized", camera::AuthorizationStatus::authorized},
+    {"denied", camera::AuthorizationStatus::denied},
+    {"restricted", camera::AuthorizationStatus::restricted},
+    {"not-determined", camera::AuthorizationStatus::notDetermined},
+};
+
+const AccessWord* accessWord(std::string_view word) {
+  for (const AccessWord& w : kAccessWords)
+    if (w.word == word) return &w;
+  return nullptr;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
@@ -108,6 +126,13 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
     } else if (c == "finger" || c == "network") {
       if (rest != "on" && rest != "off") return fail("wants on or off");
       out.on = rest == "on";
+    } else if (c == "camera") {
+      if (rest != "allow" && rest != "deny") return fail("wants allow or deny");
+      out.on = rest == "allow";
+    } else if (c == "camera-access") {
+      if (accessWord(rest) == nullptr)
+        return fail("wants authorized, denied, restricted or not-determined");
+      out.text = std::string(rest);
     } else if (c == "background" || c == "foreground" || c == "quit") {
       if (!rest.empty()) return fail("takes nothing after it");
     } else if (host.scriptCommand(c) != nullptr) {
@@ -156,7 +181,15 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
     } else if (c == "foreground") {
       context.enterForeground();
     } else if (c == "finger") {
-      context.host().setFinger(l.on);
+      std::optional<std::string> refused = context.host().setFinger(l.on);
+      context.advance(0);
+      if (refused) return fail(*refused);
+    } else if (c == "camera") {
+      if (!context.answerCameraPrompt(l.on)) return fail("no camera prompt is up");
+      context.advance(0);
+    } else if (c == "camera-access") {
+      // As the camera switch of the application's page in the Settings app.
+      camera::Authorization::setAuthorizationStatus(accessWord(l.text)->status);
       context.advance(0);
     } else if (c == "network") {
       context.setNetworkAvailable(l.on);

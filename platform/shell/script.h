@@ -21,7 +21,7 @@ struct ScriptLine {
   std::string text;
   // wait: seconds; tap-at: x y; drag: x1 y1 x2 y2 seconds.
   std::vector<double> numbers;
-  // finger and network: on or off.
+  // finger and network: on or off; camera: allow.
   bool on = false;
 };
 
@@ -49,11 +49,15 @@ class ScriptContext {
   virtual void setNetworkAvailable(bool available) = 0;
   // False, with `error` set, when the file cannot be written.
   virtual bool screenshot(const std::string& path, std::string& error) = 0;
+  // Answers the camera-access prompt that is up, as a tap on its button would; false when none
+  // is up.
+  virtual bool answerCameraPrompt(bool allow) = 0;
 };
 
 // Runs the lines in order until the end or a quit line. The first failing line (an
 // expect-text nothing on screen shows, a tap on text nothing shows, typing with no text field
-// focused, a screenshot that cannot be written, an application line that answers an error)
+// focused, a finger line the camera cannot take, a camera line with no prompt up, a screenshot
+// that cannot be written, an application line that answers an error)
 // stops the run.
 std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
                                        ScriptContext& context);

@@ -86,9 +86,35 @@ bool Session::screenshot(const std::string& path, std::string& error) {
   return false;
 }
 
+namespace {
+
+// As --camera names it.
+std::string cameraSource(const camera::BackendChoice& camera) {
+  switch (camera.kind) {
+    case camera::BackendChoice::Kind::synthetic:
+      return "synthetic";
+    case camera::BackendChoice::Kind::colourMeans:
+      return "csv:" + camera.path;
+    case camera::BackendChoice::Kind::y4m:
+      return "y4m:" + camera.path;
+    case camera::BackendChoice::Kind::v4l2:
+      return camera.path.empty() ? "v4l2" : "v4l2:" + camera.path;
+  }
+  return "?";
+}
+
+}  // namespace
+
 void connectFinger(Host& host) {
-  host.setFingerHandler([](bool on) {
-    if (auto cameras = camera::CameraSystem::shared()) cameras->setFingerOn(on);
+  // Only the synthetic fingertip has a finger to put on; a recording or a real camera sees what
+  // it sees, and a script that means to cover its lens is told so instead of going on unheard.
+  host.setFingerControl([](bool on) -> std::optional<std::string> {
+    std::shared_ptr<camera::CameraSystem> cameras = camera::CameraSystem::shared();
+    if (!cameras->syntheticSource())
+      return "finger lines need the synthetic camera; the camera is " +
+             cameraSource(cameras->configuration().camera);
+    cameras->setFingerOn(on);
+    return std::nullopt;
   });
 }
 

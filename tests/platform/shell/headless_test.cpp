@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/device_profile.h"
+#include "tests/platform/shell/shell_run_fixture.h"
 #include "tests/platform/shell/test_application.h"
 
 namespace shell {
@@ -16,44 +15,16 @@ namespace {
 
 using namespace views;
 using testing::Journal;
+using testing::readPNG;
+using testing::Shot;
 using testing::TestApp;
 
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public testing::ShellRunFixture {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("shell_headless_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const char* home = std::getenv("TAVRILLON_HOME");
-    savedHome = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
-  }
-  void TearDown() override {
-    DeviceProfile::resetCurrent();
-    core::Locale::setOverride(std::nullopt);
-    views::Screen::setBrightnessStore(nullptr, nullptr);
-    Application::setIdleTimerStore(nullptr, nullptr);
-    camera::CameraSystem::setShared(nullptr);
-    if (savedHome)
-      ::setenv("TAVRILLON_HOME", savedHome->c_str(), 1);
-    else
-      ::unsetenv("TAVRILLON_HOME");
-    std::filesystem::remove_all(dir);
-  }
-
   // Runs the test application headless with `script`; the status, and what went to stderr.
   int run(const std::string& script, std::vector<std::string> extra = {}) {
-    std::filesystem::path file = dir / "test.script";
-    std::ofstream(file) << script;
-    scriptPath = file.string();
-    std::vector<std::string> args{"shell_tests", "--headless", "--script", scriptPath};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
     journal->clear();
-    ::testing::internal::CaptureStderr();
-    int status = shell::run(static_cast<int>(argv.size()), argv.data(), [this](Host& host) {
+    return runHeadless(script, extra, [this](Host& host) {
       testing::declareTestScene(journal);
       host.setFingerHandler(
           [j = journal](bool on) { j->push_back(on ? "finger on" : "finger off"); });
@@ -67,45 +38,12 @@ class HeadlessTest : public ::testing::Test {
       app = std::make_shared<TestApp>(journal);
       return app;
     });
-    errors = ::testing::internal::GetCapturedStderr();
-    return status;
   }
 
-  std::filesystem::path dir;
-  std::optional<std::string> savedHome;
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::shared_ptr<TestApp> app;
   std::vector<std::string> arguments;
-  std::string scriptPath;
-  std::string errors;
 };
-
-// The size and one pixel of a PNG file.
-struct Shot {
-  int width = 0, height = 0;
-  std::uint32_t pixel(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)] &
-           0xFFFFFF;
-  }
-  std::vector<std::uint32_t> pixels;
-};
-
-Shot readPNG(const std::filesystem::path& path) {
-  Shot shot;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    shot.width = cairo_image_surface_get_width(s);
-    shot.height = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < shot.height; ++y)
-      for (int x = 0; x < shot.width; ++x)
-        shot.pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]);
-  }
-  cairo_surface_destroy(s);
-  return shot;
-}
 
 TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
   std::filesystem::path png = dir / "shots" / "screen.png";

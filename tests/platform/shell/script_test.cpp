@@ -33,6 +33,8 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       "screenshot out/one.png\n"
       "expect-text Heart rate\n"
       "console show\n"
+      "camera allow\n"
+      "camera-access not-determined\n"
       "quit",
       host);
   ASSERT_TRUE(std::holds_alternative<std::vector<ScriptLine>>(parsed));
@@ -59,7 +61,9 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       {14, "screenshot", "out/one.png", {}},
       {15, "expect-text", "Heart rate", {}},
       {16, "console", "show", {}},
-      {17, "quit", "", {}},
+      {17, "camera", "", {}, true},
+      {18, "camera-access", "not-determined", {}},
+      {19, "quit", "", {}},
   };
   ASSERT_EQ(lines.size(), std::size(want));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -90,6 +94,8 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"drag 1 2 3 4\n", 1, "wants X1 Y1 X2 Y2 SECONDS"},
       {"finger maybe\n", 1, "wants on or off"},
       {"network\n", 1, "wants on or off"},
+      {"camera yes\n", 1, "wants allow or deny"},
+      {"camera-access\n", 1, "wants authorized, denied, restricted or not-determined"},
       {"quit now\n", 1, "takes nothing"},
       {"tap a\nTap b\n", 2, "unknown line"},
   };
