@@ -21,6 +21,8 @@
 #include "platform/shell/driver.h"
 #include "platform/shell/runner.h"
 #include "platform/shell/script.h"
+#include "platform/shell/sdl_audio.h"
+#include "platform/system/audio_player.h"
 #include "platform/views/application.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/screen.h"
@@ -383,6 +385,8 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
       SDL_Quit();
       return 2;
     }
+    // Audio players sound through the window's loudspeaker while it is open.
+    sys::AudioOutput::install(makeSdlAudioOutput());
     DesktopSession session(window, host);
     std::shared_ptr<views::ApplicationDelegate> delegate = factory ? factory(host) : nullptr;
     // The application's own script words exist once the factory has run.
@@ -420,6 +424,7 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
         },
         kEndGrace);
     SystemAllocations pause;
+    sys::AudioOutput::install(nullptr);
     SDL_StopTextInput();
   }
   SystemAllocations pause;

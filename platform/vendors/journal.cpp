@@ -1,39 +1,13 @@
 #include "platform/vendors/journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <random>
-#include <sstream>
 
-#include "platform/core/date_formatter.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/vendors/state_file.h"
 
 namespace vendors {
-
-namespace {
-
-std::mutex& journalMutex() {
-  static std::mutex m;
-  return m;
-}
-
-// Innermost last; guarded by journalMutex().
-std::vector<JournalCapture*>& captures() {
-  static std::vector<JournalCapture*> list;
-  return list;
-}
-
-std::string timestamp() {
-  static const core::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'", "en_US_POSIX", "UTC");
-  return formatter.stringFromDate(core::Date::now());
-}
-
-}  // namespace
 
 std::filesystem::path Journal::directory() {
   auto dir = core::Paths::platformDirectory() / "vendors";
@@ -46,59 +20,11 @@ std::filesystem::path Journal::file(std::string_view service) {
 }
 
 void Journal::record(std::string_view service, std::string_view call, const core::Value& fields) {
-  core::Value line = core::Value::object();
-  line["time"] = timestamp();
-  line["call"] = std::string(call);
-  if (fields.is_object()) {
-    for (const auto& [key, value] : fields.items()) line[key] = value;
-  }
-  const std::string text = core::dumpJson(line) + "\n";
-  const auto path = file(service);
-
-  std::lock_guard lock(journalMutex());
-  for (JournalCapture* capture : captures()) {
-    std::lock_guard captureLock(capture->mutex_);
-    capture->entries_.push_back({std::string(service), std::string(call), fields});
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const bool written = fd >= 0 && core::writeAll(fd, text);
-  if (fd >= 0) ::close(fd);
-  if (!written) core::log("[vendors] cannot append to " + path.string());
+  core::Journal::record(file(service), service, call, fields);
 }
 
 std::vector<core::Value> Journal::read(std::string_view service) {
-  std::string text;
-  std::vector<core::Value> lines;
-  if (core::readWholeFile(file(service), text) != core::ReadStatus::kOk) return lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (auto value = core::parseJson(line)) lines.push_back(std::move(*value));
-  }
-  return lines;
-}
-
-JournalCapture::JournalCapture() {
-  std::lock_guard lock(journalMutex());
-  captures().push_back(this);
-}
-
-JournalCapture::~JournalCapture() {
-  std::lock_guard lock(journalMutex());
-  auto& list = captures();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-std::vector<JournalCapture::Entry> JournalCapture::entries() const {
-  std::lock_guard lock(mutex_);
-  return entries_;
-}
-
-std::vector<JournalCapture::Entry> JournalCapture::entries(std::string_view service) const {
-  std::vector<Entry> out;
-  for (auto& entry : entries()) {
-    if (entry.service == service) out.push_back(std::move(entry));
-  }
-  return out;
+  return core::Journal::read(file(service));
 }
 
 namespace detail {

@@ -6,6 +6,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/journal.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/host_store.h"
@@ -333,7 +334,12 @@ bool Application::canOpenURL(const std::string& url) const {
 
 void Application::open(const std::string& url, std::function<void(bool)> completion) {
   bool taken = false;
-  if (canOpenURL(url)) {
+  if (url == openSettingsURLString) {
+    opened_.push_back(url);
+    taken = true;
+    core::Journal::recordSystem("openURL", {{"url", url}});
+    core::log("[Application] asked to open this application's page in the Settings app");
+  } else if (canOpenURL(url)) {
     if (opener_) {
       taken = opener_(url);
     } else {

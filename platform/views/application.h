@@ -262,6 +262,10 @@ class Application {
   static constexpr double kBackgroundTimeAllowance = 30;
 
   // ---- URLs ----
+  // The URL of this application's page in the Settings app. Opening it opens nothing here: the
+  // request is recorded in the system journal (core::Journal::systemFile(), "openURL" with the
+  // URL) and logged; the shell's camera-access script line is that page's camera switch.
+  static constexpr const char* openSettingsURLString = "app-settings:";
   // Whether some application could open the URL: it has a scheme.
   bool canOpenURL(const std::string& url) const;
   // Hands the URL to the system to open (another application or the browser). The desktop

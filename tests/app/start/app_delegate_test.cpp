@@ -39,10 +39,10 @@ TEST_F(AppDelegateTest, LaunchHandsOverToTheServicesInItsOrder) {
   };
   std::vector<std::pair<std::string, std::string>> seen;
   for (const auto& e : journal.entries()) {
-    std::pair<std::string, std::string> call{e.service, e.call};
+    std::pair<std::string, std::string> call{e.journal, e.call};
     if (std::find(launchCalls.begin(), launchCalls.end(), call) != launchCalls.end())
       seen.push_back(call);
-    if (e.service == "app-events" && e.call.rfind("set", 0) == 0) {
+    if (e.journal == "app-events" && e.call.rfind("set", 0) == 0) {
       EXPECT_EQ(e.fields["enabled"], true);
     }
     if (e.call == "authToken") {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/clock.h"
+#include "platform/core/journal.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/views/window.h"
+#include "tests/platform/core/temp_dir.h"
 
 namespace views {
 namespace {
@@ -229,6 +231,31 @@ TEST(ApplicationTest, OpensAndReceivesURLs) {
   EXPECT_EQ(s.app().openedURLs(), (std::vector<std::string>{"https://example.org/page"}));
   s.app().receiveURL("tavrillon://measure");
   EXPECT_EQ(s.take(), (Journal{"scene.open tavrillon://measure"}));
+}
+
+TEST(ApplicationTest, TheSettingsPageIsJournaledAndOpensNothing) {
+  core::testing::TempDir home;
+  core::testing::ScopedEnv env("TAVRILLON_HOME", home.path().c_str());
+  AppStage s;
+  bool askedOpener = false;
+  s.app().setURLOpener([&](const std::string&) { return askedOpener = true; });
+  core::LogCapture log;
+  core::JournalCapture journal;
+  ASSERT_TRUE(s.app().canOpenURL(Application::openSettingsURLString));
+  std::optional<bool> answer;
+  s.app().open(Application::openSettingsURLString, [&](bool ok) { answer = ok; });
+  core::RunLoop::main().runPending();
+  EXPECT_EQ(answer, true);
+  EXPECT_FALSE(askedOpener);
+  EXPECT_EQ(s.app().openedURLs(), (std::vector<std::string>{"app-settings:"}));
+  EXPECT_TRUE(log.contains("page in the Settings app"));
+  const auto entries = journal.entries(core::Journal::kSystem);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.front().call, "openURL");
+  EXPECT_EQ(entries.front().fields, (core::Value{{"url", "app-settings:"}}));
+  const auto lines = core::Journal::read(core::Journal::systemFile());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.front()["url"], "app-settings:");
 }
 
 TEST(ApplicationTest, IdleTimerFollowsAHostStore) {
