@@ -219,8 +219,15 @@ void Button::layoutSubviews() {
   if (backgroundView_) backgroundView_->setFrame(b);
   Rect content = b.inset(contentInsets_);
   Size t = titleSize(), i = imageSize();
-  // Titles shrink to what is left beside the image.
-  t.width = std::min(t.width, std::max(0.0, content.width() - i.width));
+  // Titles shrink to what is left beside the image and inside their own insets; one that may
+  // take several lines wraps there instead of being cut.
+  const double titleRoom =
+      std::max(0.0, content.width() - i.width - titleInsets_.left - titleInsets_.right);
+  if (t.width > titleRoom) {
+    t.width = titleRoom;
+    if (titleLabel_->numberOfLines() != 1)
+      t.height = titleLabel_->sizeThatFits({titleRoom, 0}).height;
+  }
   double groupW = t.width + i.width;
   double x0;
   switch (contentHorizontalAlignment()) {
@@ -260,11 +267,12 @@ void Button::layoutSubviews() {
   if (titleLabel_) {
     double th =
         contentVerticalAlignment() == ContentVerticalAlignment::fill ? content.height() : t.height;
-    double tw = contentHorizontalAlignment() == ContentHorizontalAlignment::fill
-                    ? std::max(0.0, content.width() - i.width)
-                    : t.width;
-    Rect r{x0 + i.width, yFor(th), tw, th};
-    titleLabel_->setFrame(r.inset(titleInsets_));
+    double tw =
+        contentHorizontalAlignment() == ContentHorizontalAlignment::fill ? titleRoom : t.width;
+    // The insets move the title; only the vertical ones take from its height.
+    Rect r{x0 + i.width + titleInsets_.left, yFor(th) + titleInsets_.top, tw,
+           std::max(0.0, th - titleInsets_.top - titleInsets_.bottom)};
+    titleLabel_->setFrame(r);
   }
 }
 
