@@ -38,6 +38,8 @@ void Tavrillon_NavView::build() {
 
   qxs_myBackBtn = views::Button::make(views::ButtonType::custom);
   qxs_myBackBtn->setImage(gfx::Image::named("nav_back"));
+  // It shows no text; scripts and tests find it by this name.
+  qxs_myBackBtn->setAccessibilityIdentifier("qxs_myBackBtn");
   std::weak_ptr<Tavrillon_NavView> weak = std::static_pointer_cast<Tavrillon_NavView>(self());
   qxs_myBackBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
     if (auto bar = weak.lock()) bar->qxs_myBackBtnClick();
