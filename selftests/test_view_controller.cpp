@@ -1,0 +1,108 @@
+#include "selftests/test_view_controller.h"
+
+#include "app/localization.h"
+#include "app/screen_metrics.h"
+#include "platform/core/value.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
+#include "selftests/do_test_view_controller.h"
+#include "selftests/test_cell.h"
+#include "selftests/test_style.h"
+#include "services/upload_point.h"
+
+using selftest_style::scaled;
+
+const std::vector<Tavrillon_TestViewController::TileGroup>&
+Tavrillon_TestViewController::tileGroups() {
+  static const std::vector<TileGroup> groups = {
+      {"Depression test", {Tavrillon_TestType::Depression, Tavrillon_TestType::Elderly_people}},
+      {"Insomnia test", {Tavrillon_TestType::Insomnia_diagnosis}},
+      {"Psychological stress test",
+       {Tavrillon_TestType::PST_Psychological_pressure,
+        Tavrillon_TestType::Psychological_pressure}},
+      {"Anxiety disorder self-assessment",
+       {Tavrillon_TestType::Anxiety, Tavrillon_TestType::Social_fear}},
+  };
+  return groups;
+}
+
+void Tavrillon_TestViewController::viewDidLoad() {
+  setupUI();
+}
+
+void Tavrillon_TestViewController::setupUI() {
+  Tavrillon_BaseViewController::viewDidLoad();
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::test_page_show);
+
+  titleLabel = views::Label::make();
+  titleLabel->setText(localized("Test"));
+  titleLabel->setFont(gfx::Font::system(scaled(22), gfx::FontWeight::bold));
+  titleLabel->setTextColor(selftest_style::ink());
+  view()->addSubview(titleLabel);
+  titleLabel->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(navigationBarHeight() - 44);
+    make.height.equalTo(44);
+  });
+
+  auto layout = views::CollectionViewFlowLayout::make();
+  layout->setMinimumLineSpacing(scaled(20));
+  layout->setMinimumInteritemSpacing(scaled(20));
+  layout->setSectionInset({0, 0, scaled(120), 0});
+  collectionView = views::CollectionView::make({}, layout);
+  collectionView->setBackgroundColor(gfx::Color::clear());
+  collectionView->registerCell<Tavrillon_TestCell>(Tavrillon_TestCell::kReuseIdentifier);
+  auto self = std::static_pointer_cast<Tavrillon_TestViewController>(shared_from_this());
+  collectionView->setDataSource(std::static_pointer_cast<views::CollectionViewDataSource>(self));
+  collectionView->setDelegate(std::static_pointer_cast<views::CollectionViewDelegate>(self));
+  view()->addSubview(collectionView);
+  collectionView->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(navigationBarHeight());
+    make.leading.equalToSuperview();
+    make.trailing.equalToSuperview();
+    make.bottom.equalToSuperview();
+  });
+}
+
+void Tavrillon_TestViewController::viewWillAppear(bool animated) {
+  Tavrillon_BaseViewController::viewWillAppear(animated);
+  navigating_ = false;
+  if (collectionView) collectionView->reloadData();
+}
+
+void Tavrillon_TestViewController::startSelfTest(Tavrillon_TestType type) {
+  if (navigating_) return;
+  auto navigation = navigationController();
+  if (!navigation) return;
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::click_test_start,
+                                  core::Value{{"title", std::string(testTitle(type))}});
+  auto runner = std::make_shared<Tavrillon_DoTestViewController>();
+  runner->type = type;
+  navigating_ = true;
+  navigation->pushViewController(runner, true);
+}
+
+int Tavrillon_TestViewController::numberOfItemsInSection(views::CollectionView&, int) {
+  return static_cast<int>(tileGroups().size());
+}
+
+std::shared_ptr<views::CollectionViewCell> Tavrillon_TestViewController::cellForItemAt(
+    views::CollectionView& collection, const views::IndexPath& indexPath) {
+  auto cell = collection.dequeueReusableCell<Tavrillon_TestCell>(
+      Tavrillon_TestCell::kReuseIdentifier, indexPath);
+  const auto& groups = tileGroups();
+  if (!cell || indexPath.item < 0 || indexPath.item >= static_cast<int>(groups.size())) return cell;
+  const auto& group = groups[static_cast<std::size_t>(indexPath.item)];
+  cell->configure(group.types, localized(group.title));
+  const auto weak = weakAs<Tavrillon_TestViewController>();
+  cell->qxs_didSelectBlock = [weak](Tavrillon_TestType type) {
+    if (auto screen = weak.lock()) screen->startSelfTest(type);
+  };
+  return cell;
+}
+
+std::optional<views::Size> Tavrillon_TestViewController::sizeForItemAt(views::CollectionView&,
+                                                                       views::CollectionViewLayout&,
+                                                                       const views::IndexPath&) {
+  return views::Size{scaled(kRowWidth), scaled(kTileGroupHeight)};
+}

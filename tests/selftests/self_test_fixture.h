@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/all_state.h"
+#include "app/my_tabbar_view_controller.h"
+#include "platform/system/system_sound.h"
+#include "platform/views/navigation_controller.h"
+#include "selftests/test_view_controller.h"
+#include "tests/app/app_state_fixture.h"
+
+namespace selftest_testing {
+
+// A fresh installation showing the application's root navigation controller (the tab bar under
+// it) in the main window, on the virtual clock, with the system sounds counted from zero.
+class SelfTestFixture : public app_testing::AppStateFixture {
+ protected:
+  SelfTestFixture() {
+    sys::SystemSound::resetCountsForTesting();
+    navigation = state()->rootNavigationController();
+    main->setRootViewController(navigation);
+    advance(0);
+    tabs = std::static_pointer_cast<Tavrillon_MyTabbarViewController>(
+        navigation->viewControllers().front());
+  }
+
+  // The test tab, shown.
+  std::shared_ptr<Tavrillon_TestViewController> showTestTab() {
+    tabs->setSelectedIndex(1);
+    advance(0.5);
+    return std::static_pointer_cast<Tavrillon_TestViewController>(tabs->viewControllers()[1]);
+  }
+
+  // Pushes a screen onto the root navigation controller and lets the slide end.
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    navigation->pushViewController(screen, true);
+    advance(1);
+    return screen;
+  }
+
+  std::vector<std::string> stackNames() const {
+    std::vector<std::string> names;
+    for (const auto& c : navigation->viewControllers()) names.emplace_back(c->className());
+    return names;
+  }
+
+  // The parameters of every analytics event of that name, in order.
+  std::vector<core::Value> eventParameters(const std::string& name) const {
+    std::vector<core::Value> out;
+    for (const auto& e : journal.entries(vendors::Analytics::kJournal))
+      if (e.call == "logEvent" && e.fields.value("name", "") == name)
+        out.push_back(e.fields.contains("parameters") ? e.fields["parameters"] : core::Value());
+    return out;
+  }
+
+  std::shared_ptr<views::NavigationController> navigation;
+  std::shared_ptr<Tavrillon_MyTabbarViewController> tabs;
+};
+
+}  // namespace selftest_testing
