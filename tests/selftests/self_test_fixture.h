@@ -41,6 +41,16 @@ class SelfTestFixture : public app_testing::AppStateFixture {
     return screen;
   }
 
+  using AppStateFixture::tap;
+  // A finger lifted from a screen point shortly after touching it.
+  void tap(views::Point p) {
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, p);
+    advance(0.05);
+    app.dispatchTouch(views::TouchPhase::ended, 1, p);
+    advance(0.05);
+  }
+
   std::vector<std::string> stackNames() const {
     std::vector<std::string> names;
     for (const auto& c : navigation->viewControllers()) names.emplace_back(c->className());

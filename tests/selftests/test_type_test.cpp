@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "app/strings_table.h"
+#include "selftests/test_result_texts.h"
+#include "tav_build_paths.h"
+
 namespace {
 
 struct Range {
@@ -148,6 +152,27 @@ TEST(TestCatalogue, TitlesAndNumbers) {
   for (int n = 0; n < 8; ++n) EXPECT_EQ(number(*testTypeFromNumber(n)), n);
   EXPECT_FALSE(testTypeFromNumber(-1));
   EXPECT_FALSE(testTypeFromNumber(8));
+}
+
+TEST(TestCatalogue, EveryTextShownHasAnEnglishEntry) {
+  auto table = loadStringsTable(std::string(TAV_SOURCE_ASSETS_DIR) +
+                                "/i18n/en.lproj/QXS_Localizable.strings");
+  ASSERT_TRUE(table);
+  auto check = [&](std::string_view text) {
+    if (!text.empty()) {
+      EXPECT_TRUE(table->count(std::string(text))) << text;
+    }
+  };
+  for (auto type : kAllTestTypes) {
+    check(testTitle(type));
+    check(testAdviceTitle(type));
+    for (auto advice : testAdvices(type)) check(advice);
+    for (int sum = -3; sum <= 200; ++sum) check(testResultText(type, sum));
+    for (const auto& q : questions(type)) {
+      check(q.text);
+      for (const auto& a : q.answers) check(a.text);
+    }
+  }
 }
 
 }  // namespace
