@@ -8,6 +8,7 @@
 #include "app/my_tabbar_view_controller.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/navigation_controller.h"
+#include "selftests/do_test_view_controller.h"
 #include "selftests/test_view_controller.h"
 #include "tests/app/app_state_fixture.h"
 
@@ -55,6 +56,13 @@ class SelfTestFixture : public app_testing::AppStateFixture {
     std::vector<std::string> names;
     for (const auto& c : navigation->viewControllers()) names.emplace_back(c->className());
     return names;
+  }
+
+  // The runner when the stack holds just the tab bar and it; null otherwise.
+  std::shared_ptr<Tavrillon_DoTestViewController> onlyRunnerAboveTheRoot() const {
+    const auto& stack = navigation->viewControllers();
+    if (stack.size() != 2 || stack[0] != tabs) return nullptr;
+    return std::dynamic_pointer_cast<Tavrillon_DoTestViewController>(stack[1]);
   }
 
   // The parameters of every analytics event of that name, in order.

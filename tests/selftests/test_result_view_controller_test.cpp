@@ -112,10 +112,7 @@ TEST_F(ResultTest, AMoreTestsTileLeavesTheRootAndAFreshRunner) {
   EXPECT_EQ(bottom->frame().size, (views::Size{370, 800}));
   bottom->qxs_didSelectBlock(Tavrillon_TestType::Elderly_people);
   advance(1);
-  EXPECT_EQ(stackNames(), (std::vector<std::string>{"Tavrillon_MyTabbarViewController",
-                                                    "Tavrillon_DoTestViewController"}));
-  auto runner =
-      std::dynamic_pointer_cast<Tavrillon_DoTestViewController>(navigation->topViewController());
+  auto runner = onlyRunnerAboveTheRoot();
   ASSERT_TRUE(runner);
   EXPECT_EQ(runner->type, Tavrillon_TestType::Elderly_people);
   EXPECT_EQ(runner->index, 0);

@@ -97,10 +97,7 @@ TEST_F(TestTabTest, ATileOpensItsRunnerOnceHoweverQuicklyItIsTappedAgain) {
   // A second tap that reaches the tile before the runner covers it.
   groups()[0]->qxs_didSelectBlock(Tavrillon_TestType::Depression);
   advance(1);
-  EXPECT_EQ(stackNames(), (std::vector<std::string>{"Tavrillon_MyTabbarViewController",
-                                                    "Tavrillon_DoTestViewController"}));
-  auto runner =
-      std::dynamic_pointer_cast<Tavrillon_DoTestViewController>(navigation->topViewController());
+  auto runner = onlyRunnerAboveTheRoot();
   ASSERT_TRUE(runner);
   EXPECT_EQ(runner->type, Tavrillon_TestType::Depression);
   const auto starts = eventParameters("click_test_start");
