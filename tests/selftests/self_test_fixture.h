@@ -19,7 +19,7 @@ namespace selftest_testing {
 class SelfTestFixture : public app_testing::AppStateFixture {
  protected:
   SelfTestFixture() {
-    sys::SystemSound::resetCountsForTesting();
+    sys::SystemSound::resetCounts();
     navigation = state()->rootNavigationController();
     main->setRootViewController(navigation);
     advance(0);
