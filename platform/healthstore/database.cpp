@@ -1,7 +1,6 @@
 #include "platform/healthstore/database.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,18 +265,7 @@ bool Database::openFile() {
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool existed = std::filesystem::exists(file_);
-    // Created with mode 0600 from the start: the umask is narrowed while SQLite makes the file.
-    const mode_t old = ::umask(0077);
-    const int rc =
-        sqlite3_open_v2(file_.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    ::umask(old);
-    if (rc != SQLITE_OK) return false;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    std::error_code ec;
-    std::filesystem::permissions(
-        file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace, ec);
+    if (sql::openPrivate(file_, &db_, kBusyTimeoutMs) != SQLITE_OK) return false;
 
     bool readable = false;
     std::int64_t userVersion = -1;

@@ -1,6 +1,7 @@
 #include "platform/healthstore/sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace healthstore::sql {
 
@@ -40,6 +41,15 @@ Statement& Statement::bind(int index, const std::optional<std::string>& text) {
 
 Statement& Statement::bind(int index, const std::optional<double>& value) {
   return value ? bind(index, *value) : bindNull(index);
+}
+
+Statement& Statement::bind(int index, const core::Data& bytes) {
+  // A zero-length blob, not NULL, for empty bytes.
+  if (stmt_) {
+    sqlite3_bind_blob(stmt_, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
+                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
+  return *this;
 }
 
 Statement& Statement::bindNull(int index) {
@@ -97,6 +107,34 @@ std::optional<std::string> Statement::optionalText(int column) const {
 std::optional<double> Statement::optionalReal(int column) const {
   if (isNull(column)) return std::nullopt;
   return real(column);
+}
+
+core::Data Statement::blob(int column) const {
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+  const int size = sqlite3_column_bytes(stmt_, column);
+  if (!p || size <= 0) return {};
+  return core::Data(p, p + size);
+}
+
+int Statement::columnType(int column) const {
+  return sqlite3_column_type(stmt_, column);
+}
+
+int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeoutMs) {
+  // Created with mode 0600 from the start: the umask is narrowed while SQLite makes the file.
+  const mode_t old = ::umask(0077);
+  const int rc = sqlite3_open_v2(
+      file.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  ::umask(old);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(*db, busyTimeoutMs);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) {
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
+  }
+  return rc;
 }
 
 bool exec(sqlite3* db, const char* text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ class Statement {
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, const std::optional<std::string>& text);
   Statement& bind(int index, const std::optional<double>& value);
+  Statement& bind(int index, const core::Data& bytes);
   Statement& bindNull(int index);
 
   // True while a row is ready; false at the end or on an error (see failed()).
@@ -47,11 +49,18 @@ class Statement {
   std::string text(int column) const;
   std::optional<std::string> optionalText(int column) const;
   std::optional<double> optionalReal(int column) const;
+  core::Data blob(int column) const;
+  // SQLite's storage class of the column's value (SQLITE_INTEGER ... SQLITE_NULL).
+  int columnType(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
   bool failed_ = false;
 };
+
+// Opens `file` for reading and writing, creating it with mode 0600, and sets the busy timeout.
+// SQLite's result code; on failure `*db` may still be set, for its message and for closing.
+int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeoutMs);
 
 // Runs statements without parameters (schema, pragmas, transaction control).
 bool exec(sqlite3* db, const char* text);
