@@ -1,0 +1,495 @@
+#include "health/health_data_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "app/console_log.h"
+#include "platform/core/paths.h"
+#include "platform/healthstore/sqlite.h"
+
+namespace {
+
+using Sample = Tavrillon_HealthSample_QX;
+using healthstore::sql::Statement;
+
+constexpr const char* kStoreFailed = "[HealthKit] Core Data store failed: ";
+constexpr const char* kSaveFailed = "[HealthKit] Core Data save failed: ";
+
+constexpr std::size_t kChunkSize = 500;
+constexpr int kBusyTimeoutMs = 5000;
+
+// The layout versions of the file (PRAGMA user_version). Version N is reached from N-1 by the
+// N-th step; a later version only adds columns, so older files keep their rows.
+constexpr const char* kMigrations[] = {
+    R"(CREATE TABLE TavrillonHealthSample(
+  uuid TEXT NOT NULL,
+  dataType TEXT NOT NULL,
+  value REAL,
+  secondaryValue REAL,
+  unit TEXT,
+  startDate REAL NOT NULL,
+  endDate REAL NOT NULL,
+  sourceName TEXT,
+  sourceBundleIdentifier TEXT,
+  sourceVersion TEXT,
+  sourceProductType TEXT,
+  deviceName TEXT,
+  deviceManufacturer TEXT,
+  deviceModel TEXT,
+  metadataData BLOB,
+  sleepStage INTEGER,
+  appRecordID TEXT,
+  deleted INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);
+CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, startDate);)",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+// The attributes in entity order; statements and conversions go by these positions.
+enum Column {
+  cUuid,
+  cDataType,
+  cValue,
+  cSecondaryValue,
+  cUnit,
+  cStartDate,
+  cEndDate,
+  cSourceName,
+  cSourceBundleIdentifier,
+  cSourceVersion,
+  cSourceProductType,
+  cDeviceName,
+  cDeviceManufacturer,
+  cDeviceModel,
+  cMetadataData,
+  cSleepStage,
+  cAppRecordID,
+  cDeleted,
+  kColumnCount,
+};
+
+constexpr const char* kColumns =
+    "uuid, dataType, value, secondaryValue, unit, startDate, endDate, sourceName, "
+    "sourceBundleIdentifier, sourceVersion, sourceProductType, deviceName, deviceManufacturer, "
+    "deviceModel, metadataData, sleepStage, appRecordID, deleted";
+
+constexpr const char* kInsert =
+    "INSERT INTO TavrillonHealthSample(uuid, dataType, value, secondaryValue, unit, startDate, "
+    "endDate, sourceName, sourceBundleIdentifier, sourceVersion, sourceProductType, deviceName, "
+    "deviceManufacturer, deviceModel, metadataData, sleepStage, appRecordID, deleted) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+
+constexpr const char* kUpdate =
+    "UPDATE TavrillonHealthSample SET uuid = ?1, dataType = ?2, value = ?3, secondaryValue = ?4, "
+    "unit = ?5, startDate = ?6, endDate = ?7, sourceName = ?8, sourceBundleIdentifier = ?9, "
+    "sourceVersion = ?10, sourceProductType = ?11, deviceName = ?12, deviceManufacturer = ?13, "
+    "deviceModel = ?14, metadataData = ?15, sleepStage = ?16, appRecordID = ?17, deleted = ?18 "
+    "WHERE rowid = ?19";
+
+std::string errorOf(sqlite3* db) {
+  return db ? sqlite3_errmsg(db) : "no database";
+}
+
+// Every attribute is written, so an absent field clears what an earlier sample stored.
+void fillObject(Statement& s, const Sample& sample) {
+  s.bind(cUuid + 1, sample.uuid)
+      .bind(cDataType + 1, rawValue(sample.dataType))
+      .bind(cValue + 1, sample.value)
+      .bind(cSecondaryValue + 1, sample.secondaryValue)
+      .bind(cUnit + 1, sample.unit)
+      .bind(cStartDate + 1, sample.startDate.secondsSince1970)
+      .bind(cEndDate + 1, sample.endDate.secondsSince1970)
+      .bind(cSourceName + 1, sample.sourceName)
+      .bind(cSourceBundleIdentifier + 1, sample.sourceBundleIdentifier)
+      .bind(cSourceVersion + 1, sample.sourceVersion)
+      .bind(cSourceProductType + 1, sample.sourceProductType)
+      .bind(cDeviceName + 1, sample.deviceName)
+      .bind(cDeviceManufacturer + 1, sample.deviceManufacturer)
+      .bind(cDeviceModel + 1, sample.deviceModel)
+      .bind(cAppRecordID + 1, sample.appRecordID)
+      .bind(cDeleted + 1, std::int64_t{sample.deleted ? 1 : 0});
+  if (sample.metadataData) {
+    s.bind(cMetadataData + 1, *sample.metadataData);
+  } else {
+    s.bindNull(cMetadataData + 1);
+  }
+  if (sample.sleepStage) {
+    s.bind(cSleepStage + 1, std::int64_t{*sample.sleepStage});
+  } else {
+    s.bindNull(cSleepStage + 1);
+  }
+}
+
+bool isNumber(const Statement& s, int column) {
+  const int type = s.columnType(column);
+  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+std::optional<std::string> textOf(const Statement& s, int column) {
+  if (s.columnType(column) != SQLITE_TEXT) return std::nullopt;
+  return s.text(column);
+}
+
+std::optional<double> numberOf(const Statement& s, int column) {
+  if (!isNumber(s, column)) return std::nullopt;
+  return s.real(column);
+}
+
+// A row written by another hand may hold anything; a field of the wrong kind reads as absent, and
+// a row without its required fields is no sample.
+std::optional<Sample> sampleFromObject(const Statement& s) {
+  auto uuid = textOf(s, cUuid);
+  auto kindText = textOf(s, cDataType);
+  auto kind = kindText ? healthDataTypeFromRawValue(*kindText) : std::nullopt;
+  auto start = numberOf(s, cStartDate);
+  auto end = numberOf(s, cEndDate);
+  if (!uuid || !kind || !start || !end) return std::nullopt;
+  Sample sample;
+  sample.uuid = std::move(*uuid);
+  sample.dataType = *kind;
+  sample.value = numberOf(s, cValue);
+  sample.secondaryValue = numberOf(s, cSecondaryValue);
+  sample.unit = textOf(s, cUnit);
+  sample.startDate = core::Date{*start};
+  sample.endDate = core::Date{*end};
+  sample.sourceName = textOf(s, cSourceName);
+  sample.sourceBundleIdentifier = textOf(s, cSourceBundleIdentifier);
+  sample.sourceVersion = textOf(s, cSourceVersion);
+  sample.sourceProductType = textOf(s, cSourceProductType);
+  sample.deviceName = textOf(s, cDeviceName);
+  sample.deviceManufacturer = textOf(s, cDeviceManufacturer);
+  sample.deviceModel = textOf(s, cDeviceModel);
+  if (s.columnType(cMetadataData) == SQLITE_BLOB) sample.metadataData = s.blob(cMetadataData);
+  if (s.columnType(cSleepStage) == SQLITE_INTEGER) {
+    const std::int64_t stage = s.integer(cSleepStage);
+    if (stage >= std::numeric_limits<std::int32_t>::min() &&
+        stage <= std::numeric_limits<std::int32_t>::max()) {
+      sample.sleepStage = static_cast<std::int32_t>(stage);
+    }
+  } else if (s.columnType(cSleepStage) == SQLITE_FLOAT) {
+    const double stage = std::trunc(s.real(cSleepStage));
+    if (std::isfinite(stage) && stage >= std::numeric_limits<std::int32_t>::min() &&
+        stage <= std::numeric_limits<std::int32_t>::max()) {
+      sample.sleepStage = static_cast<std::int32_t>(stage);
+    }
+  }
+  sample.appRecordID = textOf(s, cAppRecordID);
+  sample.deleted = isNumber(s, cDeleted) && s.real(cDeleted) != 0;
+  return sample;
+}
+
+std::string placeholders(std::size_t count) {
+  std::string text;
+  text.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) text += i ? ", ?" : "?";
+  return text;
+}
+
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<Tavrillon_HealthDataStore_QX> store;
+};
+
+Shared& sharedSlot() {
+  static Shared slot;
+  return slot;
+}
+
+}  // namespace
+
+// The statements of one write transaction, prepared once and run per sample.
+struct Tavrillon_HealthDataStore_QX::Writer {
+  Tavrillon_HealthDataStore_QX& store;
+  std::optional<Statement> insert;
+  std::optional<Statement> update;
+
+  Statement prepare(const std::string& text) {
+    ++store.statistics_.statements;
+    return Statement(store.db_, text);
+  }
+
+  void emplace(std::optional<Statement>& slot, const std::string& text) {
+    ++store.statistics_.statements;
+    slot.emplace(store.db_, text);
+  }
+
+  bool insertObject(const Sample& sample) {
+    if (!insert) emplace(insert, kInsert);
+    insert->reset();
+    fillObject(*insert, sample);
+    return insert->run();
+  }
+
+  bool updateObject(std::int64_t rowid, const Sample& sample) {
+    if (!update) emplace(update, kUpdate);
+    update->reset();
+    fillObject(*update, sample);
+    update->bind(kColumnCount + 1, rowid);
+    return update->run();
+  }
+
+  bool deleteObject(std::int64_t rowid) {
+    auto s = prepare("DELETE FROM TavrillonHealthSample WHERE rowid = ?1");
+    s.bind(1, rowid);
+    return s.run();
+  }
+};
+
+std::shared_ptr<Tavrillon_HealthDataStore_QX> Tavrillon_HealthDataStore_QX::shared() {
+  auto& slot = sharedSlot();
+  std::lock_guard lock(slot.mutex);
+  if (!slot.store) slot.store = std::make_shared<Tavrillon_HealthDataStore_QX>(storeURL());
+  return slot.store;
+}
+
+void Tavrillon_HealthDataStore_QX::resetShared() {
+  std::shared_ptr<Tavrillon_HealthDataStore_QX> old;
+  {
+    auto& slot = sharedSlot();
+    std::lock_guard lock(slot.mutex);
+    old = std::move(slot.store);
+  }
+}
+
+std::filesystem::path Tavrillon_HealthDataStore_QX::storeURL() {
+  return core::Paths::dataDirectory() / kFileName;
+}
+
+Tavrillon_HealthDataStore_QX::Tavrillon_HealthDataStore_QX(std::filesystem::path file)
+    : file_(std::move(file)) {
+  std::lock_guard lock(mutex_);
+  if (!open()) {
+    consoleLog(kStoreFailed + errorOf(db_));
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
+  std::lock_guard lock(mutex_);
+  sqlite3_close(db_);
+}
+
+bool Tavrillon_HealthDataStore_QX::open() {
+  if (file_.has_parent_path()) core::Paths::ensurePrivateDirectory(file_.parent_path());
+  if (healthstore::sql::openPrivate(file_, &db_, kBusyTimeoutMs) != SQLITE_OK) return false;
+  // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
+  if (!healthstore::sql::exec(db_, "PRAGMA journal_mode=WAL")) return false;
+  healthstore::sql::exec(db_, "PRAGMA synchronous=NORMAL");
+  return migrate();
+}
+
+bool Tavrillon_HealthDataStore_QX::migrate() {
+  std::int64_t version = -1;
+  {
+    Statement s(db_, "PRAGMA user_version");
+    if (!s.step()) return false;
+    version = s.integer(0);
+  }
+  if (version == kSchemaVersion) return true;
+  if (version < 0 || version > kSchemaVersion) {
+    // A newer layout is not ours to change; leave the file for the build that wrote it.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  if (!healthstore::sql::exec(db_, "BEGIN IMMEDIATE")) return false;
+  for (auto step = version; step < kSchemaVersion; ++step) {
+    if (!healthstore::sql::exec(db_, kMigrations[step])) {
+      const std::string why = errorOf(db_);
+      healthstore::sql::exec(db_, "ROLLBACK");
+      consoleLog(kStoreFailed + why);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      return false;
+    }
+  }
+  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  if (!healthstore::sql::exec(db_, setVersion.c_str()) || !healthstore::sql::exec(db_, "COMMIT")) {
+    healthstore::sql::exec(db_, "ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool Tavrillon_HealthDataStore_QX::isLoaded() const {
+  std::lock_guard lock(mutex_);
+  return db_ != nullptr;
+}
+
+void Tavrillon_HealthDataStore_QX::performAndWait(const std::function<void()>& block) {
+  std::lock_guard lock(mutex_);
+  if (block) block();
+}
+
+bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& work) {
+  std::lock_guard lock(mutex_);
+  if (!db_) return false;
+  ++statistics_.transactions;
+  // An operation called from inside another one's transaction joins it.
+  const bool outer = sqlite3_get_autocommit(db_) != 0;
+  if (outer && !healthstore::sql::exec(db_, "BEGIN IMMEDIATE")) {
+    consoleLog(kSaveFailed + errorOf(db_));
+    return false;
+  }
+  bool ok = false;
+  std::string why;
+  {
+    Writer writer{*this, std::nullopt, std::nullopt};
+    ok = work(writer);
+    if (!ok) why = errorOf(db_);
+  }
+  if (ok && outer) {
+    if (failNextCommit_) {
+      failNextCommit_ = false;
+      ok = false;
+      why = "disk I/O error";
+    } else if (!healthstore::sql::exec(db_, "COMMIT")) {
+      ok = false;
+      why = errorOf(db_);
+    }
+  }
+  if (!ok) {
+    // Half a batch is worse than none: the caller reads the platform again and retries.
+    if (outer) healthstore::sql::exec(db_, "ROLLBACK");
+    consoleLog(kSaveFailed + why);
+  }
+  return ok;
+}
+
+bool Tavrillon_HealthDataStore_QX::upsert(const Sample& sample) {
+  return write([&](Writer& w) {
+    auto fetch =
+        w.prepare("SELECT rowid FROM TavrillonHealthSample WHERE uuid = ?1 ORDER BY rowid LIMIT 1");
+    fetch.bind(1, sample.uuid);
+    if (fetch.step()) return w.updateObject(fetch.integer(0), sample);
+    // Nothing stored, or the fetch failed: a new object, as a store that lost its index would.
+    return w.insertObject(sample);
+  });
+}
+
+bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samples) {
+  if (samples.empty()) return true;
+  // The later sample of a uuid wins; first appearance keeps the order stable.
+  std::vector<const Sample*> distinct;
+  std::unordered_map<std::string_view, std::size_t> position;
+  distinct.reserve(samples.size());
+  position.reserve(samples.size());
+  for (const auto& sample : samples) {
+    auto [it, added] = position.emplace(sample.uuid, distinct.size());
+    if (added) {
+      distinct.push_back(&sample);
+    } else {
+      distinct[it->second] = &sample;
+    }
+  }
+  return write([&](Writer& w) {
+    std::optional<Statement> fullChunk;
+    for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
+      const std::size_t count = std::min(kChunkSize, distinct.size() - first);
+      const std::string text = "SELECT rowid, uuid FROM TavrillonHealthSample WHERE uuid IN (" +
+                               placeholders(count) + ") ORDER BY rowid";
+      std::optional<Statement> partial;
+      Statement* fetch = nullptr;
+      if (count == kChunkSize) {
+        if (!fullChunk) w.emplace(fullChunk, text);
+        fetch = &*fullChunk;
+        fetch->reset();
+      } else {
+        w.emplace(partial, text);
+        fetch = &*partial;
+      }
+      statistics_.chunkFetches.push_back(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        fetch->bind(static_cast<int>(i + 1), distinct[first + i]->uuid);
+      }
+      std::unordered_map<std::string, std::int64_t> stored;
+      std::vector<std::int64_t> duplicates;
+      // A failed fetch leaves the map empty: the chunk is added as new.
+      while (fetch->step()) {
+        if (fetch->columnType(1) != SQLITE_TEXT) continue;
+        if (!stored.emplace(fetch->text(1), fetch->integer(0)).second) {
+          duplicates.push_back(fetch->integer(0));
+        }
+      }
+      fetch->reset();
+      for (const auto rowid : duplicates) {
+        if (!w.deleteObject(rowid)) return false;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        const Sample& sample = *distinct[first + i];
+        const auto it = stored.find(sample.uuid);
+        const bool ok =
+            it != stored.end() ? w.updateObject(it->second, sample) : w.insertObject(sample);
+        if (!ok) return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {
+  return write([&](Writer& w) {
+    auto s = w.prepare("DELETE FROM TavrillonHealthSample WHERE uuid = ?1");
+    s.bind(1, uuid);
+    return s.run();
+  });
+}
+
+std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char* where,
+                                                                      const std::string& argument,
+                                                                      bool newestFirst) {
+  std::lock_guard lock(mutex_);
+  if (!db_) return std::nullopt;
+  std::string text = std::string("SELECT ") + kColumns + " FROM TavrillonHealthSample WHERE " +
+                     where + " AND deleted = 0";
+  if (newestFirst) text += " ORDER BY startDate DESC";
+  ++statistics_.statements;
+  Statement s(db_, text);
+  s.bind(1, argument);
+  std::vector<Sample> result;
+  while (s.step()) {
+    if (auto sample = sampleFromObject(s)) result.push_back(std::move(*sample));
+  }
+  if (s.failed()) return std::nullopt;
+  return result;
+}
+
+std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::readSamples(
+    Tavrillon_HealthDataType_QX type) {
+  return read("dataType = ?1", std::string(rawValue(type)), true);
+}
+
+std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::readSamplesForAppRecord(
+    const std::string& appRecordID) {
+  return read("appRecordID = ?1", appRecordID, false);
+}
+
+std::vector<Sample> Tavrillon_HealthDataStore_QX::samples(Tavrillon_HealthDataType_QX type) {
+  return readSamples(type).value_or(std::vector<Sample>{});
+}
+
+std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesForAppRecord(
+    const std::string& appRecordID) {
+  return readSamplesForAppRecord(appRecordID).value_or(std::vector<Sample>{});
+}
+
+Tavrillon_HealthDataStore_QX::Statistics Tavrillon_HealthDataStore_QX::statistics() const {
+  std::lock_guard lock(mutex_);
+  return statistics_;
+}
+
+void Tavrillon_HealthDataStore_QX::resetStatistics() {
+  std::lock_guard lock(mutex_);
+  statistics_ = {};
+}
+
+void Tavrillon_HealthDataStore_QX::failNextCommitForTesting() {
+  std::lock_guard lock(mutex_);
+  failNextCommit_ = true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "health/health_types.h"
+
+struct sqlite3;
+
+// The local copy of health samples: imports from the health store and the samples the
+// application wrote there. One SQLite connection behind one recursive lock; every operation runs
+// on the caller's thread while holding it and returns when done, so it may be called from any
+// thread, also from inside performAndWait.
+class Tavrillon_HealthDataStore_QX {
+ public:
+  static constexpr const char* kFileName = "TavrillonHealth.sqlite";
+  static constexpr const char* kEntityName = "TavrillonHealthSample";
+
+  // Created on first use, in the data directory of that moment.
+  static std::shared_ptr<Tavrillon_HealthDataStore_QX> shared();
+  // Tests: the next shared() opens the file anew (under the data directory then in force).
+  static void resetShared();
+  // Where shared() keeps its file.
+  static std::filesystem::path storeURL();
+
+  // Opens (or creates, mode 0600) the file. A file that cannot be opened is logged once and every
+  // operation then fails; the file itself is left as it is.
+  explicit Tavrillon_HealthDataStore_QX(std::filesystem::path file);
+  ~Tavrillon_HealthDataStore_QX();
+  Tavrillon_HealthDataStore_QX(const Tavrillon_HealthDataStore_QX&) = delete;
+  Tavrillon_HealthDataStore_QX& operator=(const Tavrillon_HealthDataStore_QX&) = delete;
+
+  bool isLoaded() const;
+  const std::filesystem::path& file() const { return file_; }
+
+  // Runs `block` on the calling thread with the store's lock held: other callers wait, and the
+  // block may call the store's operations itself.
+  void performAndWait(const std::function<void()>& block);
+
+  // Each write is one transaction; false when it failed and was rolled back (logged).
+  // Updates the first stored sample of the uuid, or adds one; other samples of it stay.
+  bool upsert(const Tavrillon_HealthSample_QX& sample);
+  // A later sample of a uuid replaces an earlier one in the list; one stored sample per uuid
+  // remains, the others are removed. An empty list touches nothing.
+  bool upsertSamples(const std::vector<Tavrillon_HealthSample_QX>& samples);
+  // Removes every stored sample of the uuid.
+  bool deleteSample(const std::string& uuid);
+
+  // Samples of the kind, latest start first; empty also when the read failed.
+  std::vector<Tavrillon_HealthSample_QX> samples(Tavrillon_HealthDataType_QX type);
+  // Samples written from the application's record; empty also when the read failed.
+  std::vector<Tavrillon_HealthSample_QX> samplesForAppRecord(const std::string& appRecordID);
+  // The same reads telling a failed read (nullopt) from an empty one.
+  std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamples(
+      Tavrillon_HealthDataType_QX type);
+  std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamplesForAppRecord(
+      const std::string& appRecordID);
+
+  // What the store ran since the last reset, for tests.
+  struct Statistics {
+    std::size_t statements = 0;             // statements prepared
+    std::size_t transactions = 0;           // write transactions begun
+    std::vector<std::size_t> chunkFetches;  // uuids asked for by each batch fetch
+  };
+  Statistics statistics() const;
+  void resetStatistics();
+  // Tests: the next commit fails as if the disk refused it.
+  void failNextCommitForTesting();
+
+ private:
+  struct Writer;
+
+  bool open();
+  bool migrate();
+  // Runs `work` inside one transaction; commits when it returns true, else rolls back. Failures
+  // are logged with SQLite's message.
+  bool write(const std::function<bool(Writer&)>& work);
+  std::optional<std::vector<Tavrillon_HealthSample_QX>> read(const char* where,
+                                                             const std::string& argument,
+                                                             bool newestFirst);
+
+  std::filesystem::path file_;
+  mutable std::recursive_mutex mutex_;
+  sqlite3* db_ = nullptr;
+  Statistics statistics_;
+  bool failNextCommit_ = false;
+};

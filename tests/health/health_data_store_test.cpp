@@ -1,0 +1,353 @@
+#include "health/health_data_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <latch>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/system/keyed_archiver.h"
+#include "tests/app/app_home.h"
+#include "tests/platform/core/temp_dir.h"
+
+// Readable failures: the sample as its stored columns.
+void PrintTo(const Tavrillon_HealthSample_QX& s, std::ostream* out) {
+  auto text = [](const std::optional<std::string>& t) { return t ? *t : std::string("-"); };
+  auto number = [](const auto& n) { return n ? std::to_string(*n) : std::string("-"); };
+  *out << s.uuid << " " << rawValue(s.dataType) << " v=" << number(s.value)
+       << " v2=" << number(s.secondaryValue) << " " << text(s.unit) << " "
+       << s.startDate.secondsSince1970 << "-" << s.endDate.secondsSince1970 << " "
+       << text(s.sourceName) << "/" << text(s.sourceBundleIdentifier) << "/"
+       << text(s.sourceVersion) << "/" << text(s.sourceProductType) << " " << text(s.deviceName)
+       << "/" << text(s.deviceManufacturer) << "/" << text(s.deviceModel)
+       << " meta=" << (s.metadataData ? std::to_string(s.metadataData->size()) : "-")
+       << " stage=" << number(s.sleepStage) << " rec=" << text(s.appRecordID)
+       << " deleted=" << s.deleted;
+}
+
+namespace {
+
+using Kind = Tavrillon_HealthDataType_QX;
+using Sample = Tavrillon_HealthSample_QX;
+using Store = Tavrillon_HealthDataStore_QX;
+
+constexpr double kStoreT0 = 1767225600;  // 2026-01-01 00:00:00 UTC
+
+Sample storeSample(const std::string& uuid, Kind kind = Kind::heartRate, double start = kStoreT0,
+                   std::optional<double> value = 72) {
+  Sample s;
+  s.uuid = uuid;
+  s.dataType = kind;
+  s.value = value;
+  s.unit = "count/min";
+  s.startDate = core::Date{start};
+  s.endDate = core::Date{start + 60};
+  return s;
+}
+
+// A second connection to the file, as another program (or an older build) would write it.
+class PlantedFile {
+ public:
+  explicit PlantedFile(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+  }
+  ~PlantedFile() { sqlite3_close(db_); }
+  void run(const std::string& text) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "") << "\n"
+        << text;
+    sqlite3_free(message);
+  }
+  std::int64_t count(const std::string& text) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_prepare_v2(db_, text.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+      n = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return n;
+  }
+  std::vector<std::string> columns() {
+    std::vector<std::string> out;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, "PRAGMA table_info(TavrillonHealthSample)", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      out.push_back(std::string(name) + " " + type + (sqlite3_column_int(s, 3) ? " NOT NULL" : ""));
+    }
+    sqlite3_finalize(s);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class HealthDataStoreTest : public ::testing::Test {
+ protected:
+  HealthDataStoreTest() { Store::resetShared(); }
+  ~HealthDataStoreTest() override { Store::resetShared(); }
+
+  std::shared_ptr<Store> store() { return Store::shared(); }
+  std::int64_t rowsOf(const std::string& uuid) {
+    return PlantedFile(Store::storeURL())
+        .count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = '" + uuid + "'");
+  }
+
+  app_testing::AppHome home;
+};
+
+TEST_F(HealthDataStoreTest, FileHasTheEntitysColumnsInOrderPrivateAndVersioned) {
+  ASSERT_TRUE(store()->isLoaded());
+  EXPECT_EQ(Store::storeURL(), home.path() / "TavrillonHealth.sqlite");
+  struct stat st {};
+  ASSERT_EQ(::stat(Store::storeURL().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  PlantedFile file(Store::storeURL());
+  EXPECT_EQ(file.columns(), (std::vector<std::string>{
+                                "uuid TEXT NOT NULL",
+                                "dataType TEXT NOT NULL",
+                                "value REAL",
+                                "secondaryValue REAL",
+                                "unit TEXT",
+                                "startDate REAL NOT NULL",
+                                "endDate REAL NOT NULL",
+                                "sourceName TEXT",
+                                "sourceBundleIdentifier TEXT",
+                                "sourceVersion TEXT",
+                                "sourceProductType TEXT",
+                                "deviceName TEXT",
+                                "deviceManufacturer TEXT",
+                                "deviceModel TEXT",
+                                "metadataData BLOB",
+                                "sleepStage INTEGER",
+                                "appRecordID TEXT",
+                                "deleted INTEGER NOT NULL",
+                            }));
+  EXPECT_EQ(file.count("PRAGMA user_version"), 1);
+}
+
+TEST_F(HealthDataStoreTest, EveryFieldSurvivesAReopenAndAnUpdateClearsWhatTheNewSampleLacks) {
+  Sample full = storeSample("FULL", Kind::sleep, kStoreT0 + 5.25, std::nullopt);
+  full.secondaryValue = 80;
+  full.unit = "sleepStage";
+  full.sourceName = "Watch";
+  full.sourceBundleIdentifier = "com.example.watch";
+  full.sourceVersion = "10.1";
+  full.sourceProductType = "Watch7,1";
+  full.deviceName = "My Watch";
+  full.deviceManufacturer = "Example Inc.";
+  full.deviceModel = "Watch";
+  full.metadataData = sys::archivedData(core::Value{{"HKMetadataKeySyncVersion", 3}});
+  full.sleepStage = 4;
+  full.appRecordID = "REC-1";
+  ASSERT_TRUE(store()->upsert(full));
+
+  Store::resetShared();
+  auto read = store()->samples(Kind::sleep);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], full);
+  EXPECT_EQ(store()->samplesForAppRecord("REC-1"), read);
+
+  Sample bare = storeSample("FULL", Kind::sleep, kStoreT0, std::nullopt);
+  bare.unit = std::nullopt;
+  ASSERT_TRUE(store()->upsert(bare));
+  read = store()->samples(Kind::sleep);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], bare);
+  EXPECT_TRUE(store()->samplesForAppRecord("REC-1").empty());
+
+  Sample withValue = storeSample("V");
+  ASSERT_TRUE(store()->upsert(withValue));
+  withValue.value = std::nullopt;
+  ASSERT_TRUE(store()->upsertSamples({withValue}));
+  EXPECT_FALSE(store()->samples(Kind::heartRate).at(0).value);
+}
+
+TEST_F(HealthDataStoreTest, BatchesDeduplicateAndFetchInChunksOf500InOneTransaction) {
+  auto s = store();
+  s->resetStatistics();
+  EXPECT_TRUE(s->upsertSamples({}));
+  EXPECT_EQ(s->statistics().statements, 0u) << "an empty batch runs no statement";
+  EXPECT_EQ(s->statistics().transactions, 0u);
+
+  Sample first = storeSample("DUP", Kind::heartRate, kStoreT0, 60);
+  Sample second = storeSample("DUP", Kind::heartRate, kStoreT0 + 10, 90);
+  EXPECT_TRUE(s->upsertSamples({first, storeSample("OTHER"), second}));
+  EXPECT_EQ(rowsOf("DUP"), 1);
+  auto heart = s->samples(Kind::heartRate);
+  ASSERT_EQ(heart.size(), 2u);
+  EXPECT_EQ(heart[0], second) << "the later sample of a uuid wins";
+
+  std::vector<Sample> many;
+  for (int i = 0; i < 1001; ++i) many.push_back(storeSample("M" + std::to_string(i)));
+  s->resetStatistics();
+  EXPECT_TRUE(s->upsertSamples(many));
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{500, 500, 1}));
+  EXPECT_EQ(s->statistics().transactions, 1u);
+  EXPECT_EQ(s->samples(Kind::heartRate).size(), 1003u);
+
+  // Again, now that all are stored: updates, nothing added.
+  for (auto& sample : many) sample.value = 100;
+  EXPECT_TRUE(s->upsertSamples(many));
+  const auto after = s->samples(Kind::heartRate);
+  EXPECT_EQ(after.size(), 1003u);
+  EXPECT_EQ(
+      std::count_if(after.begin(), after.end(), [](const Sample& x) { return x.value == 100.0; }),
+      1001);
+}
+
+TEST_F(HealthDataStoreTest, PlantedDuplicatesAreMergedByBatchesAndLeftBySingleUpserts) {
+  ASSERT_TRUE(store()->isLoaded());
+  {
+    PlantedFile file(Store::storeURL());
+    for (const char* uuid : {"TWIN", "PAIR"}) {
+      for (int value : {1, 2}) {
+        file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, "
+                             "endDate) VALUES('") +
+                 uuid + "', 'heartRate', " + std::to_string(value) + ", 0, 0)");
+      }
+    }
+  }
+  EXPECT_TRUE(store()->upsertSamples({storeSample("TWIN", Kind::heartRate, kStoreT0, 50)}));
+  EXPECT_EQ(rowsOf("TWIN"), 1);
+
+  EXPECT_TRUE(store()->upsert(storeSample("PAIR", Kind::heartRate, kStoreT0, 60)));
+  EXPECT_EQ(rowsOf("PAIR"), 2);
+  std::vector<double> values;
+  for (const auto& s : store()->samples(Kind::heartRate)) {
+    if (s.uuid == "PAIR") values.push_back(*s.value);
+  }
+  EXPECT_EQ(values, (std::vector<double>{60, 2})) << "the first is updated, the second left";
+
+  EXPECT_TRUE(store()->deleteSample("PAIR"));
+  EXPECT_EQ(rowsOf("PAIR"), 0) << "a delete removes every sample of the uuid";
+  EXPECT_TRUE(store()->deleteSample("NOT-STORED"));
+  EXPECT_EQ(store()->samples(Kind::heartRate).size(), 1u);
+}
+
+TEST_F(HealthDataStoreTest, ReadsGoLatestFirstAndLeaveOutRowsThatAreNoSample) {
+  ASSERT_TRUE(store()->upsertSamples({storeSample("OLD", Kind::stepCount, kStoreT0),
+                                      storeSample("NEW", Kind::stepCount, kStoreT0 + 7200),
+                                      storeSample("MID", Kind::stepCount, kStoreT0 + 3600),
+                                      storeSample("HR", Kind::heartRate, kStoreT0 + 9999)}));
+  {
+    PlantedFile file(Store::storeURL());
+    const char* bad[] = {
+        "'X1', 'bodyMass', 9e9, 9e9",      // not a kind
+        "'X2', 'StepCount', 9e9, 9e9",     // not its raw text
+        "'X3', 'stepCount', 'soon', 9e9",  // a start that is no date
+        "x'00ff', 'stepCount', 9e9, 9e9",  // a uuid that is no text
+    };
+    for (const char* row : bad) {
+      file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
+                           "appRecordID) VALUES(") +
+               row + ", 'R')");
+    }
+    file.run(
+        "INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, appRecordID, "
+        "deleted) VALUES('GONE', 'stepCount', 9e9, 9e9, 'R', 1)");
+  }
+  std::vector<std::string> order;
+  for (const auto& s : store()->samples(Kind::stepCount)) order.push_back(s.uuid);
+  EXPECT_EQ(order, (std::vector<std::string>{"NEW", "MID", "OLD"}));
+  const auto forRecord = store()->readSamplesForAppRecord("R");
+  ASSERT_TRUE(forRecord);
+  EXPECT_TRUE(forRecord->empty()) << "an empty read, not a failed one";
+}
+
+TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {
+  auto s = store();
+  std::size_t seenByOther = 0;
+  std::thread other;
+  s->performAndWait([&] {
+    std::latch started(1);
+    other = std::thread([&] {
+      started.count_down();
+      seenByOther = s->samples(Kind::heartRate).size();
+    });
+    started.wait();
+    // Reentrant: the operations take the lock the block already holds.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(s->upsert(storeSample("R" + std::to_string(i))));
+    s->performAndWait([&] { EXPECT_TRUE(s->deleteSample("R0")); });
+    EXPECT_EQ(s->samples(Kind::heartRate).size(), 19u);
+  });
+  other.join();
+  EXPECT_EQ(seenByOther, 19u) << "the other thread's read waited for the whole block";
+}
+
+TEST_F(HealthDataStoreTest, AFailedCommitIsRolledBackReportedAndNotKeptForLater) {
+  auto s = store();
+  ASSERT_TRUE(s->upsert(storeSample("KEEP", Kind::heartRate, kStoreT0, 70)));
+  core::LogCapture log;
+  s->failNextCommitForTesting();
+  EXPECT_FALSE(s->upsertSamples({storeSample("KEEP", Kind::heartRate, kStoreT0, 99),
+                                 storeSample("LOST1"), storeSample("LOST2")}));
+  EXPECT_TRUE(log.contains("[HealthKit] Core Data save failed: "));
+  const auto kept = s->samples(Kind::heartRate);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].value, 70.0);
+
+  ASSERT_TRUE(s->upsert(storeSample("NEXT")));
+  EXPECT_EQ(s->samples(Kind::heartRate).size(), 2u) << "the failed batch does not come back";
+
+  s->failNextCommitForTesting();
+  EXPECT_FALSE(s->deleteSample("KEEP"));
+  EXPECT_EQ(rowsOf("KEEP"), 1);
+}
+
+TEST(HealthDataStoreOpening, AFileThatCannotBeOpenedIsLoggedOnceLeftAloneAndFailsEveryOperation) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  const Case cases[] = {
+      {"a directory in its place",
+       [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
+      {"not a database",
+       [](const std::filesystem::path& f) { core::testing::writeFile(f, std::string(4096, 'x')); }},
+      {"a newer layout",
+       [](const std::filesystem::path& f) { PlantedFile(f).run("PRAGMA user_version = 7"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::testing::TempDir dir;
+    const auto file = dir / "TavrillonHealth.sqlite";
+    c.plant(file);
+    const auto sizeBefore =
+        std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
+    core::LogCapture log;
+    {
+      Store s(file);
+      EXPECT_FALSE(s.isLoaded());
+      EXPECT_FALSE(s.upsert(storeSample("A")));
+      EXPECT_FALSE(s.upsertSamples({storeSample("B")}));
+      EXPECT_FALSE(s.deleteSample("A"));
+      EXPECT_FALSE(s.readSamples(Kind::heartRate));
+      EXPECT_FALSE(s.readSamplesForAppRecord("R"));
+      EXPECT_TRUE(s.samples(Kind::heartRate).empty());
+      EXPECT_TRUE(s.samplesForAppRecord("R").empty());
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[HealthKit] Core Data store failed: ", 0), 0u) << lines[0];
+    EXPECT_GT(lines[0].size(), std::string("[HealthKit] Core Data store failed: ").size());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (std::filesystem::is_regular_file(file)) {
+      EXPECT_EQ(std::filesystem::file_size(file), sizeBefore);
+    }
+  }
+}
+
+}  // namespace
