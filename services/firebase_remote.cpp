@@ -178,7 +178,7 @@ void Tavrillon_FirebaseRemote::saveOpenGuideAssignment() {
 void Tavrillon_FirebaseRemote::saveLayoutAssignment() {
   if (!layoutVariant().empty()) return;
   storeAssignment(kLayoutExperiment);
-  Tavrillon_UploadPoint_QX::reportABAssignments();
+  Tavrillon_UploadPoint_QX::reportABAssignments(experimentReport());
 }
 
 void Tavrillon_FirebaseRemote::refreshInstallationToken() {

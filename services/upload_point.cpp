@@ -8,7 +8,6 @@
 #include "platform/vendors/analytics.h"
 #include "platform/vendors/attribution.h"
 #include "services/adjust.h"
-#include "services/firebase_remote.h"
 #include "services/network_upload.h"
 #include "services/printed_keys.h"
 #include "services/shushu.h"
@@ -79,8 +78,7 @@ void Tavrillon_UploadPoint_QX::track(std::uint8_t number,
   consoleLog(kTrackLogPrefix + std::string("no event point ") + std::to_string(number));
 }
 
-void Tavrillon_UploadPoint_QX::reportABAssignments() {
-  const core::Value report = Tavrillon_FirebaseRemote::experimentReport();
+void Tavrillon_UploadPoint_QX::reportABAssignments(const core::Value& report) {
   const std::string json = core::dumpJson(report);
   auto event = vendors::AttributionEvent::make(
       core::Settings::standard()->stringForKey(kAttributionEventTokenSetting).value_or(""));

@@ -166,7 +166,8 @@ class Tavrillon_UploadPoint_QX {
   // For callers that hold the number; a number without a member is logged and dropped.
   static void track(std::uint8_t number, const std::optional<core::Value>& params = std::nullopt);
 
-  // The experiment report: the three stored assignments to attribution (one event with the
-  // account's event token) and as event point "qxs_firebase_data".
-  static void reportABAssignments();
+  // The experiment report (the three stored assignments, as the remote configuration gives
+  // them) to attribution (one event with the account's event token) and as event point
+  // "qxs_firebase_data".
+  static void reportABAssignments(const core::Value& report);
 };
