@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "platform/core/dispatch_queue.h"
-#include "platform/core/run_loop.h"
 
 namespace core {
 
@@ -41,8 +40,9 @@ class RealClock final : public Clock {
 class RealScheduler {
  public:
   static RealScheduler& shared() {
-    // The main run loop must outlive this thread, which posts to it.
-    RunLoop::main();
+    // The main queue, and the main run loop under it, must outlive this thread, which posts to
+    // them.
+    DispatchQueue::main();
     static RealScheduler scheduler;
     return scheduler;
   }
@@ -99,6 +99,11 @@ class RealScheduler {
 };
 
 std::atomic<Clock*> gCurrent{nullptr};
+std::atomic<void (*)()> gMainLoopDrain{nullptr};
+
+void drainMainLoop() {
+  if (void (*drain)() = gMainLoopDrain.load(std::memory_order_acquire)) drain();
+}
 
 VirtualClock& sharedVirtual() {
   static VirtualClock clock;
@@ -179,7 +184,7 @@ void VirtualClock::advance(double seconds) {
     std::lock_guard lock(state_->mutex);
     target = state_->now + std::max(0.0, seconds);
   }
-  RunLoop::main().runPending();
+  drainMainLoop();
   for (;;) {
     Scheduled item;
     {
@@ -197,9 +202,9 @@ void VirtualClock::advance(double seconds) {
     } else {
       item.target->async(std::move(item.fn));
     }
-    RunLoop::main().runPending();
+    drainMainLoop();
   }
-  RunLoop::main().runPending();
+  drainMainLoop();
 }
 
 bool VirtualClock::advanceToNextEvent() {
@@ -249,6 +254,10 @@ void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> 
   } else {
     RealScheduler::shared().schedule(due, std::move(target), std::move(fn));
   }
+}
+
+void setMainLoopDrain(void (*drain)()) {
+  gMainLoopDrain.store(drain, std::memory_order_release);
 }
 
 void scheduleAfter(double seconds, std::shared_ptr<DispatchQueue> target,

@@ -88,6 +88,9 @@ void scheduleAfter(double seconds, std::shared_ptr<DispatchQueue> target, std::f
 // clock it started on).
 void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> target,
                 std::function<void()> fn);
+// The main thread's loop hands the clock the function that runs its pending tasks, which
+// VirtualClock::advance runs between the items it reaches; until then there are none to run.
+void setMainLoopDrain(void (*drain)());
 }  // namespace detail
 
 }  // namespace core

@@ -118,7 +118,9 @@ DispatchQueue::~DispatchQueue() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-  static const auto queue = std::make_shared<DispatchQueue>(PassKey{}, Kind::kMain, "main");
+  // The run loop it posts to is made first, so it is destroyed after the queue.
+  static const auto queue =
+      (RunLoop::main(), std::make_shared<DispatchQueue>(PassKey{}, Kind::kMain, "main"));
   return queue;
 }
 

@@ -16,7 +16,11 @@ constexpr double kPredicatePoll = 0.002;
 }  // namespace
 
 RunLoop& RunLoop::main() {
-  static RunLoop loop;
+  static RunLoop& loop = []() -> RunLoop& {
+    static RunLoop made;
+    detail::setMainLoopDrain([] { main().runPending(); });
+    return made;
+  }();
   return loop;
 }
 
