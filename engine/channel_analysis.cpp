@@ -25,15 +25,36 @@ HeartRateV2ChannelAnalysis flatSignalAnalysis() {
   return record;
 }
 
-// The first index of the run around j whose times lie within `halfWindow` of t[j], and one past
-// the last: each walk stops at the first sample farther away.
-std::pair<std::size_t, std::size_t> windowAround(const std::vector<double>& t, std::size_t j,
-                                                 double halfWindow) {
-  std::size_t start = j;
-  while (start > 0 && t[j] - t[start - 1] <= halfWindow) --start;
-  std::size_t end = j + 1;
-  while (end < t.size() && t[end] - t[j] <= halfWindow) ++end;
-  return {start, end};
+// For each j, the first index of the run around j whose times lie within `halfWindow` of t[j],
+// and one past the last: each walk stops at the first sample farther away. On times in order
+// (finite, never falling) both ends only move forward as j does, and since rounding keeps the
+// order of differences, following them finds the same runs as walking out from every j.
+std::vector<std::pair<std::size_t, std::size_t>> windowsAround(const std::vector<double>& t,
+                                                               double halfWindow) {
+  const std::size_t n = t.size();
+  std::vector<std::pair<std::size_t, std::size_t>> windows(n);
+  bool ordered = true;
+  for (std::size_t i = 0; i < n && ordered; ++i) {
+    ordered = std::isfinite(t[i]) && (i == 0 || t[i] >= t[i - 1]);
+  }
+  if (ordered) {
+    std::size_t start = 0, end = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      while (t[j] - t[start] > halfWindow) ++start;
+      if (end < j + 1) end = j + 1;
+      while (end < n && t[end] - t[j] <= halfWindow) ++end;
+      windows[j] = {start, end};
+    }
+    return windows;
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t start = j;
+    while (start > 0 && t[j] - t[start - 1] <= halfWindow) --start;
+    std::size_t end = j + 1;
+    while (end < n && t[end] - t[j] <= halfWindow) ++end;
+    windows[j] = {start, end};
+  }
+  return windows;
 }
 
 double meanOf(const std::vector<double>& x, std::size_t begin, std::size_t end) {
@@ -53,8 +74,9 @@ HeartRateV2ChannelAnalysis Tavrillon_HeartRateV2Processor::analysisForSamples(
   // The relative deviation from the local mean over +-0.75 s: a pulse without the slow drift of
   // pressure and light.
   std::vector<double> detrended(n);
+  const auto windows = windowsAround(timestamps, kDetrendHalfWindowSeconds);
   for (std::size_t j = 0; j < n; ++j) {
-    const auto [start, end] = windowAround(timestamps, j, kDetrendHalfWindowSeconds);
+    const auto [start, end] = windows[j];
     const double m = meanOf(samples, start, end);
     const double d = std::abs(m) >= 1 ? std::abs(m) : 1.0;
     detrended[j] = (samples[j] - m) / d;
@@ -195,8 +217,9 @@ std::vector<double> Tavrillon_HeartRateV2Processor::smoothedSignalFromSignal(
   // Without a time for every value there is no window to average over.
   if (signal.size() != timestamps.size()) return signal;
   std::vector<double> smoothed(signal.size());
+  const auto windows = windowsAround(timestamps, kSmoothingHalfWindowSeconds);
   for (std::size_t j = 0; j < signal.size(); ++j) {
-    const auto [start, end] = windowAround(timestamps, j, kSmoothingHalfWindowSeconds);
+    const auto [start, end] = windows[j];
     smoothed[j] = meanOf(signal, start, end);
   }
   return smoothed;
@@ -228,20 +251,34 @@ double Tavrillon_HeartRateV2Processor::dominantRRForSignal(const std::vector<dou
   if (lowest <= highest) {
     const std::size_t minLag = static_cast<std::size_t>(lowest);
     const std::size_t maxLag = static_cast<std::size_t>(highest);
-    for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
-      tried = true;
-      double cross = 0, laggedSquares = 0, squares = 0;
-      for (std::size_t i = 0; i + lag < n; ++i) {
-        cross += signal[i + lag] * signal[i];
-        laggedSquares += signal[i + lag] * signal[i + lag];
-        squares += signal[i] * signal[i];
+    // Four lags a pass, so their sums need not wait for each other; each sum still adds its
+    // terms one by one from i = 0, exactly as a pass of its own would.
+    constexpr std::size_t kLanes = 4;
+    for (std::size_t lag = minLag; lag <= maxLag; lag += kLanes) {
+      double cross[kLanes] = {}, laggedSquares[kLanes] = {}, squares[kLanes] = {};
+      const std::size_t common = n - (lag + kLanes - 1);
+      for (std::size_t i = 0; i < common; ++i) {
+        for (std::size_t l = 0; l < kLanes; ++l) {
+          cross[l] += signal[i + lag + l] * signal[i];
+          laggedSquares[l] += signal[i + lag + l] * signal[i + lag + l];
+          squares[l] += signal[i] * signal[i];
+        }
       }
-      const double r = laggedSquares <= kEpsilon || squares <= kEpsilon
-                           ? 0.0
-                           : cross / std::sqrt(laggedSquares * squares);
-      if (r > best) {
-        best = r;
-        bestLag = lag;
+      for (std::size_t l = 0; l < kLanes && lag + l <= maxLag; ++l) {
+        const std::size_t lagged = lag + l;
+        for (std::size_t i = common; i + lagged < n; ++i) {
+          cross[l] += signal[i + lagged] * signal[i];
+          laggedSquares[l] += signal[i + lagged] * signal[i + lagged];
+          squares[l] += signal[i] * signal[i];
+        }
+        tried = true;
+        const double r = laggedSquares[l] <= kEpsilon || squares[l] <= kEpsilon
+                             ? 0.0
+                             : cross[l] / std::sqrt(laggedSquares[l] * squares[l]);
+        if (r > best) {
+          best = r;
+          bestLag = lagged;
+        }
       }
     }
   }

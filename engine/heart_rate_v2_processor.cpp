@@ -1,8 +1,10 @@
 #include "engine/heart_rate_v2_processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/centre_region.h"
 
@@ -80,16 +82,30 @@ bool Tavrillon_HeartRateV2Processor::readROIAverageFromSampleBuffer(const VideoF
   if (!frame.hasImage()) return false;
   const CentreRegion region = centreRegionOf(frame.width, frame.height);
   if (region.rowBegin >= region.rowEnd) return false;
-  std::uint64_t sumBlue = 0, sumGreen = 0, sumRed = 0, count = 0;
+  // Blue and red of a pixel are its bytes 0 and 2, so one 32-bit add counts both, each in a
+  // 16-bit half, for up to 257 pixels before either half could carry into the next.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr int kBlockPixels = 256;
+  const int columns = region.columnCount();
+  std::uint64_t sumBlue = 0, sumGreen = 0, sumRed = 0;
   for (int r = region.rowBegin; r < region.rowEnd; r += 2) {
     const std::uint8_t* pixel = frame.row(r) + static_cast<std::size_t>(region.columnBegin) * 4;
-    for (int c = region.columnBegin; c < region.columnEnd; c += 2, pixel += 8) {
-      sumBlue += pixel[0];
-      sumGreen += pixel[1];
-      sumRed += pixel[2];
-      ++count;
+    for (int done = 0; done < columns; done += kBlockPixels) {
+      const int block = std::min(kBlockPixels, columns - done);
+      std::uint32_t blueRed = 0, greenSum = 0;
+      for (int k = 0; k < block; ++k, pixel += 8) {
+        std::uint32_t bgra;
+        std::memcpy(&bgra, pixel, sizeof bgra);
+        blueRed += bgra & 0x00FF00FFu;
+        greenSum += (bgra >> 8) & 0xFFu;
+      }
+      sumBlue += blueRed & 0xFFFFu;
+      sumRed += blueRed >> 16;
+      sumGreen += greenSum;
     }
   }
+  const std::uint64_t count =
+      static_cast<std::uint64_t>(region.rowCount()) * static_cast<std::uint64_t>(columns);
   if (count == 0) return false;
   const double n = static_cast<double>(count);
   red = static_cast<double>(sumRed) / n;

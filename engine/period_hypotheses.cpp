@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "engine/heart_rate_v2_processor.h"
 #include "engine/spectral_trig_cache.h"
@@ -30,6 +32,36 @@ double spectralScoreAt(const std::vector<double>& x, const std::vector<double>& 
   }
   if (!(energy > kEpsilon)) return 0;
   return std::sqrt(a * a + b * b) / std::sqrt(energy * static_cast<double>(n));
+}
+
+// Sum of x[i] c[i] and of x[i] s[i], in eight interleaved parts that the processor adds two
+// at a time. It stands in for the exact sums only within a bound, which covers any order of the
+// additions.
+std::pair<double, double> turnedSums(const std::vector<double>& x, const double* c,
+                                     const double* s) {
+  using Pair = double __attribute__((vector_size(16)));
+  constexpr std::size_t kParts = 4;
+  const std::size_t n = x.size();
+  const double* y = x.data();
+  Pair a[kParts] = {}, b[kParts] = {};
+  std::size_t i = 0;
+  for (; i + 2 * kParts <= n; i += 2 * kParts) {
+    for (std::size_t p = 0; p < kParts; ++p) {
+      Pair yp, cp, sp;
+      std::memcpy(&yp, y + i + 2 * p, sizeof yp);
+      std::memcpy(&cp, c + i + 2 * p, sizeof cp);
+      std::memcpy(&sp, s + i + 2 * p, sizeof sp);
+      a[p] += yp * cp;
+      b[p] += yp * sp;
+    }
+  }
+  const Pair sumA = (a[0] + a[1]) + (a[2] + a[3]), sumB = (b[0] + b[1]) + (b[2] + b[3]);
+  double sa = sumA[0] + sumA[1], sb = sumB[0] + sumB[1];
+  for (; i < n; ++i) {
+    sa += y[i] * c[i];
+    sb += y[i] * s[i];
+  }
+  return {sa, sb};
 }
 
 double nodeScore(const HeartRateV2PeakCandidate& c) {
@@ -111,24 +143,24 @@ std::vector<double> Tavrillon_HeartRateV2Processor::spectralPeriodsForSignal(
   }
   std::vector<double> score(kRates, 0.0);
   double bound = 0;  // how far a score may lie from its exact value
-  const std::vector<SpectralTrigCache::Row>* rows =
-      finite && n <= kMaximumTurnedSamples ? spectralTrigCache_.fixedRateRows(timestamps) : nullptr;
+  const SpectralTrigCache::FixedRates fixed = finite && n <= kMaximumTurnedSamples
+                                                  ? spectralTrigCache_.fixedRateRows(timestamps)
+                                                  : SpectralTrigCache::FixedRates{};
   if (!(energy > kEpsilon)) {
     // Every exact score is 0: the order is the rates' own.
-  } else if (rows) {
+  } else if (fixed.rows) {
     const double norm = std::sqrt(energy * static_cast<double>(n));
     for (int k = 0; k < kRates; ++k) {
-      const SpectralTrigCache::Row& row = (*rows)[k];
-      double a = 0, b = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        a += signal[i] * row.cos[i];
-        b += signal[i] * row.sin[i];
-      }
+      const SpectralTrigCache::Row& row = (*fixed.rows)[k];
+      const auto [a, b] =
+          turnedSums(signal, row.cos.data() + fixed.offset, row.sin.data() + fixed.offset);
       score[k] = std::sqrt(a * a + b * b) / norm;
     }
     // Each sum of n products moves by at most n x (the row error + two roundings) x the sum of
-    // |x|, which is at most sqrt(n E); a and b together move a score by twice that over
-    // sqrt(n E), plus a few roundings. Five times that keeps well clear.
+    // |x|, which is at most sqrt(n E), in whatever order it is added; a and b together move a
+    // score by twice that over sqrt(n E), plus a few roundings. The rows' own origin turns a and b
+    // together and changes the exact values only by the rounding of their phases, far below the
+    // row error. Five times that keeps well clear.
     bound =
         5 * (2 * (SpectralTrigCache::kApproximationError + 2 * static_cast<double>(n) * kEpsilon) +
              8 * kEpsilon);

@@ -47,6 +47,43 @@ TEST(RegionSampler, ReadsOnlyTheSampledGridOfAPaddedFrame) {
   EXPECT_EQ(blue, sumBlue / count);
 }
 
+TEST(RegionSampler, MeansMatchADirectSumAtAnySize) {
+  // Wide rows hold more sampled pixels than a narrow counter could sum, and saturated channels
+  // sit next to each other in a pixel; odd sizes leave a last row or column on the grid.
+  struct Case {
+    int width, height;
+    Bgra (*colour)(int x, int y);
+  };
+  const Case cases[] = {
+      {2400, 8, [](int, int) { return rgb(255, 255, 255); }},
+      {4100, 6, [](int x, int y) { return rgb(255 - (x * 7 + y) % 3, 254 + x % 2, 255 - y % 2); }},
+      {353, 289, [](int x, int y) { return rgb((x * 13 + y) % 256, (x + 5 * y) % 256, x % 256); }},
+      {640, 480, [](int x, int y) { return rgb(200 + x % 50, 50 + y % 9, 40 + (x * y) % 11); }},
+  };
+  for (const Case& c : cases) {
+    const CentreRegion region = centreRegionOf(c.width, c.height);
+    const VideoFrame frame = FrameBuilder(c.width, c.height).pattern(c.colour).build();
+    double sumRed = 0, sumGreen = 0, sumBlue = 0, count = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (!region.contains(x, y)) continue;
+        const Bgra pixel = c.colour(x, y);
+        sumRed += pixel.red;
+        sumGreen += pixel.green;
+        sumBlue += pixel.blue;
+        ++count;
+      }
+    }
+    double red = 0, green = 0, blue = 0;
+    ASSERT_TRUE(
+        Tavrillon_HeartRateV2Processor().readROIAverageFromSampleBuffer(frame, red, green, blue))
+        << c.width;
+    EXPECT_EQ(red, sumRed / count) << c.width;
+    EXPECT_EQ(green, sumGreen / count) << c.width;
+    EXPECT_EQ(blue, sumBlue / count) << c.width;
+  }
+}
+
 TEST(RegionSampler, RefusesFramesWithoutAReadableCentre) {
   struct Case {
     const char* name;

@@ -168,19 +168,34 @@ TEST(SpectralTrigCache, RowsFollowTheTimes) {
   EXPECT_EQ(slid.sin[0], 0);
   EXPECT_EQ(slid.sin[2], std::sin(omega * (11.5 - 10.5)));
 
-  const std::vector<SpectralTrigCache::Row>* rows = cache.fixedRateRows(times);
-  ASSERT_NE(rows, nullptr);
-  ASSERT_EQ(rows->size(), 71u);
-  for (int k : {0, 1, 35, 70}) {
-    const double w = (40 + 2 * k) / 60.0 * 6.283185307179586;
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      EXPECT_NEAR((*rows)[k].cos[i], std::cos(w * (times[i] - times[0])),
-                  SpectralTrigCache::kApproximationError);
-      EXPECT_NEAR((*rows)[k].sin[i], std::sin(w * (times[i] - times[0])),
-                  SpectralTrigCache::kApproximationError);
+  // The turned rows count their phases from their own origin; sliding the list on by a time, or
+  // asking for a tail of it, finds them where they were.
+  const auto expectTurned = [&](const std::vector<double>& list, const char* what) {
+    const SpectralTrigCache::FixedRates fixed = cache.fixedRateRows(list);
+    ASSERT_NE(fixed.rows, nullptr) << what;
+    ASSERT_EQ(fixed.rows->size(), 71u) << what;
+    EXPECT_LE(fixed.origin, list[0]) << what;
+    for (int k : {0, 1, 35, 70}) {
+      const SpectralTrigCache::Row& row = (*fixed.rows)[k];
+      const double w = (40 + 2 * k) / 60.0 * 6.283185307179586;
+      ASSERT_GE(row.cos.size(), fixed.offset + list.size()) << what;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_NEAR(row.cos[fixed.offset + i], std::cos(w * (list[i] - fixed.origin)),
+                    SpectralTrigCache::kApproximationError)
+            << what;
+        EXPECT_NEAR(row.sin[fixed.offset + i], std::sin(w * (list[i] - fixed.origin)),
+                    SpectralTrigCache::kApproximationError)
+            << what;
+      }
     }
-  }
-  EXPECT_EQ(cache.fixedRateRows({0, 1, 5000}), nullptr) << "too long to turn within the bound";
+  };
+  expectTurned(times, "first");
+  times.erase(times.begin());
+  times.push_back(12);
+  expectTurned(times, "slid");
+  expectTurned({11.5, 12}, "tail");
+  expectTurned({3, 4, 4.5}, "unrelated");
+  EXPECT_EQ(cache.fixedRateRows({0, 1, 5000}).rows, nullptr) << "too long to turn within the bound";
 }
 
 }  // namespace
