@@ -122,11 +122,9 @@ TEST(ChannelAnalysis, TooFewSamplesIsNeverUsable) {
       processor.analysisForSamples(processor.redSamples, "red");
   EXPECT_FALSE(record.usable);
   EXPECT_EQ(record.periodicityScore, 0);
-  const std::string_view stage = record.failureStage;
-  EXPECT_TRUE(stage == failure_stage::kWeakPeriodEvidence ||
-              stage == failure_stage::kAmbiguousPeriod ||
-              stage == failure_stage::kInsufficientCandidatePeaks)
-      << stage;
+  // Under 90 samples neither the autocorrelation nor the spectrum scores a period, so the periods
+  // of neighbouring beats are the only hypotheses and none of them is reliable.
+  EXPECT_EQ(record.failureStage, failure_stage::kWeakPeriodEvidence);
 }
 
 TEST(ChannelAnalysis, QualityWithoutASelectionIsTheSignalLevel) {

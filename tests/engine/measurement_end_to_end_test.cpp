@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 #include "engine/heart_rate_v2_processor.h"
@@ -83,7 +84,8 @@ TEST(SyntheticMeasurement, AlternatingIntervalsGiveTheirSuccessiveDifference) {
   EXPECT_EQ(run.processor.stress, 0);
 }
 
-TEST(SyntheticMeasurement, ALensWithoutPulseTimesOutWithoutAReading) {
+TEST(SyntheticMeasurement, AFlatSignalTimesOutWithoutAReading) {
+  // No pulse and no noise: every analysis finds nothing to vary, until the time-out.
   SyntheticFingertipOptions options;
   options.redPulse = options.greenPulse = 0;
   options.durationSeconds = 36;
@@ -93,6 +95,24 @@ TEST(SyntheticMeasurement, ALensWithoutPulseTimesOutWithoutAReading) {
   EXPECT_FALSE(run.processor.isFinalResultDetermined);
   EXPECT_EQ(run.processor.bpm, 0);
   EXPECT_TRUE(run.processor.recentBPMs.empty());
+}
+
+TEST(SyntheticMeasurement, NoiseWithoutAPulseReadsAsAHeartRate) {
+  // A known limit of the analysis, not a wish: a covered lens that sees only sensor noise finds
+  // beats in it and finishes with a plausible rate at the first chance, about 12 s in. Should
+  // the analysis learn to refuse noise, this test is the one to change.
+  for (std::uint64_t seed : {1, 2, 3}) {
+    SyntheticFingertipOptions options;
+    options.redPulse = options.greenPulse = 0;
+    options.noise = 1;
+    options.seed = seed;
+    options.durationSeconds = 36;
+    const MeasurementRun run = runMeasurement(options);
+    ASSERT_EQ(run.processor.measurementState, State::finished) << seed;
+    EXPECT_NEAR(run.endTime - run.firstCoveredTime, 12, 0.5) << seed;
+    EXPECT_GE(run.processor.bpm, 60) << seed;
+    EXPECT_LE(run.processor.bpm, 85) << seed;
+  }
 }
 
 TEST(SyntheticMeasurement, LiftingTheFingerRestartsTheClock) {

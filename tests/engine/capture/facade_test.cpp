@@ -2,6 +2,7 @@
 #include "engine/capture/heart_rate_facade.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,7 @@ TEST_F(FacadeTest, AWholeMeasurementOnTheSyntheticFingertipEndsWithOneResultNear
 
 TEST_F(FacadeTest, ARecordingGivesTheReadingOfTheMeasuringTool) {
   const std::string file = std::string(TAV_SHARED_DATA_DIR) + "/fingertip-ppg/recording_04/PPG.csv";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no recordings here (" << file << ")";
   std::ostringstream out, err;
   const int exit = measure_tool::runMeasureTool({"--json", file}, out, err, false);
   ASSERT_EQ(exit, measure_tool::kExitReading) << err.str();
