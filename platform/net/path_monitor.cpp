@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -51,20 +50,15 @@ std::vector<std::string> sortedUnique(std::vector<std::string> names) {
   return names;
 }
 
-// Names of interfaces that are up and running and not loopback.
-std::set<std::string> liveInterfaces() {
-  std::set<std::string> names;
+std::vector<PathMonitor::InterfaceAddress> interfaceAddresses() {
+  std::vector<PathMonitor::InterfaceAddress> addresses;
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return names;
+  if (getifaddrs(&list) != 0) return addresses;
   for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_name) continue;
-    const unsigned flags = a->ifa_flags;
-    if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) {
-      names.insert(a->ifa_name);
-    }
+    if (a->ifa_name) addresses.push_back({a->ifa_name, a->ifa_flags});
   }
   freeifaddrs(list);
-  return names;
+  return addresses;
 }
 
 struct Registry {
@@ -223,14 +217,25 @@ NetworkPath PathMonitor::systemPath() {
   std::vector<std::string> routed = defaultRouteInterfacesIPv4(readWhole("/proc/net/route"));
   auto v6 = defaultRouteInterfacesIPv6(readWhole("/proc/net/ipv6_route"));
   routed.insert(routed.end(), v6.begin(), v6.end());
-  const std::set<std::string> up = liveInterfaces();
+  const std::vector<std::string> up = liveInterfaces(interfaceAddresses());
   NetworkPath path;
   for (auto& name : sortedUnique(std::move(routed))) {
-    if (up.count(name)) path.interfaces.push_back(name);
+    if (std::binary_search(up.begin(), up.end(), name)) path.interfaces.push_back(name);
   }
   path.status =
       path.interfaces.empty() ? NetworkPath::Status::kUnsatisfied : NetworkPath::Status::kSatisfied;
   return path;
+}
+
+std::vector<std::string> PathMonitor::liveInterfaces(
+    const std::vector<InterfaceAddress>& addresses) {
+  std::vector<std::string> names;
+  for (const InterfaceAddress& a : addresses) {
+    if ((a.flags & IFF_UP) && (a.flags & IFF_RUNNING) && !(a.flags & IFF_LOOPBACK)) {
+      names.push_back(a.name);
+    }
+  }
+  return sortedUnique(std::move(names));
 }
 
 std::vector<std::string> PathMonitor::defaultRouteInterfacesIPv4(std::string_view text) {

@@ -56,6 +56,13 @@ class PathMonitor : public std::enable_shared_from_this<PathMonitor> {
   static std::vector<std::string> defaultRouteInterfacesIPv4(std::string_view procNetRoute);
   // Interfaces with an IPv6 default route, from /proc/net/ipv6_route.
   static std::vector<std::string> defaultRouteInterfacesIPv6(std::string_view procNetIpv6Route);
+  // One address of an interface as getifaddrs lists it: the interface's name and its IFF_ flags.
+  struct InterfaceAddress {
+    std::string name;
+    unsigned flags = 0;
+  };
+  // The interfaces that are up and running and not loopback, sorted, each once.
+  static std::vector<std::string> liveInterfaces(const std::vector<InterfaceAddress>& addresses);
 
   // While alive, monitors started in its lifetime watch the played paths instead of the
   // system; play() delivers a path to each of them, changed or not. Scopes do not nest.

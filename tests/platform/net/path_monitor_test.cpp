@@ -1,7 +1,9 @@
 #include "platform/net/path_monitor.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/dispatch_queue.h"
@@ -37,22 +39,26 @@ TEST(PathMonitorTest, DefaultRoutesAreReadFromTheKernelsIPv6Table) {
   EXPECT_EQ(PathMonitor::defaultRouteInterfacesIPv6(table), (std::vector<std::string>{"eth0"}));
 }
 
-TEST(PathMonitorTest, TheSystemPathIsSatisfiedExactlyWhenAnInterfaceIsUsable) {
-  const NetworkPath path = PathMonitor::systemPath();
-  EXPECT_EQ(path.status == Status::kSatisfied, !path.interfaces.empty());
-  for (const auto& name : path.interfaces) EXPECT_NE(name, "lo");
-}
-
-TEST(PathMonitorTest, AMonitorOutsideATestingScopeReportsTheSystemsPath) {
-  auto queue = core::DispatchQueue::make("test.path");
-  auto monitor = PathMonitor::make();
-  std::vector<NetworkPath> seen;
-  monitor->setPathUpdateHandler([&](const NetworkPath& p) { seen.push_back(p); });
-  monitor->start(queue);
-  queue->sync([] {});
-  ASSERT_GE(seen.size(), 1u);
-  EXPECT_EQ(seen.front(), PathMonitor::systemPath());
-  monitor->cancel();
+TEST(PathMonitorTest, OnlyInterfacesThatAreUpRunningAndNotLoopbackAreLive) {
+  using Address = PathMonitor::InterfaceAddress;
+  struct Case {
+    const char* name;
+    std::vector<Address> addresses;
+    std::vector<std::string> live;
+  };
+  const unsigned live = IFF_UP | IFF_RUNNING;
+  const Case cases[] = {
+      {"none listed", {}, {}},
+      {"up and running", {{"eth0", live}}, {"eth0"}},
+      {"up, no carrier", {{"eth0", IFF_UP}}, {}},
+      {"running but down", {{"eth0", IFF_RUNNING}}, {}},
+      {"loopback", {{"lo", live | IFF_LOOPBACK}}, {}},
+      {"other flags do not matter", {{"wlan0", live | IFF_BROADCAST | IFF_MULTICAST}}, {"wlan0"}},
+      {"an interface of several addresses counts once, in name order",
+       {{"wlan0", live}, {"eth0", live}, {"wlan0", live}, {"lo", live | IFF_LOOPBACK}},
+       {"eth0", "wlan0"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathMonitor::liveInterfaces(c.addresses), c.live) << c.name;
 }
 
 TEST(PathMonitorTest, AStartedMonitorReportsTheCurrentPathThenEveryPlayedOneOnItsQueue) {
