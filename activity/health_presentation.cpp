@@ -1,0 +1,24 @@
+#include "activity/health_presentation.h"
+
+#include <cmath>
+
+core::Calendar Tavrillon_HealthPresentation_QX::weekCalendar() {
+  core::Calendar calendar = core::Calendar::current();
+  calendar.setFirstWeekday(2);
+  calendar.setMinimumDaysInFirstWeek(4);
+  return calendar;
+}
+
+core::Date Tavrillon_HealthPresentation_QX::startOfWeek(core::Date date) {
+  const core::Calendar calendar = weekCalendar();
+  const core::Date start = calendar.startOfWeek(date);
+  if (std::isfinite(start.secondsSince1970)) return start;
+  return calendar.startOfDay(date);
+}
+
+std::optional<core::Date> Tavrillon_HealthPresentation_QX::addingDays(int days, core::Date date) {
+  if (!std::isfinite(date.secondsSince1970)) return std::nullopt;
+  const core::Date moved = weekCalendar().addingDays(days, date);
+  if (!std::isfinite(moved.secondsSince1970)) return std::nullopt;
+  return moved;
+}
