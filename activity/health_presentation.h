@@ -18,8 +18,12 @@ struct Tavrillon_HealthPresentation_QX {
   // Monday 00:00 of the week holding `date` (the start of the date's day when the calendar has
   // no such week).
   static core::Date startOfWeek(core::Date date);
+  // The same in a calendar from weekCalendar(), for callers that take many steps at once.
+  static core::Date startOfWeek(core::Date date, const core::Calendar& calendar);
 
   // `date` moved by `days` wall-clock days (earlier for a negative count), keeping the time of
   // day; none when the calendar cannot form that date.
   static std::optional<core::Date> addingDays(int days, core::Date date);
+  static std::optional<core::Date> addingDays(int days, core::Date date,
+                                              const core::Calendar& calendar);
 };

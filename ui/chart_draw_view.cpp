@@ -12,17 +12,6 @@ namespace {
 // Half the height of a y label, which is centred on its grid line.
 constexpr double kYLabelHalfHeight = 8;
 
-// The chart rebuilds its layers in place; they must not slide from their old frames.
-class NoImplicitAnimations {
- public:
-  NoImplicitAnimations() { views::Transaction::setDisableActions(true); }
-  NoImplicitAnimations(const NoImplicitAnimations&) = delete;
-  NoImplicitAnimations& operator=(const NoImplicitAnimations&) = delete;
-
- private:
-  views::Transaction::Scope scope_;
-};
-
 // The whole-number part of `value`, written in decimal ("-0" never appears).
 std::string wholeNumberText(double value) {
   char buffer[400];
@@ -65,7 +54,7 @@ gfx::Rect Tavrillon_Chart_DrawView::plotRect() const {
 
 void Tavrillon_Chart_DrawView::reloadLines() {
   {
-    NoImplicitAnimations quiet;
+    views::Transaction::ActionsDisabledScope quiet;
     for (const auto& layer : dataLayers) layer->removeFromSuperlayer();
     for (const auto& layer : gradientLayers) layer->removeFromSuperlayer();
     dataLayers.clear();
@@ -212,7 +201,7 @@ std::vector<gfx::Point> Tavrillon_Chart_DrawView::pointsForLine(
 
 void Tavrillon_Chart_DrawView::draw(gfx::GraphicsContext& ctx, const gfx::Rect& rect) {
   (void)rect;
-  NoImplicitAnimations quiet;
+  views::Transaction::ActionsDisabledScope quiet;
   if (lineView) {
     const auto marks = lineView->subviews();
     for (const auto& mark : marks) mark->removeFromSuperview();

@@ -179,6 +179,18 @@ class Transaction {
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
   };
+
+  // A transaction whose property changes start no implicit actions: for layers rebuilt in place,
+  // which must not slide or fade from where they were.
+  class ActionsDisabledScope {
+   public:
+    ActionsDisabledScope() { setDisableActions(true); }
+    ActionsDisabledScope(const ActionsDisabledScope&) = delete;
+    ActionsDisabledScope& operator=(const ActionsDisabledScope&) = delete;
+
+   private:
+    Scope scope_;
+  };
 };
 
 }  // namespace views

@@ -7,5 +7,5 @@
 inline core::Date berlinTime(int year, int month, int day, int hour = 0, int minute = 0) {
   core::Calendar calendar;
   calendar.setTimeZone("Europe/Berlin");
-  return *calendar.date({year, month, day, hour, minute, 0, 0});
+  return calendar.date({year, month, day, hour, minute, 0, 0}).value();
 }

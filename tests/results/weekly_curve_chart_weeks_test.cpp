@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "results/weekly_curve_chart_view.h"
+#include "tests/results/chart_fixture.h"
+
+namespace {
+
+using Chart = Tavrillon_WeeklyCurveChartView_QX;
+
+class WeeklyCurveChartWeeks : public ChartTest {};
+
+TEST_F(WeeklyCurveChartWeeks, TheDaylightSavingWeekHasSevenLocalMidnights) {
+  // Clocks go forward early on Sunday 30 March 2025.
+  show({makeSeries(
+      {{berlinTime(2025, 3, 31, 0, 30), 118}, {berlinTime(2025, 3, 30, 23, 30), 121}})});
+
+  ASSERT_EQ(chart_->weekStarts(),
+            (std::vector<core::Date>{berlinTime(2025, 3, 24), berlinTime(2025, 3, 31)}));
+  ASSERT_EQ(chart_->dates().size(), 14u);
+  for (int i = 0; i < 14; ++i) {
+    SCOPED_TRACE(i);
+    const core::Date midnight = i < 8 ? berlinTime(2025, 3, 24 + i) : berlinTime(2025, 4, i - 7);
+    EXPECT_EQ(chart_->dates()[static_cast<std::size_t>(i)], midnight);
+  }
+  EXPECT_EQ(surface().dates(), chart_->dates());
+  // The Sunday evening belongs to the first page, the Monday morning starts the second.
+  const auto& daily = chart_->weeklySeries().at(0).points;
+  ASSERT_EQ(daily.size(), 2u);
+  EXPECT_EQ(daily[0].date, berlinTime(2025, 3, 30));
+  EXPECT_EQ(daily[0].value, 121);
+  EXPECT_EQ(daily[1].date, berlinTime(2025, 3, 31));
+  EXPECT_EQ(surface().valuesByDay().at(0), (std::map<int, double>{{6, 121}, {7, 118}}));
+  EXPECT_TRUE(chart_->scrollView()->isScrollEnabled());
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, kPage);
+}
+
+TEST_F(WeeklyCurveChartWeeks, ValuesOfOneDayGiveTheirMeanAtTheDaysStart) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto daily = Chart::makeDailySeries(makeSeries({{berlinTime(2025, 3, 26, 8), 70},
+                                                        {berlinTime(2025, 3, 26, 21, 15), 80},
+                                                        {berlinTime(2025, 3, 26, 12), nan},
+                                                        {berlinTime(2025, 3, 25, 7), 60},
+                                                        {berlinTime(2025, 3, 16, 7), 99}},
+                                                       kDiastolicBlue, 2),
+                                            berlinTime(2025, 3, 24));
+  EXPECT_EQ(daily.color, kDiastolicBlue);
+  EXPECT_EQ(daily.fractionDigits, 2);
+  ASSERT_EQ(daily.points.size(), 2u);  // the day before firstDay is left out
+  EXPECT_EQ(daily.points[0].date, berlinTime(2025, 3, 25));
+  EXPECT_EQ(daily.points[0].value, 60);
+  EXPECT_EQ(daily.points[1].date, berlinTime(2025, 3, 26));
+  EXPECT_EQ(daily.points[1].value, 75);
+}
+
+TEST_F(WeeklyCurveChartWeeks, NoValuesShowTheCurrentWeekEmpty) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<Tavrillon_CurveChartSeries_QX>> cases = {
+      {},
+      {makeSeries({})},
+      {makeSeries({{berlinTime(2020, 1, 1), nan}, {berlinTime(2030, 1, 1), inf}})},
+  };
+  for (const auto& series : cases) {
+    SCOPED_TRACE(series.size());
+    show(series);
+    EXPECT_EQ(chart_->weekStarts(), std::vector<core::Date>{berlinTime(2025, 3, 24)});
+    EXPECT_EQ(chart_->dates().size(), 7u);
+    EXPECT_EQ(chart_->yAxisValues(), (std::vector<double>{0, 1}));
+    EXPECT_FALSE(chart_->scrollView()->isScrollEnabled());
+    EXPECT_EQ(chart_->scrollView()->contentOffset().x, 0);
+    EXPECT_EQ(surface().selectedDay(), std::nullopt);
+    EXPECT_TRUE(curves().empty());
+    EXPECT_TRUE(circles(6).empty());
+    EXPECT_TRUE(surface().tooltipLabel()->isHidden());
+  }
+}
+
+TEST_F(WeeklyCurveChartWeeks, OpensOnTheLastWeekAndKeepsTheUsersPageAcrossWidths) {
+  show({makeSeries({{berlinTime(2025, 3, 12), 1}, {berlinTime(2025, 3, 19), 2}}),
+        makeSeries({{berlinTime(2025, 3, 27), 3}})});
+  ASSERT_EQ(chart_->weekStarts().size(), 3u);
+  EXPECT_EQ(chart_->scrollView()->contentSize().width, 3 * kPage);
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, 2 * kPage);
+  EXPECT_EQ(surface().weekWidth(), kPage);
+
+  // A page width of 300, and the user on the second page.
+  chart_->setFrame({30, 120, 360, kHeight});
+  tree_.layout();
+  chart_->scrollView()->setContentOffset({300, 0});
+  tree_.layout();
+  chart_->setFrame({30, 120, 460, kHeight});
+  tree_.layout();
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, 400);
+  EXPECT_EQ(surface().weekWidth(), 400);
+  EXPECT_EQ(surface().frame().width(), 1200);
+
+  // New series open the last week again.
+  show({makeSeries({{berlinTime(2025, 3, 12), 1}, {berlinTime(2025, 3, 27), 3}})});
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, 800);
+}
+
+TEST_F(WeeklyCurveChartWeeks, AZeroWidthWaitsForTheFirstWidthToOpenTheLastWeek) {
+  chart_->setFrame({30, 120, 0, kHeight});
+  show({makeSeries({{berlinTime(2025, 3, 12), 1}, {berlinTime(2025, 3, 27), 3}})});
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, 0);
+  chart_->setFrame({30, 120, kWidth, kHeight});
+  tree_.layout();
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, 2 * kPage);
+}
+
+TEST_F(WeeklyCurveChartWeeks, WeekStartsStepByWholeWeeks) {
+  const auto starts = Chart::makeWeekStarts(berlinTime(2025, 10, 20), berlinTime(2025, 11, 3));
+  EXPECT_EQ(starts, (std::vector<core::Date>{berlinTime(2025, 10, 20), berlinTime(2025, 10, 27),
+                                             berlinTime(2025, 11, 3)}));
+  EXPECT_TRUE(Chart::makeWeekStarts(berlinTime(2025, 11, 3), berlinTime(2025, 10, 20)).empty());
+  EXPECT_EQ(Chart::makeWeekStarts(berlinTime(2025, 11, 3), berlinTime(2025, 11, 3)).size(), 1u);
+}
+
+TEST_F(WeeklyCurveChartWeeks, ASpanOfYearsDrawsOnlyTheShownWeek) {
+  // A record dated at the start of 1970 by a wrong clock, and one a week for six weeks.
+  std::vector<std::pair<core::Date, double>> points{{core::Date{3600}, 50}};
+  const core::Date mondays[] = {berlinTime(2025, 2, 3, 9),  berlinTime(2025, 2, 10, 9),
+                                berlinTime(2025, 2, 17, 9), berlinTime(2025, 2, 24, 9),
+                                berlinTime(2025, 3, 3, 9),  berlinTime(2025, 3, 10, 9)};
+  for (const core::Date& monday : mondays) points.push_back({monday, 100});
+  show({makeSeries(points)});
+  const std::size_t weeks = chart_->weekStarts().size();
+  EXPECT_GT(weeks, 2800u);
+  EXPECT_EQ(chart_->scrollView()->contentOffset().x, kPage * static_cast<double>(weeks - 1));
+  EXPECT_EQ(surface().drawnDayCount(), 7);
+  EXPECT_EQ(surface().firstDrawnDay(), static_cast<int>(weeks - 1) * 7);
+  EXPECT_EQ(circles(6).size(), 1u);
+  ASSERT_NE(surface().dayLabel(surface().firstDrawnDay()), nullptr);
+  EXPECT_EQ(surface().dayLabel(0), nullptr);
+
+  // Scrolling half a page back shows two weeks, and draws them.
+  chart_->scrollView()->setContentOffset({kPage * (static_cast<double>(weeks) - 1.5), 0});
+  tree_.layout();
+  EXPECT_EQ(surface().drawnDayCount(), 14);
+  EXPECT_EQ(circles(6).size(), 2u);
+  EXPECT_EQ(surface().dayLabel(surface().firstDrawnDay())->text(), "3.3");
+  // The curve comes in from the value of the week before: 24 February, 3 and 10 March.
+  ASSERT_EQ(curves().size(), 1u);
+  EXPECT_EQ(curves()[0]->path()->elements().size(), 3u);
+  EXPECT_EQ(curves()[0]->path()->elements()[0].p[0].x,
+            surface().xOfDay(surface().firstDrawnDay() - 7));
+}
+
+}  // namespace
