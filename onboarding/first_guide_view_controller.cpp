@@ -1,69 +1,156 @@
 #include "onboarding/first_guide_view_controller.h"
 
+#include "app/all_state.h"
 #include "app/localization.h"
-#include "app/screen_metrics.h"
-#include "platform/graphics/image.h"
+#include "onboarding/guide_style.h"
+#include "platform/system/system_sound.h"
+#include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
+#include "services/upload_point.h"
+
+using guide_style::scaled;
 
 namespace {
-constexpr double kArtworkSide = 240;
-constexpr double kArtworkTop = 60;
-constexpr double kHeartSide = 96;
+
+constexpr double kIconTopNotch = 196;
+constexpr double kIconTopClassic = 140;
+constexpr double kIconWidth = 341;
+constexpr double kIconHeight = 211.5;
+constexpr double kLineHeight = 32;
+constexpr double kSideInset = 16;
+constexpr double kNoticeHeight = 92;
+constexpr double kNoticeCorner = 16;
+constexpr double kTipSide = 24;
 constexpr double kButtonWidth = 354;
 constexpr double kButtonHeight = 54;
-constexpr double kButtonBottom = 48;
-constexpr double kButtonCornerRadius = 16;
-constexpr double kButtonFontSize = 20;
-constexpr double kTextTop = 32;
+
+std::shared_ptr<views::Label> headingLabel(const char* text) {
+  auto label = views::Label::make();
+  label->setText(localized(text));
+  label->setFont(gfx::Font::system(scaled(24), gfx::FontWeight::semibold));
+  label->setTextColor(guide_style::ink());
+  return label;
+}
+
 }  // namespace
 
 void Tavrillon_FirstGuideViewController::viewDidLoad() {
-  Tavrillon_BaseViewController::viewDidLoad();
-  const double scale = layoutScale();
-  auto root = view();
+  views::ViewController::viewDidLoad();
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::start_privacy_show);
+  Tavrillon_All_QX::shared()->requestTrackingAuthorization([](bool) {});
 
-  artwork_ = views::ImageView::make(gfx::Image::named("qxs_launch_app_bg"));
-  root->addSubview(artwork_);
-  artwork_->makeConstraints([&](views::ConstraintMaker& make) {
-    make.top.equalToSuperview().offset(navigationBarHeight() + kArtworkTop / scale);
+  auto root = view();
+  root->setBackgroundColor(gfx::Color::white());
+
+  auto background = views::ImageView::make(gfx::Image::named("qxs_before_guide_bg"));
+  background->setContentMode(views::ContentMode::scaleToFill);
+  root->addSubview(background);
+  background->makeConstraints([](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
+
+  qxs_iconView = views::ImageView::make(gfx::Image::named("qxq_before_guide_icon"));
+  root->addSubview(qxs_iconView);
+  qxs_iconView->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(isNotchPhone() ? kIconTopNotch : kIconTopClassic));
     make.centerX.equalToSuperview();
-    make.width.equalTo(kArtworkSide / scale);
-    make.height.equalTo(kArtworkSide / scale);
+    make.width.equalTo(scaled(kIconWidth));
+    make.height.equalTo(scaled(kIconHeight));
   });
-  auto heart = views::ImageView::make(gfx::Image::named("qxs_tab_measure_select"));
-  artwork_->addSubview(heart);
-  heart->makeConstraints([&](views::ConstraintMaker& make) {
-    make.center.equalToSuperview();
-    make.size.equalTo(views::Size{kHeartSide / scale, kHeartSide / scale});
+
+  auto thanks = headingLabel("Thanks for Choosing");
+  root->addSubview(thanks);
+  thanks->makeConstraints([this](views::ConstraintMaker& make) {
+    make.top.equalTo(qxs_iconView->bottomAnchor());
+    make.centerX.equalToSuperview();
+    make.height.equalTo(scaled(kLineHeight));
   });
-  page_ = Tavrillon_TitledPage::add(
-      *root, localized("Welcome to Tavrillon"),
-      localized("Measure your heart rate with your phone's camera, keep your readings and see "
-                "how they change."),
-      navigationBarHeight() + (kArtworkTop + kArtworkSide + kTextTop) / scale);
+
+  auto product = headingLabel("Tavrillon");
+  root->addSubview(product);
+  product->makeConstraints([&](views::ConstraintMaker& make) {
+    make.top.equalTo(thanks->bottomAnchor()).offset(scaled(3));
+    make.centerX.equalToSuperview();
+    make.height.equalTo(scaled(kLineHeight));
+  });
+
+  auto subtitle = views::Label::make();
+  subtitle->setText(localized("Measure your heart rate and track your data"));
+  subtitle->setFont(gfx::Font::system(scaled(12), gfx::FontWeight::medium));
+  subtitle->setTextColor(guide_style::ink());
+  subtitle->setTextAlignment(views::TextAlignment::center);
+  subtitle->setNumberOfLines(0);
+  root->addSubview(subtitle);
+  subtitle->makeConstraints([&](views::ConstraintMaker& make) {
+    make.top.equalTo(product->bottomAnchor()).offset(scaled(6));
+    make.centerX.equalToSuperview();
+    make.width.equalToSuperview().offset(-scaled(2 * kSideInset));
+  });
+
+  auto notice = views::View::make();
+  notice->setBackgroundColor(gfx::Color::rgb255(246, 246, 246));
+  notice->layer().setCornerRadius(scaled(kNoticeCorner));
+  notice->setClipsToBounds(true);
+  root->addSubview(notice);
+  notice->makeConstraints([&](views::ConstraintMaker& make) {
+    make.top.equalTo(subtitle->bottomAnchor()).offset(scaled(30));
+    make.centerX.equalToSuperview();
+    make.width.equalToSuperview().offset(-scaled(2 * kSideInset));
+    make.height.equalTo(scaled(kNoticeHeight));
+  });
+
+  auto tip = views::ImageView::make(gfx::Image::named("qxs_before_guide_tip"));
+  notice->addSubview(tip);
+  tip->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(scaled(16));
+    make.size.equalTo(views::Size{scaled(kTipSide), scaled(kTipSide)});
+  });
+
+  auto disclaimer = views::Label::make();
+  disclaimer->setText(
+      localized("Data is for reference only and not a substitute for medical advice. If you feel "
+                "unwell, please consult a doctor."));
+  disclaimer->setFont(gfx::Font::system(scaled(15)));
+  disclaimer->setTextColor(gfx::Color::rgb255(89, 89, 89));
+  disclaimer->setNumberOfLines(0);
+  disclaimer->setTextAlignment(views::TextAlignment::natural);
+  notice->addSubview(disclaimer);
+  disclaimer->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(16));
+    make.leading.equalToSuperview().offset(scaled(50));
+    make.trailing.equalToSuperview().offset(-scaled(16));
+    make.bottom.equalToSuperview().offset(-scaled(16));
+  });
 
   qxs_mainBtn = views::Button::make(views::ButtonType::custom);
   qxs_mainBtn->setTitle(localized("Start"));
-  qxs_mainBtn->setTitleColor(views::Color::white());
-  qxs_mainBtn->titleLabel()->setFont(
-      views::Font::system(kButtonFontSize / scale, views::FontWeight::semibold));
-  qxs_mainBtn->setBackgroundImage(gfx::Image::withColor(views::Color::rgb255(255, 66, 78, 1)));
-  qxs_mainBtn->layer().setCornerRadius(kButtonCornerRadius / scale);
+  qxs_mainBtn->setTitleColor(gfx::Color::white());
+  qxs_mainBtn->titleLabel()->setFont(gfx::Font::system(scaled(20), gfx::FontWeight::semibold));
+  qxs_mainBtn->setBackgroundImage(guide_style::pixel(guide_style::accent()));
+  qxs_mainBtn->layer().setCornerRadius(scaled(16));
   qxs_mainBtn->setClipsToBounds(true);
-  auto weak = weakAs<Tavrillon_FirstGuideViewController>();
+  std::weak_ptr<Tavrillon_FirstGuideViewController> weak =
+      std::static_pointer_cast<Tavrillon_FirstGuideViewController>(shared_from_this());
   qxs_mainBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
     if (auto guide = weak.lock()) guide->qxs_mainBtnClick();
   });
   root->addSubview(qxs_mainBtn);
   qxs_mainBtn->makeConstraints([&](views::ConstraintMaker& make) {
-    make.bottom.equalToSuperview().offset(-kButtonBottom / scale);
+    make.top.equalTo(notice->bottomAnchor()).offset(scaled(95));
     make.centerX.equalToSuperview();
-    make.width.equalTo(kButtonWidth / scale);
-    make.height.equalTo(kButtonHeight / scale);
+    make.width.equalTo(scaled(kButtonWidth));
+    make.height.equalTo(scaled(kButtonHeight));
   });
 }
 
+void Tavrillon_FirstGuideViewController::viewWillAppear(bool animated) {
+  views::ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, true);
+}
+
 void Tavrillon_FirstGuideViewController::qxs_mainBtnClick() {
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::start_privacy_click);
+  sys::SystemSound::play(guide_style::kTapSound);
   // The block usually replaces this page as window 0's root; keep the page (and the block)
   // until it has returned.
   auto keep = shared_from_this();

@@ -3,25 +3,24 @@
 #include <functional>
 #include <memory>
 
-#include "app/base_view_controller.h"
-#include "app/titled_page.h"
 #include "platform/views/button.h"
 #include "platform/views/image_view.h"
+#include "platform/views/view_controller.h"
 
-// The welcome page of the first-run guide, shown directly as window 0's root. Its Start button
-// runs `qxs_mainBtn_toBlock`, which its creator sets.
-class Tavrillon_FirstGuideViewController : public Tavrillon_BaseViewController {
+// The welcome page that opens the default first-run guide and arm a: thanks, the product name, a
+// medical disclaimer and Start. It is window 0's root on its own (no navigation controller);
+// Start sends its event, sounds the tap and runs `qxs_mainBtn_toBlock`, which its creator sets.
+class Tavrillon_FirstGuideViewController : public views::ViewController {
  public:
   const char* className() const override { return "Tavrillon_FirstGuideViewController"; }
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
 
   // The Start button's action.
   void qxs_mainBtnClick();
 
   std::function<void()> qxs_mainBtn_toBlock;
   std::shared_ptr<views::Button> qxs_mainBtn;
-
- private:
-  std::shared_ptr<views::ImageView> artwork_;
-  Tavrillon_TitledPage page_;
+  // The heart artwork above the thanks; it sits lower on a phone with a notch.
+  std::shared_ptr<views::ImageView> qxs_iconView;
 };

@@ -1,30 +1,21 @@
 #pragma once
 
-#include "app/screen_metrics.h"
-#include "platform/graphics/color.h"
-#include "platform/graphics/image.h"
+#include "app/design_style.h"
 
-// The sizes and colours the self-test screens share. Design sizes are drawn for a 402-point
-// screen and divided by layoutScale where they are used.
+// The sizes and colours the self-test screens share.
 namespace selftest_style {
 
-inline double scaled(double design) {
-  return design / layoutScale();
-}
+using design_style::accent;
+using design_style::ink;
+using design_style::scaled;
 
-inline gfx::Color ink() {
-  return gfx::Color::rgb255(15, 15, 26);
-}
-inline gfx::Color accent() {
-  return gfx::Color::rgb255(255, 66, 78);
-}
 inline gfx::Color secondaryText() {
   return gfx::Color::rgb255(89, 91, 90);
 }
 
 // The main buttons' background: one pixel of the accent colour, stretched.
 inline gfx::ImageRef accentPixel() {
-  return gfx::Image::withColor(accent());
+  return design_style::pixel(accent());
 }
 
 }  // namespace selftest_style

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app_delegate.h"
+#include "app/defaults_script_line.h"
 #include "app/scene_delegate.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
           showConsole();
           return std::nullopt;
         });
+        host.addScriptCommand("defaults", runDefaultsScriptLine);
         host.addKeyCommand("F12", [] { showConsole(); });
         return std::make_shared<AppDelegate>();
       });

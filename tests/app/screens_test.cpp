@@ -1,9 +1,9 @@
 // The start-up screens as drawn: each is written to <build>/screens/ for a look and checked at a
 // few points where the drawing itself is the behaviour.
 
-#include "tav_build_paths.h"
 #include <filesystem>
 #include <string>
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +39,13 @@ TEST_F(ScreensTest, LaunchScreenWelcomeGuideAndTheTabBarOnHome) {
   advance(3);
   ASSERT_EQ(topName(main), "Tavrillon_FirstGuideViewController");
   const auto& guide = shoot("welcome_guide");
-  EXPECT_EQ(guide.colorAt({10, 400}), kGrey);
   auto start =
       std::dynamic_pointer_cast<Tavrillon_FirstGuideViewController>(top(main))->qxs_mainBtn;
   const auto centre = start->convertPointTo(start->bounds().center(), nullptr);
   EXPECT_EQ(guide.colorAt({centre.x - 100, centre.y}), views::Color::rgb255(255, 66, 78));
+  // The grey notice box ends 95 points above Start.
+  const double noticeBottom = start->convertPointTo({0, 0}, nullptr).y - 95;
+  EXPECT_EQ(guide.colorAt({24, noticeBottom - 8}), kGrey);
 
   // Start leads to the first measurement, above the tab bar.
   tap(*start);

@@ -65,15 +65,6 @@ class SelfTestFixture : public app_testing::AppStateFixture {
     return std::dynamic_pointer_cast<Tavrillon_DoTestViewController>(stack[1]);
   }
 
-  // The parameters of every analytics event of that name, in order.
-  std::vector<core::Value> eventParameters(const std::string& name) const {
-    std::vector<core::Value> out;
-    for (const auto& e : journal.entries(vendors::Analytics::kJournal))
-      if (e.call == "logEvent" && e.fields.value("name", "") == name)
-        out.push_back(e.fields.contains("parameters") ? e.fields["parameters"] : core::Value());
-    return out;
-  }
-
   std::shared_ptr<views::NavigationController> navigation;
   std::shared_ptr<Tavrillon_MyTabbarViewController> tabs;
 };

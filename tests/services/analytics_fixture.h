@@ -152,6 +152,14 @@ class AnalyticsFixture : public ::testing::Test {
     }
     return names;
   }
+  // The parameters of every analytics event of that name, in order (null for none).
+  std::vector<core::Value> eventParameters(const std::string& name) const {
+    std::vector<core::Value> out;
+    for (const auto& e : journal.entries(vendors::Analytics::kJournal))
+      if (e.call == "logEvent" && e.fields.value("name", "") == name)
+        out.push_back(e.fields.contains("parameters") ? e.fields["parameters"] : core::Value());
+    return out;
+  }
   std::size_t journalCalls(const char* service, const std::string& call) const {
     std::size_t n = 0;
     for (const auto& e : journal.entries(service)) n += e.call == call;

@@ -1,0 +1,52 @@
+#include "onboarding/guide_style.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "app/localization.h"
+#include "ui/color_helpers.h"
+
+namespace guide_style {
+namespace {
+
+std::string hexText(const gfx::Color& c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "#";
+  for (double channel : {c.r, c.g, c.b}) {
+    const int v = static_cast<int>(channel * 255 + 0.5);
+    out += kDigits[(v >> 4) & 15];
+    out += kDigits[v & 15];
+  }
+  return out;
+}
+
+std::optional<gfx::Color> colorFromHex(const core::Value& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() != 7 || text.front() != '#') return std::nullopt;
+  std::uint64_t rgb = 0;
+  auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return hexColor(rgb);
+}
+
+}  // namespace
+
+Tavrillon_AttributedText accentPiece(std::string_view phrase) {
+  return Tavrillon_AttributedText::styled(
+      localized(phrase),
+      Tavrillon_TextAttributes{{kTavrillonForegroundColorAttribute, hexText(accent())}});
+}
+
+gfx::AttributedString drawable(const Tavrillon_AttributedText& text) {
+  gfx::AttributedString out(text.text);
+  for (const auto& run : text.runs) {
+    if (!run.attributes.contains(kTavrillonForegroundColorAttribute)) continue;
+    if (auto color = colorFromHex(run.attributes[kTavrillonForegroundColorAttribute])) {
+      out.addAttributes(run.location, run.length, {.foregroundColor = *color});
+    }
+  }
+  return out;
+}
+
+}  // namespace guide_style

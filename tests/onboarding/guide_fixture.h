@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/all_state.h"
+#include "app/screen_metrics.h"
+#include "platform/system/system_sound.h"
+#include "platform/views/application.h"
+#include "platform/views/device_profile.h"
+#include "platform/views/navigation_controller.h"
+#include "tests/app/app_state_fixture.h"
+
+namespace guide_testing {
+
+// A fresh installation on the virtual clock whose main window is about to show a guide, with the
+// system sounds counted from zero.
+class GuideFixture : public app_testing::AppStateFixture {
+ protected:
+  GuideFixture() {
+    Tavrillon_ScreenMetrics::resetShared();
+    sys::SystemSound::resetCounts();
+  }
+  ~GuideFixture() override {
+    views::DeviceProfile::resetCurrent();
+    Tavrillon_ScreenMetrics::resetShared();
+  }
+
+  // The phone of the rest of the test ("notch" or "classic"), its screen figures measured anew.
+  static void usePhone(const std::string& name) {
+    std::string error;
+    auto profile = views::DeviceProfile::parse(name, error);
+    ASSERT_TRUE(profile) << error;
+    views::DeviceProfile::setCurrent(*profile);
+    Tavrillon_ScreenMetrics::resetShared();
+  }
+
+  static std::int64_t taps() { return sys::SystemSound::playCount(1519); }
+
+  // The guide as the routing shows it: `root` in a navigation controller without a bar as window
+  // 0's root, on screen and laid out.
+  std::shared_ptr<views::NavigationController> showInNavigation(
+      std::shared_ptr<views::ViewController> root) {
+    auto navigation = views::NavigationController::make(std::move(root));
+    navigation->setNavigationBarHidden(true);
+    main->setRootViewController(navigation);
+    advance(0);
+    return navigation;
+  }
+
+  // The class names of a navigation stack, bottom first.
+  static std::vector<std::string> stackNames(const views::NavigationController& navigation) {
+    std::vector<std::string> names;
+    for (const auto& c : navigation.viewControllers()) names.emplace_back(c->className());
+    return names;
+  }
+  // Of the navigation controller at window 0's root; empty when the root is something else.
+  std::vector<std::string> mainStack() const {
+    auto navigation =
+        std::dynamic_pointer_cast<views::NavigationController>(main->rootViewController());
+    return navigation ? stackNames(*navigation) : std::vector<std::string>{};
+  }
+};
+
+}  // namespace guide_testing
