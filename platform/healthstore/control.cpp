@@ -52,6 +52,34 @@ bool Control::clearFaults(std::optional<std::int64_t> id) {
   return run([&] { return db_->clearFaults(id); });
 }
 
+std::variant<detail::Database::SaveResult, Error> Control::save(
+    const Application& source, const std::vector<std::shared_ptr<const Sample>>& objects) {
+  // Not through run(): an empty result would read as success. The database answers an error
+  // of its own when the file cannot be used.
+  std::variant<detail::Database::SaveResult, Error> result =
+      Error::make(ErrorCode::databaseInaccessible);
+  db_->queue()->sync([&] { result = db_->save(Client{source, true}, objects); });
+  return result;
+}
+
+std::variant<std::size_t, Error> Control::remove(const ObjectFilter& filter) {
+  std::variant<std::size_t, Error> result = Error::make(ErrorCode::databaseInaccessible);
+  db_->queue()->sync([&] { result = db_->removeWhere(filter); });
+  return result;
+}
+
+std::optional<SampleList> Control::objects(const ObjectFilter& filter) {
+  return run([&] { return db_->objects(filter); });
+}
+
+std::optional<std::vector<Tombstone>> Control::tombstones(const ObjectFilter& filter) {
+  return run([&] { return db_->tombstones(filter); });
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> Control::counts() {
+  return run([&] { return db_->counts(); });
+}
+
 std::vector<detail::Database::Background> Control::backgroundDeliveries() {
   return run([&] { return db_->backgrounds(); });
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/healthstore/database.h"
@@ -12,8 +14,8 @@
 namespace healthstore {
 
 // What the system's settings and the health tool change in a store directly: access, the device
-// flag, faults. Every call is synchronous and answers false (or none) when the file cannot be
-// used.
+// flag, faults, and the objects other applications and the watch write. Every call is
+// synchronous and answers false, none or an error when the file cannot be used.
 class Control {
  public:
   // The store of `dataDirectory` (core::Paths' when absent).
@@ -36,9 +38,20 @@ class Control {
   // One fault, or every fault when none is named. False when the named one does not exist.
   bool clearFaults(std::optional<std::int64_t> id = std::nullopt);
 
+  // Stores the objects (all or none) with `source` as their source; neither access nor faults
+  // apply.
+  std::variant<detail::Database::SaveResult, Error> save(
+      const Application& source, const std::vector<std::shared_ptr<const Sample>>& objects);
+  std::variant<std::size_t, Error> remove(const ObjectFilter& filter);
+  std::optional<SampleList> objects(const ObjectFilter& filter = {});
+  std::optional<std::vector<Tombstone>> tombstones(const ObjectFilter& filter = {});
+  // Objects (correlation members not counted) and tombstones.
+  std::optional<std::pair<std::int64_t, std::int64_t>> counts();
+
   std::vector<detail::Database::Background> backgroundDeliveries();
   std::optional<std::int64_t> sequence();
   const std::string& storeIdentifier() const;
+  bool accessible() const { return db_->accessible(); }
 
  private:
   template <typename Fn>

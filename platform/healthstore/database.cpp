@@ -653,8 +653,8 @@ std::variant<Database::SaveResult, Error> Database::save(
   return result;
 }
 
-std::variant<std::size_t, Error> Database::remove(const Client& client, const SampleType& type,
-                                                  const std::optional<Predicate>& predicate) {
+std::variant<std::size_t, Error> Database::removeSelected(
+    const std::function<bool(std::vector<std::int64_t>& victims)>& select) {
   if (!db_ || !begin()) return Error::make(ErrorCode::databaseInaccessible);
   auto fail = [&]() -> std::variant<std::size_t, Error> {
     rollback();
@@ -666,19 +666,7 @@ std::variant<std::size_t, Error> Database::remove(const Client& client, const Sa
   const std::int64_t firstSequence = sequence_ + 1;
 
   std::vector<std::int64_t> victims;
-  {
-    std::string text =
-        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE type = ? AND parent IS NULL";
-    if (!client.isTool) text += " AND bundle = ?";
-    sql::Statement s(db_, text);
-    s.bind(1, type.identifier());
-    if (!client.isTool) s.bind(2, client.application.bundleIdentifier);
-    while (s.step()) {
-      auto row = readRow(s, &type);
-      if (row && matches(predicate, *row)) victims.push_back(row->id);
-    }
-    if (s.failed()) return fail();
-  }
+  if (!select(victims)) return fail();
   ChangeSet changes;
   const double now = nowSeconds();
   for (std::int64_t id : victims) {
@@ -689,6 +677,23 @@ std::variant<std::size_t, Error> Database::remove(const Client& client, const Sa
   if (seenSequence_ == firstSequence - 1) seenSequence_ = sequence_;
   notify(changes);
   return victims.size();
+}
+
+std::variant<std::size_t, Error> Database::remove(const Client& client, const SampleType& type,
+                                                  const std::optional<Predicate>& predicate) {
+  return removeSelected([&](std::vector<std::int64_t>& victims) {
+    std::string text =
+        std::string("SELECT ") + kObjectColumns + " FROM objects WHERE type = ? AND parent IS NULL";
+    if (!client.isTool) text += " AND bundle = ?";
+    sql::Statement s(db_, text);
+    s.bind(1, type.identifier());
+    if (!client.isTool) s.bind(2, client.application.bundleIdentifier);
+    while (s.step()) {
+      auto row = readRow(s, &type);
+      if (row && matches(predicate, *row)) victims.push_back(row->id);
+    }
+    return !s.failed();
+  });
 }
 
 namespace {
@@ -867,6 +872,115 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
   if (objects.failed() || stones.failed()) return fail();
   sql::exec(db_, "COMMIT");
   return result;
+}
+
+namespace {
+
+// The WHERE clause of a filter, its values bound in order from 1.
+struct Where {
+  std::string text;
+  std::vector<std::variant<std::string, double>> values;
+
+  void add(const std::string& clause) { text += (text.empty() ? " WHERE " : " AND ") + clause; }
+  void anyOf(const char* column, const std::vector<std::string>& options) {
+    if (options.empty()) return;
+    std::string clause = std::string(column) + " IN (";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      clause += i == 0 ? "?" : ", ?";
+      values.emplace_back(options[i]);
+    }
+    add(clause + ")");
+  }
+  void equals(const char* column, const std::optional<std::string>& value) {
+    if (!value) return;
+    add(std::string(column) + " = ?");
+    values.emplace_back(*value);
+  }
+  void bindTo(sql::Statement& s) const {
+    int index = 1;
+    for (const auto& v : values) {
+      if (const auto* text = std::get_if<std::string>(&v)) {
+        s.bind(index++, *text);
+      } else {
+        s.bind(index++, std::get<double>(v));
+      }
+    }
+  }
+};
+
+Where whereOf(const ObjectFilter& filter, bool objects) {
+  Where w;
+  if (objects) w.add("parent IS NULL");
+  w.anyOf("type", filter.types);
+  w.anyOf("uuid", filter.uuids);
+  if (filter.startFrom) {
+    w.add("start >= ?");
+    w.values.emplace_back(*filter.startFrom);
+  }
+  if (filter.startBefore) {
+    w.add("start < ?");
+    w.values.emplace_back(*filter.startBefore);
+  }
+  w.equals("source_name", filter.sourceName);
+  w.equals("bundle", filter.bundle);
+  if (objects) w.equals("sync_id", filter.syncIdentifier);
+  return w;
+}
+
+}  // namespace
+
+std::optional<SampleList> Database::objects(const ObjectFilter& filter) {
+  if (!db_) return std::nullopt;
+  const Where where = whereOf(filter, true);
+  sql::Statement s(db_, std::string("SELECT ") + kObjectColumns + " FROM objects" + where.text +
+                            " ORDER BY start, uuid");
+  where.bindTo(s);
+  SampleList out;
+  ObjectReader reader(db_);
+  while (s.step()) {
+    auto row = readRow(s);
+    if (!row) continue;
+    if (auto object = reader.build(std::move(*row))) out.push_back(std::move(object));
+  }
+  if (s.failed()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::vector<Tombstone>> Database::tombstones(const ObjectFilter& filter) {
+  if (!db_) return std::nullopt;
+  const Where where = whereOf(filter, false);
+  sql::Statement s(db_,
+                   "SELECT uuid, type, start, end, deleted, source_name, bundle, metadata FROM "
+                   "tombstones" +
+                       where.text + " ORDER BY start, uuid, seq");
+  where.bindTo(s);
+  std::vector<Tombstone> out;
+  while (s.step()) {
+    out.push_back(Tombstone{s.text(0), s.text(1), core::Date{s.real(2)}, core::Date{s.real(3)},
+                            core::Date{s.real(4)}, s.text(5), s.text(6),
+                            parseMetadata(s.optionalText(7))});
+  }
+  if (s.failed()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> Database::counts() {
+  if (!db_) return std::nullopt;
+  sql::Statement s(db_,
+                   "SELECT (SELECT count(*) FROM objects WHERE parent IS NULL), "
+                   "(SELECT count(*) FROM tombstones)");
+  if (!s.step()) return std::nullopt;
+  return std::pair{s.integer(0), s.integer(1)};
+}
+
+std::variant<std::size_t, Error> Database::removeWhere(const ObjectFilter& filter) {
+  return removeSelected([&](std::vector<std::int64_t>& victims) {
+    const Where where = whereOf(filter, true);
+    sql::Statement s(db_, "SELECT id FROM objects" + where.text);
+    where.bindTo(s);
+    while (s.step()) victims.push_back(s.integer(0));
+    return !s.failed();
+  });
 }
 
 bool Database::setBackground(const std::string& app, const std::string& type,

@@ -48,6 +48,29 @@ struct Client {
   bool isTool = false;
 };
 
+// What the tool selects stored objects (or their tombstones) by: every field given must hold.
+struct ObjectFilter {
+  std::vector<std::string> types;     // type identifiers, any of them; empty: every type
+  std::vector<std::string> uuids;     // any of them; empty: any UUID
+  std::optional<double> startFrom;    // start >= x (seconds since 1970)
+  std::optional<double> startBefore;  // start < x
+  std::optional<std::string> sourceName;
+  std::optional<std::string> bundle;
+  std::optional<std::string> syncIdentifier;  // objects only
+};
+
+// What stays of a removed object.
+struct Tombstone {
+  std::string uuid;
+  std::string type;
+  core::Date start;
+  core::Date end;
+  core::Date deleted;
+  std::string sourceName;
+  std::string bundle;
+  Metadata metadata;
+};
+
 namespace detail {
 
 // The (type, bundle) pairs one committed change touched.
@@ -105,6 +128,16 @@ class Database : public std::enable_shared_from_this<Database> {
   std::variant<std::size_t, Error> remove(const Client& client, const SampleType& type,
                                           const std::optional<Predicate>& predicate);
 
+  // Anyone's objects (correlation members only inside their correlation) that pass the filter,
+  // by start, then UUID; none when the file cannot be read.
+  std::optional<SampleList> objects(const ObjectFilter& filter);
+  std::optional<std::vector<Tombstone>> tombstones(const ObjectFilter& filter);
+  // Objects (correlation members not counted) and tombstones (every one).
+  std::optional<std::pair<std::int64_t, std::int64_t>> counts();
+  // Removes anyone's objects that pass the filter, in one transaction, each leaving its
+  // tombstone; counted as remove() counts.
+  std::variant<std::size_t, Error> removeWhere(const ObjectFilter& filter);
+
   // `readable`: the client may read others' objects of the type; otherwise only its own.
   std::variant<SampleList, Error> samples(const Client& client, bool readable,
                                           const SampleType& type,
@@ -159,6 +192,9 @@ class Database : public std::enable_shared_from_this<Database> {
   std::optional<std::int64_t> nextSequence();
   bool writeSequence();
   bool bury(std::int64_t id, double now, ChangeSet& changes);
+  // Buries, in one transaction, the ids `select` finds inside it (false: it failed).
+  std::variant<std::size_t, Error> removeSelected(
+      const std::function<bool(std::vector<std::int64_t>& victims)>& select);
 
   const std::filesystem::path file_;
   std::shared_ptr<core::DispatchQueue> queue_;

@@ -45,14 +45,15 @@ bool operator==(const MetadataValue& a, const MetadataValue& b) {
   return a.value_ == b.value_;
 }
 
-core::Value metadataToValue(const Metadata& metadata) {
+core::Value metadataToValue(const Metadata& metadata,
+                            const std::function<core::Value(core::Date)>& date) {
   core::Value out = core::Value::object();
   for (const auto& [key, value] : metadata) {
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, core::Date>) {
-            out[key] = core::toValue(v);
+            out[key] = date ? date(v) : core::toValue(v);
           } else {
             out[key] = v;
           }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,8 +47,10 @@ class MetadataValue {
 
 using Metadata = std::map<std::string, MetadataValue>;
 
-// The archived form of metadata: a dictionary of texts, numbers, flags and tagged dates.
-core::Value metadataToValue(const Metadata& metadata);
+// The archived form of metadata: a dictionary of texts, numbers, flags and tagged dates (or
+// dates as `date` writes them).
+core::Value metadataToValue(const Metadata& metadata,
+                            const std::function<core::Value(core::Date)>& date = nullptr);
 // Entries of another kind (nested arrays, dictionaries, null) are left out.
 Metadata metadataFromValue(const core::Value& value);
 
