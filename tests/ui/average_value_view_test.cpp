@@ -1,6 +1,7 @@
 #include "tav_build_paths.h"
 #include "ui/average_value_view.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -228,6 +229,34 @@ TEST_F(AverageCardTest, RendersBothCards) {
   const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "renders" / "ui";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG((dir / "average_value_cards.png").string()));
+
+  const gfx::Bitmap& b = tree.render();
+  const Color card = Color::rgb255(246, 246, 246);
+  // Rounded corners show the page; the body is the card's grey.
+  EXPECT_EQ(b.colorAt({16.5, 16.5}), Color::white());
+  EXPECT_EQ(b.colorAt({16.5, 56}), card);
+  EXPECT_EQ(b.colorAt({140.5, 105.5}), Color::white());
+  EXPECT_EQ(b.colorAt({141, 60}), card);
+  // The separator between the two values.
+  const Rect separator = tree.frameInRoot(*pressure->subviews()[4]);
+  EXPECT_EQ(b.colorAt({separator.midX(), separator.midY()}), Color::rgb255(230, 230, 230));
+  EXPECT_EQ(b.colorAt({separator.midX() + 2, separator.midY()}), card);
+
+  const auto inkIn = [&](const views::View& label) {
+    return views::testing::anyPixelIn(b, tree.frameInRoot(label),
+                                      [](const Color& c) { return c.r < 0.1 && c.b < 0.15; });
+  };
+  EXPECT_TRUE(inkIn(*pressure->qxs_maxValueLabel));
+  EXPECT_TRUE(inkIn(*pressure->qxs_minValueLabel));
+  EXPECT_TRUE(inkIn(*single->qxs_valueLabel));  // the large placeholder number
+  // The unit beside the title is light grey text, nowhere as dark as the values.
+  const views::View& unit = *pressure->subviews()[1];
+  EXPECT_FALSE(inkIn(unit));
+  EXPECT_TRUE(views::testing::anyPixelIn(b, tree.frameInRoot(unit), [](const Color& c) {
+    return c.r < 0.75 && std::abs(c.r - c.b) < 0.02;
+  }));
+  EXPECT_FALSE(views::testing::anyPixelIn(b, tree.frameInRoot(unit),
+                                          [](const Color& c) { return c.r < 0.68; }));
 }
 
 }  // namespace

@@ -196,17 +196,42 @@ TEST_F(UnitSheetFixture, StaysAliveWhileItsOwnHandlerRuns) {
   EXPECT_TRUE(weak.expired());  // and gone once the handler has returned
 }
 
-TEST_F(UnitSheetFixture, Screenshot) {
+// The dimmed screen above a white panel whose second row (the default, imperial) carries the red
+// border and the filled mark, and whose first row has the plain border and an empty mark.
+void expectSheetDrawnWithImperialMarked(views::testing::ViewTree& t,
+                                        Tavrillon_BMIUnit_AlertView& sheet) {
+  const gfx::Bitmap& b = t.render();
+  const gfx::Rect panel = t.frameInRoot(*sheet.qxs_alertContentView);
+  EXPECT_EQ(b.colorAt({panel.midX(), panel.y() - 20}), gfx::Color::rgb255(204, 204, 204));
+  EXPECT_EQ(b.colorAt({panel.x() + 4, panel.y() + 60}), gfx::Color::white());
+
+  const auto red = [](const gfx::Color& c) { return c.r > 0.95 && c.g < 0.35 && c.b < 0.4; };
+  const auto rowAt = [&](int i) { return t.frameInRoot(*sheet.viewWithTag(100 + i)); };
+  const auto markAt = [&](int i) { return t.frameInRoot(*sheet.buttons[static_cast<size_t>(i)]); };
+  EXPECT_EQ(b.colorAt({rowAt(1).x() + 1, rowAt(1).midY()}), kRed);
+  EXPECT_EQ(b.colorAt({rowAt(0).x() + 1, rowAt(0).midY()}), gfx::Color::rgb255(241, 241, 241));
+  EXPECT_TRUE(views::testing::anyPixelIn(b, markAt(1), red));
+  EXPECT_FALSE(views::testing::anyPixelIn(b, markAt(0), red));
+  EXPECT_EQ(b.colorAt(markAt(0).center()), gfx::Color::white());
+  // The row titles are dark text.
+  EXPECT_TRUE(views::testing::anyPixelIn(
+      b, rowAt(0), [](const gfx::Color& c) { return c.r < 0.1 && c.b < 0.15; }));
+}
+
+TEST_F(UnitSheetFixture, RendersTheSheetOverTheDimmedScreen) {
   show(std::nullopt);
   const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/bmi_unit_alert_view.png"));
+  expectSheetDrawnWithImperialMarked(tree, *sheet);
 
   usePhone("classic");
   views::testing::ViewTree classic(views::DeviceProfile::current().screenSize);
-  classic.add(Tavrillon_BMIUnit_AlertView::make(classic.root()->bounds()));
+  auto narrow = Tavrillon_BMIUnit_AlertView::make(classic.root()->bounds());
+  classic.add(narrow);
   classic.advance(0.5);
   EXPECT_TRUE(classic.renderPNG(dir + "/bmi_unit_alert_view_classic.png"));
+  expectSheetDrawnWithImperialMarked(classic, *narrow);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/views/testing/view_tree.h"
+#include "tests/ui/ruler_drawing.h"
 
 namespace {
 
@@ -111,13 +112,17 @@ TEST_F(FeetRulerFixture, RefreshThatMovesTheValueTaps) {
   EXPECT_EQ(static_cast<std::size_t>(taps() - before), reported.size() - 1);
 }
 
-TEST_F(FeetRulerFixture, Screenshot) {
+TEST_F(FeetRulerFixture, RendersThePickedInchUnderTheIndicator) {
   build();
   picker->setValue(66, false);
   tree.layout();
   const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/rules_dialstrip_ft.png"));
+  // 5'6" stands half-way between the numbered feet: 6'0" six ticks on, 5'0" six ticks back.
+  const gfx::Rect indicator = tree.frameInRoot(*picker->indicatorView);
+  expectRulerAtRest(tree.render(), indicator, 6, 10);
+  expectRulerAtRest(tree.render(), indicator, -6, 10);
 }
 
 }  // namespace

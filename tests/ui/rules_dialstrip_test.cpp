@@ -12,13 +12,14 @@
 
 #include "platform/views/shape_layer.h"
 #include "platform/views/testing/view_tree.h"
+#include "tests/ui/ruler_drawing.h"
 
 namespace {
 
 using RulerConfiguration = Tavrillon_RulesDialstrip::Configuration;
 
 RulerConfiguration ageRange(std::int64_t minimum = 0, std::int64_t maximum = 150,
-                       std::int64_t step = 1) {
+                            std::int64_t step = 1) {
   RulerConfiguration c;
   c.minimumValue = minimum;
   c.maximumValue = maximum;
@@ -212,9 +213,9 @@ TEST_F(RulerFixture, UnusualConfigurations) {
   EXPECT_TRUE(picker->valueLabels.empty());
   EXPECT_EQ(tickLayers().size(), 1u);
   // The initialiser keeps the multiple at least 1.
-  const RulerConfiguration built(0, 20, 0, 10, {2, 18}, {3, 28}, gfx::Color::gray(), gfx::Color::gray(),
-                            -4, gfx::Font::system(12), gfx::Color::gray(), 6, true,
-                            gfx::Color::red(), 4, 34);
+  const RulerConfiguration built(0, 20, 0, 10, {2, 18}, {3, 28}, gfx::Color::gray(),
+                                 gfx::Color::gray(), -4, gfx::Font::system(12), gfx::Color::gray(),
+                                 6, true, gfx::Color::red(), 4, 34);
   EXPECT_EQ(built.majorMultiple, 1);
   picker->setConfiguration(built);
   EXPECT_EQ(picker->configuration().step, 1);  // a written step below 1 is stored as 1
@@ -251,13 +252,15 @@ TEST_F(RulerFixture, ClosureRewritingTheConfigurationWaitsForTheNextPass) {
   EXPECT_DOUBLE_EQ(picker->scrollView->contentSize().width, 300 + 150 * 10);
 }
 
-TEST_F(RulerFixture, Screenshot) {
+TEST_F(RulerFixture, RendersThePickedTickUnderTheIndicator) {
   build(ageRange());
   picker->setValue(35, false);
   tree.layout();
   const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/rules_dialstrip.png"));
+  // 35 is itself a multiple of five, so the next major tick is 40, five ticks on.
+  expectRulerAtRest(tree.render(), tree.frameInRoot(*picker->indicatorView), 5, 10);
 }
 
 }  // namespace

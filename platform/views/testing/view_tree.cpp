@@ -1,5 +1,6 @@
 #include "platform/views/testing/view_tree.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace views::testing {
@@ -117,6 +118,19 @@ const gfx::Bitmap& ViewTree::render(double scale) {
 
 bool ViewTree::renderPNG(const std::string& path, double scale) {
   return render(scale).writePNG(path);
+}
+
+bool anyPixelIn(const gfx::Bitmap& bitmap, const Rect& area,
+                const std::function<bool(const Color&)>& test) {
+  const double scale = bitmap.scale();
+  const int x0 = static_cast<int>(std::floor(area.x() * scale));
+  const int y0 = static_cast<int>(std::floor(area.y() * scale));
+  const int x1 = static_cast<int>(std::ceil(area.maxX() * scale));
+  const int y1 = static_cast<int>(std::ceil(area.maxY() * scale));
+  for (int y = std::max(0, y0); y < std::min(y1, bitmap.pixelHeight()); ++y)
+    for (int x = std::max(0, x0); x < std::min(x1, bitmap.pixelWidth()); ++x)
+      if (test(bitmap.pixelAt(x, y))) return true;
+  return false;
 }
 
 }  // namespace views::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,5 +78,10 @@ class ViewTree {
   TouchDispatcher dispatcher_;
   Renderer renderer_;
 };
+
+// Whether some pixel of the area (in points) passes `test`: a check of what a drawing shows that
+// holds whatever the anti-aliasing does to single pixels at its edges.
+bool anyPixelIn(const gfx::Bitmap& bitmap, const Rect& area,
+                const std::function<bool(const Color&)>& test);
 
 }  // namespace views::testing

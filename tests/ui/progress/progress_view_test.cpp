@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -350,10 +352,67 @@ TEST_F(ProgressTest, RendersEachViewMidAnimationAndAtRest) {
   ring->setProgress(0.75);
   dashed->setProgress(0.6);
   gaugeView->setProgress(0.8);
+
+  using Test = std::function<bool(const gfx::Color&)>;
+  const Test red = [](const gfx::Color& c) { return c.r > 0.9 && c.g < 0.2 && c.b < 0.2; };
+  const Test grey = [](const gfx::Color& c) {
+    return std::abs(c.r - 0.5) < 0.05 && c.g == c.r && c.b == c.r;
+  };
+  const Test blue = [](const gfx::Color& c) { return c.b > 0.9 && c.r < 0.4; };
+  const Test paleTrack = [](const gfx::Color& c) { return c == gfx::Color::rgb255(220, 220, 228); };
+  const Test gaugeTrack = [](const gfx::Color& c) {
+    return c == gfx::Color::rgb255(230, 230, 230);
+  };
+  const Test yellow = [](const gfx::Color& c) { return c.r > 0.9 && c.g > 0.6 && c.b < 0.3; };
+  const Test green = [](const gfx::Color& c) { return c.g > 0.6 && c.r < 0.5 && c.b < 0.5; };
+  const Test white = [](const gfx::Color& c) { return c == gfx::Color::white(); };
+  const Test dotBorder = [](const gfx::Color& c) { return c == gfx::Color::rgb255(255, 59, 48); };
+  // Where the arcs run, in root points: centre, radius (half the square less the line width).
+  const Point ringCentre{70, 120}, dashedCentre{220, 120}, gaugeCentre{150, 270};
+  struct Probe {
+    const char* what;
+    Point at;
+    Test shows;
+  };
+  const auto expectShown = [&](const std::vector<Probe>& probes) {
+    const gfx::Bitmap& b = tree.render();
+    for (const Probe& p : probes)
+      EXPECT_TRUE(views::testing::anyPixelIn(b, {p.at.x - 2.5, p.at.y - 2.5, 5, 5}, p.shows))
+          << p.what;
+  };
+
+  // Half-way through the two seconds each stroke has covered half of its way.
   tree.advance(1);
   writePNG("progress_mid_animation.png");
+  const Point gaugeTipMid = onArc(gaugeCentre, 62, pi + 0.4 * pi);
+  expectShown({
+      {"bar start", {42, 32}, red},
+      {"bar at 45%, not reached yet", {140, 32}, grey},
+      {"ring at the left", onArc(ringCentre, 44, pi), red},
+      {"ring at the top, not reached yet", onArc(ringCentre, 44, 1.5 * pi), grey},
+      {"dashed ring at the bottom left", onArc(dashedCentre, 42, 0.75 * pi), blue},
+      {"dashed ring at the top, not reached yet", onArc(dashedCentre, 42, 1.5 * pi), paleTrack},
+      {"gauge's green start", onArc(gaugeCentre, 62, pi + 0.05), green},
+      {"gauge's top, not reached yet", onArc(gaugeCentre, 62, 1.5 * pi), gaugeTrack},
+      {"dot's centre at the tip", gaugeTipMid, white},
+      {"dot's red border", gaugeTipMid + Point{6.5, 0}, dotBorder},
+  });
+
   tree.advance(1.5);
   writePNG("progress_at_rest.png");
+  const Point gaugeTip = onArc(gaugeCentre, 62, pi + 0.8 * pi);
+  expectShown({
+      {"bar at 65%", {180, 32}, red},
+      {"bar past 70%", {250, 32}, grey},
+      {"ring at the top", onArc(ringCentre, 44, 1.5 * pi), red},
+      {"ring past three quarters", onArc(ringCentre, 44, 0.25 * pi), grey},
+      {"dashed ring at the top", onArc(dashedCentre, 42, 1.5 * pi), blue},
+      {"dashed ring past 60%", onArc(dashedCentre, 42, 0.25 * pi), paleTrack},
+      {"gauge's yellow middle", onArc(gaugeCentre, 62, 1.5 * pi), yellow},
+      {"gauge's track at the right end", onArc(gaugeCentre, 62, 2 * pi - 0.05), gaugeTrack},
+      {"dot's centre at the tip", gaugeTip, white},
+      {"dot's red border", gaugeTip + Point{6.5, 0}, dotBorder},
+  });
 }
 
 }  // namespace
