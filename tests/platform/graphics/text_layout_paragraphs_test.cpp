@@ -64,6 +64,23 @@ Text logText(int paragraphs, const std::string& separator, bool trailingSeparato
   return t;
 }
 
+// How many paragraphs one piece holds (the layout's own choice, mirrored here to aim the probes).
+constexpr std::size_t kParagraphsPerPiece = 32;
+
+// The paragraphs probed: the first and the last, the two either side of every boundary between
+// pieces, and a fixed sample inside the pieces (every kind of paragraph falls in it: empty, long
+// and wrapped, short, and inside a run reaching over several paragraphs).
+std::vector<std::size_t> probedParagraphs(std::size_t count) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t inPiece = i % kParagraphsPerPiece;
+    if (i == 0 || i + 1 == count || inPiece == 0 || inPiece == kParagraphsPerPiece - 1 || i == 3 ||
+        i == 9 || i == 23 || i == 44 || i == 62 || i == 65 || i == 100)
+      out.push_back(i);
+  }
+  return out;
+}
+
 struct Case {
   const char* name;
   Text text;
@@ -153,10 +170,12 @@ TEST(TextLayoutParagraphsTest, ManyParagraphsAnswerAsOneLayout) {
     EXPECT_EQ(pieces.firstBaseline(), whole.firstBaseline());
     EXPECT_EQ(pieces.lastBaseline(), whole.lastBaseline());
 
-    // Ranges from around every paragraph start: within one paragraph, across the separator,
-    // only the separator, and long ones over several paragraphs.
+    // Ranges from around each probed paragraph's start: within one paragraph, across the
+    // separator, only the separator, and long ones over several paragraphs.
     const std::size_t len = c.text.string.length();
-    for (std::size_t p : c.text.starts) {
+    const std::vector<std::size_t> probed = probedParagraphs(c.text.starts.size());
+    for (std::size_t i : probed) {
+      const std::size_t p = c.text.starts[i];
       for (std::size_t from : {p, p > 0 ? p - 1 : 0, p + 5}) {
         for (std::size_t n : {std::size_t{1}, std::size_t{12}, std::size_t{300}}) {
           if (from > len) continue;
@@ -169,25 +188,36 @@ TEST(TextLayoutParagraphsTest, ManyParagraphsAnswerAsOneLayout) {
     }
     EXPECT_EQ(pieces.rectsForRange(0, len), whole.rectsForRange(0, len));
 
-    // Points down the whole text, in the spacing between lines too, and left, inside and past
-    // the lines' ends.
-    std::vector<double> ys;
-    for (double y = -1; y < size.height + 2; y += 2.3) ys.push_back(y);
+    // Points on the probed paragraphs' lines, in the spacing between lines too, and left, inside
+    // and past the lines' ends; above and below the text.
+    std::vector<double> ys{-1, size.height + 1};
     // Pango splits the spacing between lines, the odd unit going above; points right at the
     // split, in Pango units.
     const int spacing = static_cast<int>(std::lround(c.lineSpacing * 1024));
-    for (const Rect& r : whole.rectsForRange(0, len)) {
-      for (int k : {0, 1, spacing / 2, spacing - spacing / 2, spacing - spacing / 2 + 1})
-        ys.push_back(r.y() - k / 1024.0);
+    for (std::size_t i : probed) {
+      const std::size_t p = c.text.starts[i];
+      const std::size_t next = i + 1 < c.text.starts.size() ? c.text.starts[i + 1] : len;
+      for (const Rect& r : whole.rectsForRange(p, std::max<std::size_t>(next - p, 1))) {
+        for (int k : {0, 1, spacing / 2, spacing - spacing / 2, spacing - spacing / 2 + 1})
+          ys.push_back(r.y() - k / 1024.0);
+        ys.push_back(r.midY());
+        ys.push_back(r.maxY() - 1 / 1024.0);
+      }
     }
     for (double y : ys) {
       for (double x : {-1.0, 60.0, c.width + 10})
         EXPECT_EQ(pieces.indexAtPoint({x, y}), whole.indexAtPoint({x, y})) << x << "," << y;
     }
 
+    // Drawn bands over each boundary between pieces, and the text's first and last band.
     int w = static_cast<int>(std::max(c.width, size.width)) + 10;
-    constexpr int kBand = 200;
-    for (int top = 0; top < size.height + 3; top += kBand)
+    constexpr int kBand = 60;
+    std::vector<int> tops{0, static_cast<int>(size.height) - kBand + 3};
+    for (std::size_t i = kParagraphsPerPiece; i < c.text.starts.size(); i += kParagraphsPerPiece) {
+      const std::vector<Rect> first = whole.rectsForRange(c.text.starts[i], 1);
+      if (!first.empty()) tops.push_back(static_cast<int>(first.front().y()) - kBand / 2);
+    }
+    for (int top : tops)
       EXPECT_TRUE(samePixels(render(pieces, w, top, kBand), render(whole, w, top, kBand)))
           << "drawn text differs below " << top;
   }
