@@ -1,32 +1,18 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <latch>
 #include <string>
 
+#include "bench/support/scratch_directory.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 
 namespace {
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tav-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDirectory() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path file(const char* name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using bench::ScratchDirectory;
 
 // A store of `keys` entries, roughly the size the application keeps.
 void fill(core::UserDefaults& d, int keys) {

@@ -1,29 +1,15 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_directory.h"
 #include "health/health_data_store.h"
 
 namespace {
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tav-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDirectory() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path file(const char* name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using bench::ScratchDirectory;
 
 // A year and a half of heart-rate readings from a watch, every fifteen minutes.
 std::vector<Tavrillon_HealthSample_QX> watchReadings(int count) {

@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/scratch_directory.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/health_store.h"
-#include "tests/platform/core/temp_dir.h"
 
 namespace healthstore {
 namespace {
@@ -32,7 +32,7 @@ std::vector<std::shared_ptr<const Sample>> watchHeartRate(std::size_t count, dou
 }
 
 struct Bench {
-  core::testing::TempDir dir;
+  bench::ScratchDirectory dir;
   std::unique_ptr<HealthStore> store;
 
   Bench() {
