@@ -43,10 +43,7 @@ void Tavrillon_FirstGuideViewController::viewDidLoad() {
   auto root = view();
   root->setBackgroundColor(gfx::Color::white());
 
-  auto background = views::ImageView::make(gfx::Image::named("qxs_before_guide_bg"));
-  background->setContentMode(views::ContentMode::scaleToFill);
-  root->addSubview(background);
-  background->makeConstraints([](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
+  guide_style::addBackground(*root, "qxs_before_guide_bg");
 
   qxs_iconView = views::ImageView::make(gfx::Image::named("qxq_before_guide_icon"));
   root->addSubview(qxs_iconView);
@@ -122,16 +119,9 @@ void Tavrillon_FirstGuideViewController::viewDidLoad() {
     make.bottom.equalToSuperview().offset(-scaled(16));
   });
 
-  qxs_mainBtn = views::Button::make(views::ButtonType::custom);
-  qxs_mainBtn->setTitle(localized("Start"));
-  qxs_mainBtn->setTitleColor(gfx::Color::white());
-  qxs_mainBtn->titleLabel()->setFont(gfx::Font::system(scaled(20), gfx::FontWeight::semibold));
-  qxs_mainBtn->setBackgroundImage(guide_style::pixel(guide_style::accent()));
-  qxs_mainBtn->layer().setCornerRadius(scaled(16));
-  qxs_mainBtn->setClipsToBounds(true);
   std::weak_ptr<Tavrillon_FirstGuideViewController> weak =
       std::static_pointer_cast<Tavrillon_FirstGuideViewController>(shared_from_this());
-  qxs_mainBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
+  qxs_mainBtn = guide_style::mainButton("Start", gfx::FontWeight::semibold, [weak] {
     if (auto guide = weak.lock()) guide->qxs_mainBtnClick();
   });
   root->addSubview(qxs_mainBtn);

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "app/localization.h"
+#include "platform/views/image_view.h"
+#include "platform/views/layout_constraint.h"
 #include "ui/color_helpers.h"
 
 namespace guide_style {
@@ -47,6 +49,28 @@ gfx::AttributedString drawable(const Tavrillon_AttributedText& text) {
     }
   }
   return out;
+}
+
+std::shared_ptr<views::Button> mainButton(const char* title, gfx::FontWeight weight,
+                                          std::function<void()> action) {
+  auto button = views::Button::make(views::ButtonType::custom);
+  button->setTitle(localized(title));
+  button->setTitleColor(gfx::Color::white());
+  button->titleLabel()->setFont(gfx::Font::system(scaled(20), weight));
+  button->setBackgroundImage(pixel(accent()));
+  button->setBackgroundImage(pixel(disabledAccent()), views::control_state::disabled);
+  button->layer().setCornerRadius(scaled(16));
+  button->setClipsToBounds(true);
+  button->addAction(views::control_event::touchUpInside,
+                    [action = std::move(action)](views::Control&) { action(); });
+  return button;
+}
+
+void addBackground(views::View& page, const char* imageName) {
+  auto background = views::ImageView::make(gfx::Image::named(imageName));
+  background->setContentMode(views::ContentMode::scaleToFill);
+  page.addSubview(background);
+  background->makeConstraints([](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
 }
 
 }  // namespace guide_style

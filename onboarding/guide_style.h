@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/attributed_text.h"
 #include "app/design_style.h"
 #include "platform/graphics/attributed_string.h"
+#include "platform/views/button.h"
+#include "platform/views/view.h"
 
 // What the first-run guide pages share: the design's sizes and colours, the tap sound and the
 // highlighted titles.
@@ -31,5 +35,13 @@ Tavrillon_AttributedText accentPiece(std::string_view phrase);
 // The text with its colour runs ("#RRGGBB" foreground colours) as the drawing library's
 // attributed string; what carries no colour takes the label's own font and colour.
 gfx::AttributedString drawable(const Tavrillon_AttributedText& text);
+
+// A guide page's main button: the localised title in white on the accent (a paler accent while
+// disabled), rounded; a tap runs `action`.
+std::shared_ptr<views::Button> mainButton(const char* title, gfx::FontWeight weight,
+                                          std::function<void()> action);
+
+// The named image filling `page` behind everything else on it.
+void addBackground(views::View& page, const char* imageName);
 
 }  // namespace guide_style

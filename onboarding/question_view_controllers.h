@@ -28,13 +28,3 @@ class Tavrillon_QuestionViewController_B_1 : public Tavrillon_TitledViewControll
     return "A short introduction to measuring with your phone's camera.";
   }
 };
-
-// Guide arm "a": the first intro page after the welcome page.
-class Tavrillon_QuestionViewController_Ori : public Tavrillon_TitledViewController {
- public:
-  const char* className() const override { return "Tavrillon_QuestionViewController_Ori"; }
-
- protected:
-  const char* pageTitle() const override { return "Your personal heart plan"; }
-  const char* pageText() const override { return "A few steps to set up Tavrillon for you."; }
-};

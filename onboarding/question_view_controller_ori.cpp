@@ -1,0 +1,140 @@
+#include "onboarding/question_view_controller_ori.h"
+
+#include "app/localization.h"
+#include "onboarding/guide_hand_over.h"
+#include "onboarding/guide_style.h"
+#include "platform/system/system_sound.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
+#include "services/upload_point.h"
+
+using guide_style::scaled;
+using Type = Tavrillon_QuestionViewController_Ori_Type;
+
+namespace {
+
+struct OriPage {
+  Type type;
+  const char* title;
+  const char* phrases[2];  // in the order they stand in the title; null when unused
+  const char* animation;
+  Tavrillon_UploadPointType_QX shown;
+  Tavrillon_UploadPointType_QX continued;
+};
+
+constexpr OriPage kPages[] = {
+    {Type::guide1,
+     "Measure Your Health\nWith Your Phone",
+     {"Measure Your Health", nullptr},
+     "qxs_guideA_6",
+     Tavrillon_UploadPointType_QX::A_guide_2_show,
+     Tavrillon_UploadPointType_QX::A_guide_2_continue_click},
+    {Type::guide2,
+     "Track Blood Pressure\nand Glucose",
+     {"Blood Pressure", "Glucose"},
+     "qxs_guideA_2",
+     Tavrillon_UploadPointType_QX::A_guide_3_show,
+     Tavrillon_UploadPointType_QX::A_guide_3_continue_click},
+};
+
+const OriPage& page(Type type) {
+  return type == Type::guide2 ? kPages[1] : kPages[0];
+}
+
+constexpr double kAnimationHeight = 506;
+constexpr double kButtonHeight = 54;
+constexpr double kButtonBottom = 60;
+// Points, not scaled: the home indicator's strip on a phone with a notch.
+constexpr double kHomeIndicator = 34;
+
+}  // namespace
+
+std::optional<Type> oriTypeFromRaw(int raw) {
+  for (const auto& p : kPages)
+    if (static_cast<int>(p.type) == raw) return p.type;
+  return std::nullopt;
+}
+
+Tavrillon_AttributedText attributedTitle(Type type) {
+  const OriPage& p = page(type);
+  if (p.phrases[1] == nullptr) {
+    return localizedHighlightTitle(p.title, p.phrases[0], {guide_style::accentPiece(p.phrases[0])});
+  }
+  return localizedHighlightVariant(
+      p.title, {p.phrases[0], p.phrases[1]},
+      {guide_style::accentPiece(p.phrases[0]), guide_style::accentPiece(p.phrases[1])});
+}
+
+void Tavrillon_QuestionViewController_Ori::viewDidLoad() {
+  views::ViewController::viewDidLoad();
+  const OriPage& p = page(qxs_type);
+  Tavrillon_UploadPoint_QX::track(p.shown);
+
+  auto root = view();
+  root->setBackgroundColor(gfx::Color::white());
+  guide_style::addBackground(*root, "qxs_before_guide_bg");
+
+  // Built from the bottom up: Continue, the title above it, the animation above the title.
+  std::weak_ptr<Tavrillon_QuestionViewController_Ori> weak =
+      std::static_pointer_cast<Tavrillon_QuestionViewController_Ori>(shared_from_this());
+  qxs_mainBtn = guide_style::mainButton("Continue", gfx::FontWeight::bold, [weak] {
+    if (auto page = weak.lock()) page->qxs_toNextStepClick();
+  });
+  root->addSubview(qxs_mainBtn);
+  qxs_mainBtn->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(24));
+    make.trailing.equalToSuperview().offset(-scaled(24));
+    make.height.equalTo(scaled(kButtonHeight));
+    make.bottom.equalToSuperview().offset(
+        -(scaled(kButtonBottom) + (isNotchPhone() ? kHomeIndicator : 0)));
+  });
+
+  qxs_titleLabel = views::Label::make();
+  qxs_titleLabel->setTextColor(guide_style::ink());
+  qxs_titleLabel->setNumberOfLines(0);
+  qxs_titleLabel->setTextAlignment(views::TextAlignment::center);
+  qxs_titleLabel->setFont(gfx::Font::system(scaled(31), gfx::FontWeight::bold));
+  qxs_titleLabel->setAttributedText(guide_style::drawable(attributedTitle(qxs_type)));
+  root->addSubview(qxs_titleLabel);
+  qxs_titleLabel->makeConstraints([this](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(30));
+    make.trailing.equalToSuperview().offset(-scaled(30));
+    make.bottom.equalTo(qxs_mainBtn->topAnchor()).offset(-scaled(32));
+  });
+
+  qxs_app_myLogoAnimationView = views::LottieView::make(p.animation);
+  qxs_app_myLogoAnimationView->setContentMode(views::ContentMode::scaleToFill);
+  qxs_app_myLogoAnimationView->setLoopMode(views::LottieLoopMode::playOnce);
+  qxs_app_myLogoAnimationView->setBackgroundBehavior(
+      views::LottieBackgroundBehavior::pauseAndRestore);
+  root->addSubview(qxs_app_myLogoAnimationView);
+  qxs_app_myLogoAnimationView->makeConstraints([this](views::ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    make.width.equalToSuperview();
+    make.height.equalTo(scaled(kAnimationHeight));
+    make.bottom.equalTo(qxs_titleLabel->topAnchor()).offset(-scaled(30));
+  });
+  qxs_app_myLogoAnimationView->play(kAnimationEnd, nullptr);
+}
+
+void Tavrillon_QuestionViewController_Ori::viewWillAppear(bool animated) {
+  views::ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+}
+
+void Tavrillon_QuestionViewController_Ori::qxs_toNextStepClick() {
+  if (leaving_) return;
+  leaving_ = true;
+  sys::SystemSound::play(guide_style::kTapSound);
+  Tavrillon_UploadPoint_QX::track(page(qxs_type).continued);
+  if (qxs_type == Type::guide2) {
+    // The hand-over replaces window 0's root, which releases this page while its button is
+    // still sending the action.
+    auto keep = shared_from_this();
+    goToFirstHeartTest();
+    return;
+  }
+  auto next = std::make_shared<Tavrillon_QuestionViewController_Ori>();
+  next->qxs_type = Type::guide2;
+  if (auto navigation = navigationController()) navigation->pushViewController(next, true);
+}
