@@ -1,6 +1,7 @@
 #include "platform/core/dispatch_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,9 @@ namespace {
 const std::thread::id gMainThread = std::this_thread::get_id();
 
 thread_local const DispatchQueue::Worker* tCurrentWorker = nullptr;
+
+// Tasks pushed to a worker and not yet finished, over all workers.
+std::atomic<std::size_t> gOutstanding{0};
 
 // Signals the end of one block handed to another thread by sync().
 struct Completion {
@@ -63,6 +67,7 @@ struct DispatchQueue::Worker {
       lock.unlock();
       task();
       task = nullptr;
+      gOutstanding.fetch_sub(1);
       lock.lock();
     }
     tCurrentWorker = nullptr;
@@ -70,6 +75,7 @@ struct DispatchQueue::Worker {
 
   void push(const std::shared_ptr<Worker>& self, std::function<void()> task) {
     bool notify;
+    gOutstanding.fetch_add(1);
     {
       std::lock_guard lock(mutex);
       tasks.push_back(std::move(task));
@@ -135,6 +141,10 @@ std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label) {
 
 bool DispatchQueue::isMainThread() {
   return std::this_thread::get_id() == gMainThread;
+}
+
+std::size_t DispatchQueue::outstandingWork() {
+  return gOutstanding.load();
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
   // The main thread is the one that started the process.
   static bool isMainThread();
+
+  // Tasks queued or running on every serial queue and the global pool (delayed blocks count
+  // once they fall due). With the main queue's pending count, what a host waits for to call the
+  // process settled.
+  static std::size_t outstandingWork();
 
   ~DispatchQueue();
   DispatchQueue(const DispatchQueue&) = delete;

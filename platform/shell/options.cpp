@@ -71,7 +71,8 @@ std::string Options::usage(const std::string& program) {
          "             drag X1 Y1 X2 Y2 SECONDS | type TEXT | background | foreground |\n"
          "             finger on|off | camera allow|deny |\n"
          "             camera-access authorized|denied|restricted|not-determined |\n"
-         "             network on|off | screenshot FILE.png | expect-text TEXT | quit\n"
+         "             network on|off | settle | health COMMAND (tavrillon-health's) |\n"
+         "             screenshot FILE.png | expect-text TEXT | quit\n"
          "             (blank lines and # comments are skipped)\n"
          "  --script   without --headless runs in the window on the real clock and closes it\n"
          "             at the end\n";

@@ -23,6 +23,9 @@ namespace shell::detail {
 bool prepareRun(const Options& options, std::string& error);
 // Gives the finger hook the camera stand-in's control.
 void connectFinger(Host& host);
+// The health store stand-in's script line: `health COMMAND...` runs the health tool's commands on
+// the application's data directory.
+void connectHealth(Host& host);
 
 // The lines of the script file, every one checked. nullopt, reported on stderr, when the file
 // cannot be read (`status` 2) or a line is wrong (`status` 1).
@@ -41,6 +44,7 @@ class Session : public ScriptContext {
   void enterForeground() override;
   bool screenshot(const std::string& path, std::string& error) override;
   bool answerCameraPrompt(bool allow) override { return cameraPrompt_.answer(allow); }
+  bool settle(double limitSeconds) override;
 
  private:
   Host& host_;

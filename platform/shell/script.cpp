@@ -76,6 +76,9 @@ bool number(std::string_view s, double& value) {
   return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
 }
 
+// How long a settle line waits, in real time.
+constexpr double kSettleLimit = 10;
+
 }  // namespace
 
 std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_view text,
@@ -133,7 +136,7 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
       if (accessWord(rest) == nullptr)
         return fail("wants authorized, denied, restricted or not-determined");
       out.text = std::string(rest);
-    } else if (c == "background" || c == "foreground" || c == "quit") {
+    } else if (c == "background" || c == "foreground" || c == "quit" || c == "settle") {
       if (!rest.empty()) return fail("takes nothing after it");
     } else if (host.scriptCommand(c) != nullptr) {
       out.text = std::string(rest);
@@ -193,6 +196,11 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
       context.advance(0);
     } else if (c == "network") {
       context.setNetworkAvailable(l.on);
+    } else if (c == "settle") {
+      if (!context.settle(kSettleLimit))
+        return fail("work of other threads still queued or running after " +
+                    std::to_string(static_cast<int>(kSettleLimit)) + " s");
+      context.advance(0);
     } else if (c == "screenshot") {
       std::string error;
       if (!context.screenshot(l.text, error)) return fail(error);

@@ -52,12 +52,16 @@ class ScriptContext {
   // Answers the camera-access prompt that is up, as a tap on its button would; false when none
   // is up.
   virtual bool answerCameraPrompt(bool allow) = 0;
+  // Runs the main queue until the work of the other threads is done: false when some is still
+  // queued or running after `limitSeconds` of real time.
+  virtual bool settle(double limitSeconds) = 0;
 };
 
 // Runs the lines in order until the end or a quit line. The first failing line (an
 // expect-text nothing on screen shows, a tap on text nothing shows, typing with no text field
-// focused, a finger line the camera cannot take, a camera line with no prompt up, a screenshot
-// that cannot be written, an application line that answers an error)
+// focused, a finger line the camera cannot take, a camera line with no prompt up, a settle line
+// whose work does not end, a screenshot that cannot be written, an application line that
+// answers an error)
 // stops the run.
 std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
                                        ScriptContext& context);

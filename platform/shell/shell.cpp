@@ -1,18 +1,23 @@
 #include "platform/shell/shell.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <variant>
 
 #include "platform/camera/configuration.h"
 #include "platform/camera/device.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
+#include "platform/core/paths.h"
 #include "platform/core/run_loop.h"
+#include "platform/healthstore/command.h"
 #include "platform/shell/runner.h"
+#include "platform/system/bundle_info.h"
 #include "platform/system/idle_timer.h"
 #include "platform/system/screen_brightness.h"
 #include "platform/views/application.h"
@@ -86,6 +91,24 @@ bool Session::screenshot(const std::string& path, std::string& error) {
   return false;
 }
 
+bool Session::settle(double limitSeconds) {
+  // Twice in a row, a moment apart: work handed from one thread to the next is counted on the
+  // way, but a timer may fall due between two looks.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(limitSeconds);
+  int quiet = 0;
+  while (Clock::now() < deadline) {
+    core::RunLoop::main().runPending();
+    if (core::DispatchQueue::outstandingWork() == 0 && core::RunLoop::main().pendingCount() == 0) {
+      if (++quiet == 2) return true;
+    } else {
+      quiet = 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 namespace {
 
 // As --camera names it.
@@ -114,6 +137,19 @@ void connectFinger(Host& host) {
       return "finger lines need the synthetic camera; the camera is " +
              cameraSource(cameras->configuration().camera);
     cameras->setFingerOn(on);
+    return std::nullopt;
+  });
+}
+
+void connectHealth(Host& host) {
+  host.addScriptCommand("health", [](std::string_view arguments) -> std::optional<std::string> {
+    std::optional<std::vector<std::string>> words = healthstore::splitCommandWords(arguments);
+    if (!words) return "a quote is not closed";
+    healthstore::CommandResult result = healthstore::runCommand(
+        *words, {core::Paths::dataDirectory(), sys::BundleInfo::bundleIdentifier().value_or("")});
+    std::fputs(result.output.c_str(), stdout);
+    std::fflush(stdout);
+    if (result.status != 0) return result.error;
     return std::nullopt;
   });
 }
@@ -158,6 +194,7 @@ int run(int argc, char** argv, ApplicationFactory factory) {
   }
   Host host(options->headless ? Host::Mode::headless : Host::Mode::desktop, options->rest);
   detail::connectFinger(host);
+  detail::connectHealth(host);
   views::Application::resetShared();
   int status = options->headless ? detail::runHeadless(*options, host, factory)
                                  : detail::runDesktop(*options, host, factory);

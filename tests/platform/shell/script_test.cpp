@@ -97,6 +97,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"camera yes\n", 1, "wants allow or deny"},
       {"camera-access\n", 1, "wants authorized, denied, restricted or not-determined"},
       {"quit now\n", 1, "takes nothing"},
+      {"settle 5\n", 1, "takes nothing"},
       {"tap a\nTap b\n", 2, "unknown line"},
   };
   for (const Case& c : cases) {
@@ -109,6 +110,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
   }
   // The application cannot take over the shell's own words.
   EXPECT_FALSE(host.addScriptCommand("tap", [](std::string_view) { return std::nullopt; }));
+  EXPECT_FALSE(host.addScriptCommand("settle", [](std::string_view) { return std::nullopt; }));
 }
 
 TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
