@@ -43,11 +43,11 @@ constexpr Name kNames[] = {
     {"blood-pressure", kBloodPressure, true},
 };
 
-std::string nameOfType(const std::string& identifier) {
+std::string nameOfType(std::string_view identifier) {
   for (const auto& n : kNames) {
     if (identifier == n.type) return n.name;
   }
-  return identifier;
+  return std::string(identifier);
 }
 
 // A kind (or, with `members`, also bp-systolic and bp-diastolic) or a type identifier.
@@ -1038,6 +1038,10 @@ std::optional<std::vector<std::string>> splitCommandWords(std::string_view text)
     if (quoted) return std::nullopt;
     out.push_back(std::move(word));
   }
+}
+
+std::string accessTypeName(std::string_view identifier) {
+  return nameOfType(identifier);
 }
 
 std::optional<AccessSelection> accessSelection(const std::vector<std::string>& names,

@@ -47,6 +47,10 @@ struct AccessSelection {
   friend bool operator==(const AccessSelection&, const AccessSelection&) = default;
 };
 
+// The name the tool gives a type ("heart-rate", "bp-systolic", ...); the identifier itself for
+// one it has no name for.
+std::string accessTypeName(std::string_view identifier);
+
 // NAME: an optional "read:" or "write:" (none: both directions), then a kind (blood-pressure is
 // both of its members), bp-systolic, bp-diastolic or a type identifier. None, with `error` set,
 // for an unknown name.

@@ -72,6 +72,7 @@ std::string Options::usage(const std::string& program) {
          "             finger on|off | camera allow|deny |\n"
          "             camera-access authorized|denied|restricted|not-determined |\n"
          "             network on|off | settle | health COMMAND (tavrillon-health's) |\n"
+         "             health allow all|none|NAME... | health dismiss |\n"
          "             screenshot FILE.png | expect-text TEXT | quit\n"
          "             (blank lines and # comments are skipped)\n"
          "  --script   without --headless runs in the window on the real clock and closes it\n"

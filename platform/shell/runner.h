@@ -3,6 +3,7 @@
 // Internal to the shell: the two ways of running an application, and what they share.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/shell/camera_prompt.h"
 #include "platform/shell/compositor.h"
 #include "platform/shell/driver.h"
+#include "platform/shell/health_sheet.h"
 #include "platform/shell/host.h"
 #include "platform/shell/options.h"
 #include "platform/shell/script.h"
@@ -23,9 +25,10 @@ namespace shell::detail {
 bool prepareRun(const Options& options, std::string& error);
 // Gives the finger hook the camera stand-in's control.
 void connectFinger(Host& host);
-// The health store stand-in's script line: `health COMMAND...` runs the health tool's commands on
-// the application's data directory.
-void connectHealth(Host& host);
+// The health store stand-in's script line (`health COMMAND...` runs the health tool's commands on
+// the application's data directory; `health allow ...` and `health dismiss` answer the access
+// sheet), Escape for the sheet in the window, and the sheet itself, installed while it lives.
+std::shared_ptr<HealthSheet> connectHealth(Host& host);
 
 // The lines of the script file, every one checked. nullopt, reported on stderr, when the file
 // cannot be read (`status` 2) or a line is wrong (`status` 1).

@@ -141,10 +141,45 @@ void connectFinger(Host& host) {
   });
 }
 
-void connectHealth(Host& host) {
-  host.addScriptCommand("health", [](std::string_view arguments) -> std::optional<std::string> {
+namespace {
+
+// health allow all|none|NAME... and health dismiss: the sheet's answer. None for a health line
+// the tool's commands take.
+std::optional<std::variant<HealthSheetChoice, std::string>> sheetChoice(
+    const std::vector<std::string>& words) {
+  if (words.empty() || (words[0] != "allow" && words[0] != "dismiss")) return std::nullopt;
+  HealthSheetChoice choice;
+  if (words[0] == "dismiss") {
+    if (words.size() != 1) return std::string("health dismiss takes nothing after it");
+    return choice;
+  }
+  if (words.size() == 1) return std::string("health allow wants all, none or NAME...");
+  if (words.size() == 2 && (words[1] == "all" || words[1] == "none")) {
+    choice.kind = words[1] == "all" ? HealthSheetChoice::Kind::all : HealthSheetChoice::Kind::none;
+    return choice;
+  }
+  std::string error;
+  auto named =
+      healthstore::accessSelection(std::vector<std::string>(words.begin() + 1, words.end()), error);
+  if (!named) return error;
+  choice.kind = HealthSheetChoice::Kind::named;
+  choice.named = *named;
+  return choice;
+}
+
+}  // namespace
+
+std::shared_ptr<HealthSheet> connectHealth(Host& host) {
+  auto sheet = std::make_shared<HealthSheet>();
+  std::weak_ptr<HealthSheet> weak = sheet;
+  host.addScriptCommand("health", [weak](std::string_view arguments) -> std::optional<std::string> {
     std::optional<std::vector<std::string>> words = healthstore::splitCommandWords(arguments);
     if (!words) return "a quote is not closed";
+    if (auto choice = sheetChoice(*words)) {
+      if (const auto* error = std::get_if<std::string>(&*choice)) return *error;
+      if (auto s = weak.lock()) s->choose(std::get<HealthSheetChoice>(*choice));
+      return std::nullopt;
+    }
     healthstore::CommandResult result = healthstore::runCommand(
         *words, {core::Paths::dataDirectory(), sys::BundleInfo::bundleIdentifier().value_or("")});
     std::fputs(result.output.c_str(), stdout);
@@ -152,6 +187,10 @@ void connectHealth(Host& host) {
     if (result.status != 0) return result.error;
     return std::nullopt;
   });
+  host.addKeyCommand("Escape", [weak] {
+    if (auto s = weak.lock()) s->dismiss();
+  });
+  return sheet;
 }
 
 void endApplication(const std::function<void(double)>& wait, double grace) {
@@ -194,10 +233,11 @@ int run(int argc, char** argv, ApplicationFactory factory) {
   }
   Host host(options->headless ? Host::Mode::headless : Host::Mode::desktop, options->rest);
   detail::connectFinger(host);
-  detail::connectHealth(host);
+  std::shared_ptr<detail::HealthSheet> healthSheet = detail::connectHealth(host);
   views::Application::resetShared();
   int status = options->headless ? detail::runHeadless(*options, host, factory)
                                  : detail::runDesktop(*options, host, factory);
+  healthSheet.reset();
   // The application's objects go while the layers under them are still there.
   views::Application::resetShared();
   core::RunLoop::main().runPending();

@@ -30,6 +30,7 @@ class WatchingScreen : public views::ViewController {
     view()->addSubview(answer);
     auto ask = views::Button::make();
     ask->setTitle("Connect Health");
+    ask->setTitleColor(views::Color::systemBlue());
     ask->setFrame({20, 200, 200, 44});
     ask->addAction(views::control_event::touchUpInside, [this](views::Control&) { askAccess(); });
     view()->addSubview(ask);

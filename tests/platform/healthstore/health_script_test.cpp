@@ -8,6 +8,7 @@
 
 #include "platform/core/file_io.h"
 #include "platform/healthstore/control.h"
+#include "platform/healthstore/testing.h"
 #include "tests/platform/healthstore/health_app.h"
 #include "tests/platform/shell/shell_run_fixture.h"
 
