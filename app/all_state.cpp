@@ -9,6 +9,7 @@
 #include "home/feedback_view_controller.h"
 #include "measure/add_heart_view_controller.h"
 #include "onboarding/first_guide_view_controller.h"
+#include "onboarding/question_view_controller_a.h"
 #include "onboarding/question_view_controller_ori.h"
 #include "onboarding/question_view_controllers.h"
 #include "platform/core/dispatch_queue.h"

@@ -40,8 +40,9 @@ Tavrillon_AttributedText accentPiece(std::string_view phrase) {
       Tavrillon_TextAttributes{{kTavrillonForegroundColorAttribute, hexText(accent())}});
 }
 
-gfx::AttributedString drawable(const Tavrillon_AttributedText& text) {
+gfx::AttributedString drawable(const Tavrillon_AttributedText& text, gfx::TextAlignment alignment) {
   gfx::AttributedString out(text.text);
+  out.setParagraphStyle({.alignment = alignment});
   for (const auto& run : text.runs) {
     if (!run.attributes.contains(kTavrillonForegroundColorAttribute)) continue;
     if (auto color = colorFromHex(run.attributes[kTavrillonForegroundColorAttribute])) {
@@ -64,6 +65,29 @@ std::shared_ptr<views::Button> mainButton(const char* title, gfx::FontWeight wei
   button->addAction(views::control_event::touchUpInside,
                     [action = std::move(action)](views::Control&) { action(); });
   return button;
+}
+
+void pinAcrossBottom(views::Button& button, double designBottom) {
+  // Points, not scaled: the home indicator's strip.
+  constexpr double kHomeIndicator = 34;
+  button.makeConstraints([designBottom](views::ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    make.leading.equalToSuperview().offset(scaled(24));
+    make.trailing.equalToSuperview().offset(-scaled(24));
+    make.height.equalTo(scaled(54));
+    make.bottom.equalToSuperview().offset(
+        -(scaled(designBottom) + (isNotchPhone() ? kHomeIndicator : 0)));
+  });
+}
+
+std::shared_ptr<views::Label> titleLabel(const Tavrillon_AttributedText& title, double designSize) {
+  auto label = views::Label::make();
+  label->setTextColor(ink());
+  label->setFont(gfx::Font::system(scaled(designSize), gfx::FontWeight::bold));
+  label->setNumberOfLines(0);
+  label->setTextAlignment(views::TextAlignment::center);
+  label->setAttributedText(drawable(title, gfx::TextAlignment::center));
+  return label;
 }
 
 void addBackground(views::View& page, const char* imageName) {

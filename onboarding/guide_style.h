@@ -9,6 +9,7 @@
 #include "app/design_style.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/views/button.h"
+#include "platform/views/label.h"
 #include "platform/views/view.h"
 
 // What the first-run guide pages share: the design's sizes and colours, the tap sound and the
@@ -33,13 +34,21 @@ inline constexpr unsigned kTapSound = 1519;
 Tavrillon_AttributedText accentPiece(std::string_view phrase);
 
 // The text with its colour runs ("#RRGGBB" foreground colours) as the drawing library's
-// attributed string; what carries no colour takes the label's own font and colour.
-gfx::AttributedString drawable(const Tavrillon_AttributedText& text);
+// attributed string, aligned as given (an attributed text brings its own alignment to a label);
+// what carries no colour takes the label's own font and colour.
+gfx::AttributedString drawable(const Tavrillon_AttributedText& text, gfx::TextAlignment alignment);
 
 // A guide page's main button: the localised title in white on the accent (a paler accent while
 // disabled), rounded; a tap runs `action`.
 std::shared_ptr<views::Button> mainButton(const char* title, gfx::FontWeight weight,
                                           std::function<void()> action);
+
+// Pins a main button across the bottom of its page: 24 in from each side, 54 high, `designBottom`
+// above the bottom edge and clear of the home indicator on a phone with a notch.
+void pinAcrossBottom(views::Button& button, double designBottom);
+
+// A guide page's title: bold ink, centred on as many lines as it takes, its phrases in the accent.
+std::shared_ptr<views::Label> titleLabel(const Tavrillon_AttributedText& title, double designSize);
 
 // The named image filling `page` behind everything else on it.
 void addBackground(views::View& page, const char* imageName);

@@ -42,10 +42,7 @@ const OriPage& page(Type type) {
 }
 
 constexpr double kAnimationHeight = 506;
-constexpr double kButtonHeight = 54;
 constexpr double kButtonBottom = 60;
-// Points, not scaled: the home indicator's strip on a phone with a notch.
-constexpr double kHomeIndicator = 34;
 
 }  // namespace
 
@@ -81,20 +78,9 @@ void Tavrillon_QuestionViewController_Ori::viewDidLoad() {
     if (auto page = weak.lock()) page->qxs_toNextStepClick();
   });
   root->addSubview(qxs_mainBtn);
-  qxs_mainBtn->makeConstraints([](views::ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(24));
-    make.trailing.equalToSuperview().offset(-scaled(24));
-    make.height.equalTo(scaled(kButtonHeight));
-    make.bottom.equalToSuperview().offset(
-        -(scaled(kButtonBottom) + (isNotchPhone() ? kHomeIndicator : 0)));
-  });
+  guide_style::pinAcrossBottom(*qxs_mainBtn, kButtonBottom);
 
-  qxs_titleLabel = views::Label::make();
-  qxs_titleLabel->setTextColor(guide_style::ink());
-  qxs_titleLabel->setNumberOfLines(0);
-  qxs_titleLabel->setTextAlignment(views::TextAlignment::center);
-  qxs_titleLabel->setFont(gfx::Font::system(scaled(31), gfx::FontWeight::bold));
-  qxs_titleLabel->setAttributedText(guide_style::drawable(attributedTitle(qxs_type)));
+  qxs_titleLabel = guide_style::titleLabel(attributedTitle(qxs_type), 31);
   root->addSubview(qxs_titleLabel);
   qxs_titleLabel->makeConstraints([this](views::ConstraintMaker& make) {
     make.leading.equalToSuperview().offset(scaled(30));

@@ -3,50 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/value.h"
+#include "tests/app/start/program_run.h"
 #include "tests/platform/core/temp_dir.h"
 #include "tests/platform/net/loopback_server.h"
 
-extern char** environ;
-
 namespace {
 
-core::Value readJson(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return core::Value::parse(text.str(), nullptr, false);
-}
-
-// The lines of a vendor journal, oldest first.
-std::vector<core::Value> journal(const std::filesystem::path& home, const std::string& service) {
-  std::vector<core::Value> lines;
-  std::ifstream in(home / "platform" / "vendors" / (service + ".jsonl"));
-  for (std::string line; std::getline(in, line);) {
-    core::Value v = core::Value::parse(line, nullptr, false);
-    if (!v.is_discarded()) lines.push_back(v);
-  }
-  return lines;
-}
-
-std::vector<std::string> analyticsEvents(const std::filesystem::path& home) {
-  std::vector<std::string> names;
-  for (const auto& e : journal(home, "analytics"))
-    if (e.value("call", "") == "logEvent") names.push_back(e.value("name", ""));
-  return names;
-}
+using program_testing::analyticsEvents;
+using program_testing::readJson;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -54,16 +26,7 @@ class ProgramTest : public ::testing::Test {
   int run(const std::string& script) {
     std::filesystem::path file = home.path() / "check.script";
     std::ofstream(file) << script;
-    std::vector<std::string> args{TAV_PROGRAM,  "--headless",         "--script", file.string(),
-                                  "--data-dir", home.path().string(), "--lang",   "en-US"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return program_testing::runHeadless(TAV_PROGRAM, file, home.path());
   }
 
   core::testing::TempDir home;

@@ -1,0 +1,96 @@
+// The three guide scripts played by the program, headless, each from a fresh data directory;
+// their screenshots land in <build>/guide-screenshots/.
+
+#include "tav_build_paths.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/start/program_run.h"
+#include "tests/platform/core/temp_dir.h"
+
+namespace {
+
+using program_testing::analyticsEvents;
+using program_testing::readJson;
+
+struct GuideScript {
+  const char* file;
+  const char* arm;
+  // The guide's own events, in order, with the welcome page's.
+  std::vector<std::string> events;
+  int taps;  // system sound 1519
+};
+
+// Only the events of the guides and the welcome page.
+std::vector<std::string> guideEvents(const std::filesystem::path& home) {
+  std::vector<std::string> out;
+  for (const auto& name : analyticsEvents(home))
+    if (name.rfind("A_guide_", 0) == 0 || name.rfind("B_guide_", 0) == 0 ||
+        name.rfind("start_privacy_", 0) == 0)
+      out.push_back(name);
+  return out;
+}
+
+int taps(const std::filesystem::path& home) {
+  int n = 0;
+  for (const auto& line : program_testing::journalLines(home / "platform" / "system.jsonl"))
+    n += line.value("call", "") == "playSystemSound" && line.value("id", 0) == 1519;
+  return n;
+}
+
+const GuideScript kScripts[] = {
+    {"arm_original.script",
+     "open_guide_original_111",
+     {"start_privacy_show", "start_privacy_click"},
+     1},
+    {"arm_a.script",
+     "open_guide_a_111",
+     {"start_privacy_show", "start_privacy_click", "A_guide_2_show", "A_guide_2_continue_click",
+      "A_guide_3_show", "A_guide_3_continue_click"},
+     4},
+    {"arm_b.script",
+     "open_guide_b_111",
+     {"B_guide_1_show",   "B_guide_1_continue_click",
+      "B_guide_2_show",   "B_guide_2_continue_click",
+      "B_guide_3_show",   "B_guide_3_option_click",
+      "B_guide_4_show",   "B_guide_4_option_click",
+      "B_guide_5_show",   "B_guide_skip_click",
+      "B_guide_6_show",   "B_guide_6_continue_click",
+      "B_guide_601_show", "B_guide_601_continue_click",
+      "B_guide_7_show",   "B_guide_7_option_click",
+      "B_guide_8_show",   "B_guide_8_continue_click",
+      "B_guide_9_show",   "B_guide_9_continue_click",
+      "B_guide_11_show"},
+     11},
+};
+
+class GuideScripts : public ::testing::TestWithParam<GuideScript> {};
+
+TEST_P(GuideScripts, TheArmRunsFromItsFirstLineThroughEveryPageToTheTabBar) {
+  const GuideScript& s = GetParam();
+  const auto shots = std::filesystem::path(TAV_BINARY_DIR) / "guide-screenshots";
+  std::filesystem::create_directories(shots);
+  core::testing::TempDir home;
+  ASSERT_EQ(program_testing::runHeadless(
+                TAV_PROGRAM, std::filesystem::path(TAV_GUIDE_SCRIPTS) / s.file, home.path(), shots),
+            0);
+  const core::Value defaults = readJson(home.path() / "defaults.json");
+  EXPECT_EQ(defaults.value("open_guide_ab_111", ""), s.arm);
+  EXPECT_EQ(defaults.value("qxs_isFirstHeart", true), false);
+  EXPECT_EQ(defaults.value("qxs_appStartupIndex", 0), 1);
+  EXPECT_EQ(guideEvents(home.path()), s.events);
+  EXPECT_EQ(taps(home.path()), s.taps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arms, GuideScripts, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<GuideScript>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
