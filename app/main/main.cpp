@@ -1,6 +1,7 @@
 // Tavrillon: the application, in a desktop window at phone size, or headless driven by a
 // script (shell options: --help).
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/app_delegate.h"
 #include "app/defaults_script_line.h"
 #include "app/scene_delegate.h"
+#include "platform/core/dispatch_queue.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/application.h"
@@ -38,5 +40,7 @@ int main(int argc, char** argv) {
   // The console's panel is made of views: it goes while the view kit is still there, not among
   // the static objects at exit.
   ZVConsoleBoard::resetShared();
+  // No queue's thread may still run while the static objects are destroyed.
+  if (!core::DispatchQueue::finishAllBeforeExit()) std::_Exit(status != 0 ? status : 1);
   return status;
 }

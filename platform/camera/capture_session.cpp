@@ -1,6 +1,7 @@
 #include "platform/camera/capture_session.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <utility>
 
 #include "platform/camera/authorization.h"
@@ -27,8 +28,54 @@ std::shared_ptr<DeviceInput> DeviceInput::make(const std::shared_ptr<Device>& de
   return std::make_shared<DeviceInput>(device);
 }
 
+// Lets a delivery through only while the stream it belongs to has not been stopped, and tells a
+// stop when the delivery in progress has finished.
+struct VideoDataOutput::Gate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::uint64_t generation = 0;  // moves on at every stop
+  int running = 0;
+
+  std::uint64_t current() {
+    std::lock_guard lock(mutex);
+    return generation;
+  }
+  bool enter(std::uint64_t of) {
+    std::lock_guard lock(mutex);
+    if (of != generation) return false;
+    ++running;
+    return true;
+  }
+  void leave() {
+    std::lock_guard lock(mutex);
+    if (--running == 0) idle.notify_all();
+  }
+  void close(bool wait) {
+    std::unique_lock lock(mutex);
+    ++generation;
+    if (wait) idle.wait(lock, [&] { return running == 0; });
+  }
+  // Runs `call` unless the stream of `of` has been stopped.
+  template <typename Call>
+  void pass(std::uint64_t of, Call&& call) {
+    if (!enter(of)) return;
+    struct Leave {
+      Gate& gate;
+      ~Leave() { gate.leave(); }
+    } leaving{*this};
+    call();
+  }
+};
+
 std::shared_ptr<VideoDataOutput> VideoDataOutput::make() {
   return std::make_shared<VideoDataOutput>();
+}
+
+VideoDataOutput::VideoDataOutput() : gate_(std::make_shared<Gate>()) {}
+
+void VideoDataOutput::cancelQueuedDeliveries() {
+  const std::shared_ptr<core::DispatchQueue> queue = sampleBufferCallbackQueue();
+  gate_->close(!(queue && queue->isCurrent()));
 }
 
 bool VideoDataOutput::setPixelFormat(PixelFormat format) {
@@ -65,24 +112,34 @@ void VideoDataOutput::deliver(const std::shared_ptr<const SampleBuffer>& buffer)
     queue = queue_;
   }
   if (!queue || delegate.expired()) return;
+  const std::uint64_t generation = gate_->current();
+  std::weak_ptr<VideoDataOutput> weakSelf = weak_from_this();
   if (discardsLate_ && inFlight_->load() > 0) {
     ++dropped_;
-    std::weak_ptr<VideoDataOutput> weakSelf = weak_from_this();
     const double time = buffer->presentationTime;
-    queue->async([weakSelf, delegate, time] {
-      auto self = weakSelf.lock();
-      auto target = delegate.lock();
-      if (self && target) target->captureOutputDidDrop(*self, time);
+    queue->async([weakSelf, delegate, time, gate = gate_, generation] {
+      // Let go only after the gate: the last owner of the delegate may wait for a stop, which
+      // waits for this delivery.
+      std::shared_ptr<VideoDataOutput> self;
+      std::shared_ptr<SampleBufferDelegate> target;
+      gate->pass(generation, [&] {
+        self = weakSelf.lock();
+        target = delegate.lock();
+        if (self && target) target->captureOutputDidDrop(*self, time);
+      });
     });
     return;
   }
   ++*inFlight_;
   ++delivered_;
-  std::weak_ptr<VideoDataOutput> weakSelf = weak_from_this();
-  queue->async([weakSelf, delegate, buffer, inFlight = inFlight_] {
-    auto self = weakSelf.lock();
-    auto target = delegate.lock();
-    if (self && target) target->captureOutput(*self, *buffer);
+  queue->async([weakSelf, delegate, buffer, inFlight = inFlight_, gate = gate_, generation] {
+    std::shared_ptr<VideoDataOutput> self;
+    std::shared_ptr<SampleBufferDelegate> target;
+    gate->pass(generation, [&] {
+      self = weakSelf.lock();
+      target = delegate.lock();
+      if (self && target) target->captureOutput(*self, *buffer);
+    });
     --*inFlight;
   });
 }
@@ -93,6 +150,7 @@ std::shared_ptr<CaptureSession> CaptureSession::make() {
 
 CaptureSession::~CaptureSession() {
   if (streaming_) streaming_->stopStreaming();
+  for (const auto& output : outputs_) output->cancelQueuedDeliveries();
 }
 
 SessionPreset CaptureSession::sessionPreset() const {
@@ -175,13 +233,16 @@ void CaptureSession::startRunning() {
 void CaptureSession::stopRunning() {
   std::lock_guard startStop(startStop_);
   std::shared_ptr<FrameSource> source;
+  std::vector<std::shared_ptr<VideoDataOutput>> outputs;
   {
     std::lock_guard lock(mutex_);
     if (!running_) return;
     running_ = false;
     source = std::move(streaming_);
+    outputs = outputs_;
   }
   if (source) source->stopStreaming();
+  for (const auto& output : outputs) output->cancelQueuedDeliveries();
 }
 
 bool CaptureSession::isRunning() const {

@@ -51,8 +51,11 @@ class SampleBufferDelegate {
 // late frames discarded (the default) a frame that arrives while the previous one is still queued
 // or being handled is dropped, so a slow delegate skips frames instead of falling behind.
 class VideoDataOutput : public std::enable_shared_from_this<VideoDataOutput> {
+  struct Gate;
+
  public:
   static std::shared_ptr<VideoDataOutput> make();
+  VideoDataOutput();
 
   // Only 'BGRA' is offered; false for anything else.
   bool setPixelFormat(PixelFormat format);
@@ -69,9 +72,14 @@ class VideoDataOutput : public std::enable_shared_from_this<VideoDataOutput> {
 
   // Used by the session, on its capture thread.
   void deliver(const std::shared_ptr<const SampleBuffer>& buffer);
+  // Used by the session when it stops: frames (and drop reports) still queued for the delegate
+  // are discarded, and a delivery in progress is waited for, unless the caller is on the
+  // delegate's queue (inside that delivery). Frames delivered afterwards reach the delegate.
+  void cancelQueuedDeliveries();
 
  private:
   mutable std::mutex mutex_;
+  const std::shared_ptr<Gate> gate_;
   std::weak_ptr<SampleBufferDelegate> delegate_;
   std::shared_ptr<core::DispatchQueue> queue_;
   PixelFormat pixelFormat_ = PixelFormat::bgra32;
@@ -84,9 +92,9 @@ class VideoDataOutput : public std::enable_shared_from_this<VideoDataOutput> {
 };
 
 // Runs one camera input into its outputs. startRunning and stopRunning block (the camera is
-// opened and closed), so they belong on a queue of their own, never the main thread. After
-// stopRunning returns no frame reaches an output; frames already handed to an output's queue
-// are still delivered there. Thread-safe.
+// opened and closed), so they belong on a queue of their own, never the main thread. Once
+// stopRunning has returned no frame reaches a delegate: frames already handed to an output's
+// queue are discarded, and a delivery in progress has finished. Thread-safe.
 class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
  public:
   static std::shared_ptr<CaptureSession> make();

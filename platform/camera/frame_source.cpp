@@ -12,6 +12,9 @@ struct Pacer::Shared {
   std::mutex mutex;
   std::condition_variable wake;
   bool stopped = false;
+  // A tick running on the main thread (virtual clock only); stop() waits for it to end.
+  int ticking = 0;
+  std::thread::id tickThread;
   std::shared_ptr<Tick> tick;
   std::shared_ptr<core::Timer> timer;  // virtual clock only
 };
@@ -32,11 +35,14 @@ void armOnVirtualClock(const std::shared_ptr<SharedState>& shared, double due) {
           std::lock_guard lock(state->mutex);
           if (state->stopped) return;
           tick = state->tick;
+          ++state->ticking;
+          state->tickThread = std::this_thread::get_id();
         }
         const std::optional<double> next = (*tick)(due);
-        if (!next) return;
         std::lock_guard lock(state->mutex);
-        if (!state->stopped) armOnVirtualClock(state, *next);
+        --state->ticking;
+        state->wake.notify_all();
+        if (next && !state->stopped) armOnVirtualClock(state, *next);
       });
 }
 
@@ -74,10 +80,13 @@ void Pacer::start(double firstDue, Tick tick) {
 void Pacer::stop() {
   if (!shared_) return;
   {
-    std::lock_guard lock(shared_->mutex);
+    std::unique_lock lock(shared_->mutex);
     shared_->stopped = true;
     if (shared_->timer) shared_->timer->invalidate();
     shared_->timer.reset();
+    // A tick that stops its own pacer cannot wait for itself.
+    const auto self = std::this_thread::get_id();
+    shared_->wake.wait(lock, [&] { return shared_->ticking == 0 || shared_->tickThread == self; });
   }
   shared_->wake.notify_all();
   if (thread_.joinable()) thread_.join();

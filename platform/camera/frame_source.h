@@ -66,8 +66,7 @@ class Pacer {
   Pacer& operator=(const Pacer&) = delete;
 
   void start(double firstDue, Tick tick);
-  // After it returns no tick begins; one running on the main thread may still finish (callers
-  // guard what the tick touches).
+  // After it returns no tick runs, unless stop() was called from inside the tick.
   void stop();
 
  public:

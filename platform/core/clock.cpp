@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/never_destroyed.h"
 
 namespace core {
 
@@ -39,30 +40,33 @@ class RealClock final : public Clock {
 // Hands delayed work to its queue when the real clock reaches its due time.
 class RealScheduler {
  public:
+  // Never destroyed: delayed work may be scheduled from any thread until the process ends.
   static RealScheduler& shared() {
-    // The main queue, and the main run loop under it, must outlive this thread, which posts to
-    // them.
-    DispatchQueue::main();
-    static RealScheduler scheduler;
-    return scheduler;
-  }
-
-  ~RealScheduler() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    static NeverDestroyed<RealScheduler> scheduler;
+    return *scheduler;
   }
 
   void schedule(double due, std::shared_ptr<DispatchQueue> target, std::function<void()> fn) {
     {
       std::lock_guard lock(mutex_);
+      if (stopping_) return;  // `fn` goes with this call, outside the lock
       if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
       items_.emplace(std::make_pair(due, nextSeq_++), Scheduled{std::move(target), std::move(fn)});
     }
     wake_.notify_all();
+  }
+
+  void stop() {
+    std::thread joining;
+    Schedule dropped;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      joining.swap(thread_);
+      dropped.swap(items_);
+    }
+    wake_.notify_all();
+    if (joining.joinable()) joining.join();
   }
 
  private:
@@ -105,9 +109,10 @@ void drainMainLoop() {
   if (void (*drain)() = gMainLoopDrain.load(std::memory_order_acquire)) drain();
 }
 
+// Never destroyed, like the queues its scheduled work names.
 VirtualClock& sharedVirtual() {
-  static VirtualClock clock;
-  return clock;
+  static NeverDestroyed<VirtualClock> clock;
+  return *clock;
 }
 
 std::mutex& scopeMutex() {
@@ -122,9 +127,10 @@ Date Date::now() {
   return Clock::current().date();
 }
 
+// Never destroyed: threads still running at exit read the time.
 Clock& Clock::real() {
-  static RealClock clock;
-  return clock;
+  static NeverDestroyed<RealClock> clock;
+  return *clock;
 }
 
 Clock& Clock::current() {
@@ -258,6 +264,10 @@ void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> 
 
 void setMainLoopDrain(void (*drain)()) {
   gMainLoopDrain.store(drain, std::memory_order_release);
+}
+
+void stopRealScheduler() {
+  RealScheduler::shared().stop();
 }
 
 void scheduleAfter(double seconds, std::shared_ptr<DispatchQueue> target,

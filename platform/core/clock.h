@@ -91,6 +91,9 @@ void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> 
 // The main thread's loop hands the clock the function that runs its pending tasks, which
 // VirtualClock::advance runs between the items it reaches; until then there are none to run.
 void setMainLoopDrain(void (*drain)());
+// Ends the real clock's scheduling thread and drops what it holds; later delayed work on the real
+// clock is dropped (DispatchQueue::finishAllBeforeExit).
+void stopRealScheduler();
 }  // namespace detail
 
 }  // namespace core

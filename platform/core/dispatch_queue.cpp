@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/core/run_loop.h"
 
 namespace core {
@@ -45,11 +48,14 @@ struct Completion {
 struct DispatchQueue::Worker {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable finished;  // the last running thread has left the loop
   std::deque<std::function<void()>> tasks;
   std::vector<std::thread> threads;
   std::size_t threadCount = 1;
-  std::size_t idle = 0;  // threads waiting for a task
+  std::size_t idle = 0;     // threads waiting for a task
+  std::size_t running = 0;  // threads inside the loop
   bool stopping = false;
+  std::string label;
 
   // Runs on each of the queue's threads. Holds the worker alive while it drains.
   static void loop(std::shared_ptr<Worker> self) {
@@ -70,17 +76,34 @@ struct DispatchQueue::Worker {
       gOutstanding.fetch_sub(1);
       lock.lock();
     }
+    // Counted down under the lock that push() takes, so a task pushed after the last thread has
+    // gone is never left waiting for a thread that will not come.
+    if (--self->running == 0) self->finished.notify_all();
     tCurrentWorker = nullptr;
+  }
+
+  // False once the queue has stopped and no thread is left to run anything.
+  bool accepting() {
+    std::lock_guard lock(mutex);
+    return !stopping || running > 0;
   }
 
   void push(const std::shared_ptr<Worker>& self, std::function<void()> task) {
     bool notify;
     gOutstanding.fetch_add(1);
     {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      if (stopping && running == 0) {
+        // Nothing will run it: dropped, outside the lock, since its captures may own queues.
+        lock.unlock();
+        task = nullptr;
+        gOutstanding.fetch_sub(1);
+        return;
+      }
       tasks.push_back(std::move(task));
-      if (threads.size() < threadCount && (threads.empty() || tasks.size() > 1)) {
+      if (!stopping && threads.size() < threadCount && (threads.empty() || tasks.size() > 1)) {
         threads.emplace_back(&Worker::loop, self);
+        ++running;
       }
       // A waiting thread is woken per pending task only while there are more waiting threads
       // than tasks; the rest are picked up by threads that are already awake, which keeps a burst
@@ -90,49 +113,138 @@ struct DispatchQueue::Worker {
     if (notify) wake.notify_one();
   }
 
-  void stopAndJoin() {
-    std::vector<std::thread> joining;
+  // Lets the threads finish what is queued and leave; a stopped queue starts no thread again.
+  void requestStop() {
     {
       std::lock_guard lock(mutex);
       stopping = true;
-      joining.swap(threads);
     }
     wake.notify_all();
-    for (auto& t : joining) {
+  }
+
+  // Waits up to `seconds` for the threads to leave the loop.
+  bool waitFinished(double seconds) {
+    std::unique_lock lock(mutex);
+    return finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return running == 0; });
+  }
+
+  // Joins the threads that have left, or detaches them when `join` is false or when one of them
+  // is the calling thread.
+  void release(bool join) {
+    std::vector<std::thread> leaving;
+    {
+      std::lock_guard lock(mutex);
+      leaving.swap(threads);
+    }
+    for (auto& t : leaving) {
       // The last owner may let go from inside one of the queue's own tasks; that thread cannot
       // join itself, and it finishes the queue's remaining tasks on its own.
-      if (t.get_id() == std::this_thread::get_id()) {
+      if (!join || t.get_id() == std::this_thread::get_id()) {
         t.detach();
       } else {
         t.join();
       }
     }
   }
+
+  void stopAndJoin() {
+    requestStop();
+    release(true);
+  }
 };
+
+namespace {
+
+// Every queue's worker, so that the process can stop them all before it exits. Never destroyed:
+// queues are made and let go until the very end.
+struct WorkerRegistry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<DispatchQueue::Worker>> workers;
+  std::size_t pruneAt = 64;
+  bool exiting = false;
+
+  static WorkerRegistry& shared() {
+    static NeverDestroyed<WorkerRegistry> registry;
+    return *registry;
+  }
+
+  // False once the process has begun to exit: the worker is then born stopped.
+  bool add(const std::shared_ptr<DispatchQueue::Worker>& worker) {
+    std::lock_guard lock(mutex);
+    if (exiting) return false;
+    if (workers.size() >= pruneAt) {
+      std::erase_if(workers, [](const auto& w) { return w.expired(); });
+      pruneAt = std::max<std::size_t>(64, workers.size() * 2);
+    }
+    workers.push_back(worker);
+    return true;
+  }
+
+  std::vector<std::shared_ptr<DispatchQueue::Worker>> closeForExit() {
+    std::lock_guard lock(mutex);
+    exiting = true;
+    std::vector<std::shared_ptr<DispatchQueue::Worker>> live;
+    for (const auto& w : workers) {
+      if (auto worker = w.lock()) live.push_back(std::move(worker));
+    }
+    workers.clear();
+    return live;
+  }
+};
+
+}  // namespace
 
 DispatchQueue::DispatchQueue(PassKey, Kind kind, std::string label)
     : kind_(kind), label_(std::move(label)) {
   if (kind_ == Kind::kMain) return;
   worker_ = std::make_shared<Worker>();
+  worker_->label = label_;
   if (kind_ == Kind::kGlobal) {
     worker_->threadCount = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
   }
+  if (!WorkerRegistry::shared().add(worker_)) worker_->stopping = true;
 }
 
 DispatchQueue::~DispatchQueue() {
   if (worker_) worker_->stopAndJoin();
 }
 
+// The process-wide queues are never destroyed: work still running on another thread while the
+// process exits may post to them.
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-  // The run loop it posts to is made first, so it is destroyed after the queue.
-  static const auto queue =
-      (RunLoop::main(), std::make_shared<DispatchQueue>(PassKey{}, Kind::kMain, "main"));
-  return queue;
+  static NeverDestroyed<std::shared_ptr<DispatchQueue>> queue(
+      std::make_shared<DispatchQueue>(PassKey{}, Kind::kMain, "main"));
+  return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-  static const auto queue = std::make_shared<DispatchQueue>(PassKey{}, Kind::kGlobal, "global");
-  return queue;
+  static NeverDestroyed<std::shared_ptr<DispatchQueue>> queue(
+      std::make_shared<DispatchQueue>(PassKey{}, Kind::kGlobal, "global"));
+  return *queue;
+}
+
+bool DispatchQueue::finishAllBeforeExit(double timeoutSeconds) {
+  std::vector<std::shared_ptr<Worker>> workers = WorkerRegistry::shared().closeForExit();
+  // Delayed work not yet due is dropped: it would only reach queues that no longer run.
+  detail::stopRealScheduler();
+  for (const auto& worker : workers) worker->requestStop();
+  const double deadline = Clock::real().now() + std::max(0.0, timeoutSeconds);
+  bool allFinished = true;
+  for (const auto& worker : workers) {
+    for (;;) {
+      // A task may be waiting for the main thread (main()->sync), so the main loop keeps running.
+      if (isMainThread()) RunLoop::main().runPending();
+      if (worker->waitFinished(0.002)) break;
+      if (Clock::real().now() >= deadline) {
+        std::fprintf(stderr, "dispatch queue \"%s\" still busy at exit\n", worker->label.c_str());
+        allFinished = false;
+        break;
+      }
+    }
+  }
+  for (const auto& worker : workers) worker->release(allFinished);
+  return allFinished;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label) {
@@ -165,7 +277,9 @@ void DispatchQueue::asyncAfter(double seconds, std::function<void()> block) {
 }
 
 void DispatchQueue::sync(const std::function<void()>& block) {
-  if (kind_ == Kind::kGlobal || isCurrent()) {
+  // A serial queue that has stopped for the process's exit runs nothing more: the caller runs
+  // the block itself rather than wait for ever.
+  if (kind_ == Kind::kGlobal || isCurrent() || (worker_ && !worker_->accepting())) {
     block();
     return;
   }

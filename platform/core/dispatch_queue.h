@@ -22,6 +22,10 @@ namespace core {
 //    runs inline instead.
 //  - global: runs inline on the calling thread.
 // A block given to sync must not, directly or through others, wait for the calling queue.
+//
+// main() and global() are never destroyed. At the end of main, before static objects are
+// destroyed, the program calls finishAllBeforeExit(), so that no queue's thread runs a task while
+// the process exits.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
   enum class Kind { kMain, kSerial, kGlobal };
@@ -37,6 +41,14 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // once they fall due). With the main queue's pending count, what a host waits for to call the
   // process settled.
   static std::size_t outstandingWork();
+  // For the end of main: every serial queue and the pool finish the tasks they hold (and those
+  // these queue in turn) and their threads are joined; main-queue work keeps running meanwhile,
+  // so a task waiting for the main thread can finish. From then on a serial or global queue
+  // starts no thread: async drops the block and sync runs it on the calling thread, and delayed
+  // work no longer fires. False, with the queue named on stderr, when a queue was still busy after
+  // `timeoutSeconds`: its threads are left running, so the caller must leave with std::_Exit
+  // instead of destroying static objects under them.
+  static bool finishAllBeforeExit(double timeoutSeconds = 10);
 
   ~DispatchQueue();
   DispatchQueue(const DispatchQueue&) = delete;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/core/clock.h"
+#include "platform/core/never_destroyed.h"
 
 namespace core {
 
@@ -15,11 +16,12 @@ constexpr double kPredicatePoll = 0.002;
 
 }  // namespace
 
+// Never destroyed: other threads may post to it while the process exits.
 RunLoop& RunLoop::main() {
   static RunLoop& loop = []() -> RunLoop& {
-    static RunLoop made;
+    static NeverDestroyed<RunLoop> made;
     detail::setMainLoopDrain([] { main().runPending(); });
-    return made;
+    return *made;
   }();
   return loop;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/dispatch_queue.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -106,5 +108,11 @@ int main(int argc, char** argv) {
       new WatchdogListener(watchdog, testLimitSeconds()));
   const int result = RUN_ALL_TESTS();
   watchdog.arm("the process exit after the last test", kExitLimitSeconds);
+  // The queues' threads stop before static objects are destroyed: work a test left queued (a
+  // frame still being handled, a delayed block) must not run against statics already gone.
+  if (!core::DispatchQueue::finishAllBeforeExit()) {
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+  }
   return result;
 }

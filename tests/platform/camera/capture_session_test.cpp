@@ -92,6 +92,33 @@ TEST_F(CaptureSessionTest, NoFrameReachesTheOutputOnceStopHasReturned) {
   EXPECT_GE(recorder->times[2] - recorder->times[1], 1.0 - 1e-9);
 }
 
+TEST_F(CaptureSessionTest, AStopDiscardsFramesStillQueuedForTheDelegate) {
+  build("synthetic");
+  for (bool discardsLate : {true, false}) {
+    SCOPED_TRACE(discardsLate ? "late frames discarded" : "every frame kept");
+    output->setAlwaysDiscardsLateVideoFrames(discardsLate);
+    const std::size_t before = recorder->times.size();
+    const std::uint64_t handed = output->deliveredCount();
+    // The delegate's queue is busy while frames arrive, so they wait there when the stop comes.
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    frameQueue->async([&] { std::lock_guard wait(gate); });
+    session->startRunning();
+    for (int i = 0; i < 3; ++i) clock_.clock().advanceToNextEvent();
+    session->stopRunning();
+    hold.unlock();
+    frameQueue->sync([] {});
+    EXPECT_GT(output->deliveredCount(), handed);
+    EXPECT_EQ(recorder->times.size(), before);
+    // Frames of the next run reach the delegate again.
+    session->startRunning();
+    step(1);
+    EXPECT_EQ(recorder->times.size(), before + 1);
+    session->stopRunning();
+  }
+  EXPECT_TRUE(recorder->dropped.empty());
+}
+
 TEST_F(CaptureSessionTest, LateFramesAreDroppedWhileTheDelegateIsBusy) {
   build("synthetic");
   // Holds the delegate's queue as a slow frame step would.

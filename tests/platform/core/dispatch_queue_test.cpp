@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -118,6 +121,57 @@ TEST(DispatchQueue, AsyncAfterOnTheRealClockArrives) {
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return onMain.load(); }));
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return onQueue.load(); }));
   queue->sync([] {});
+}
+
+// The stop for the end of a program cannot be undone, so each case runs in a process of its own.
+class FinishBeforeExitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FinishBeforeExitTest, QueuedWorkRunsFirstAndNothingRunsAfterwards) {
+  EXPECT_EXIT(
+      {
+        auto serial = DispatchQueue::make("serial");
+        std::atomic<int> ran{0};
+        std::atomic<bool> onMain{false};
+        for (int i = 0; i < 50; ++i) {
+          serial->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++ran;
+          });
+        }
+        // Finishing needs the main loop, which runs while the program waits.
+        serial->async(
+            [&] { DispatchQueue::main()->sync([&] { onMain = DispatchQueue::isMainThread(); }); });
+        for (int i = 0; i < 20; ++i) DispatchQueue::global()->async([&] { ++ran; });
+        const bool finished = DispatchQueue::finishAllBeforeExit(30);
+        std::atomic<bool> late{false};
+        serial->async([&] { late = true; });
+        auto madeLater = DispatchQueue::make("made later");
+        madeLater->async([&] { late = true; });
+        DispatchQueue::global()->async([&] { late = true; });
+        bool inlineSync = false;
+        madeLater->sync([&] { inlineSync = true; });
+        std::fprintf(stderr, "finished=%d ran=%d onMain=%d late=%d inlineSync=%d\n", finished,
+                     ran.load(), onMain.load(), late.load(), inlineSync);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "finished=1 ran=70 onMain=1 late=0 inlineSync=1");
+}
+
+TEST_F(FinishBeforeExitTest, AQueueStillBusyAtTheLimitIsNamed) {
+  EXPECT_EXIT(
+      {
+        auto stuck = DispatchQueue::make("stuck");
+        stuck->async([] {
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+        const bool finished = DispatchQueue::finishAllBeforeExit(0.2);
+        std::fprintf(stderr, "finished=%d\n", finished);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "dispatch queue \"stuck\" still busy at exit\nfinished=0");
 }
 
 }  // namespace
