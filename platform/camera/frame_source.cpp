@@ -89,7 +89,15 @@ void Pacer::stop() {
     shared_->wake.wait(lock, [&] { return shared_->ticking == 0 || shared_->tickThread == self; });
   }
   shared_->wake.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    // The last owner of the stream may let go from inside a tick, on the pacer's own thread,
+    // which cannot join itself; it leaves the loop on its own once the tick returns.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
   shared_.reset();
 }
 
