@@ -7,6 +7,7 @@
 #include "platform/camera/authorization.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
+#include "platform/core/never_destroyed.h"
 
 namespace camera {
 
@@ -144,8 +145,40 @@ void VideoDataOutput::deliver(const std::shared_ptr<const SampleBuffer>& buffer)
   });
 }
 
+namespace {
+
+// Every session made, so that quitting can stop those still running.
+struct SessionRegistry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<CaptureSession>> sessions;
+
+  static SessionRegistry& shared() {
+    static core::NeverDestroyed<SessionRegistry> registry;
+    return *registry;
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<CaptureSession> CaptureSession::make() {
-  return std::make_shared<CaptureSession>();
+  auto session = std::make_shared<CaptureSession>();
+  SessionRegistry& registry = SessionRegistry::shared();
+  std::lock_guard lock(registry.mutex);
+  std::erase_if(registry.sessions, [](const auto& s) { return s.expired(); });
+  registry.sessions.push_back(session);
+  return session;
+}
+
+void CaptureSession::stopAllRunning() {
+  std::vector<std::shared_ptr<CaptureSession>> live;
+  {
+    SessionRegistry& registry = SessionRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    for (const auto& s : registry.sessions) {
+      if (auto session = s.lock()) live.push_back(std::move(session));
+    }
+  }
+  for (const auto& session : live) session->stopRunning();
 }
 
 CaptureSession::~CaptureSession() {

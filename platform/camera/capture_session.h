@@ -114,6 +114,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void startRunning();
   void stopRunning();
   bool isRunning() const;
+  // Stops every session of the process that is running, for an application about to quit.
+  static void stopAllRunning();
 
   // The newest frame of the running session (what a preview shows); none before the first.
   std::shared_ptr<const SampleBuffer> latestFrame() const;

@@ -422,7 +422,7 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
         },
-        kEndGrace);
+        endGrace());
     SystemAllocations pause;
     sys::AudioOutput::install(nullptr);
     SDL_StopTextInput();

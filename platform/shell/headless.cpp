@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settle.h"
 #include "platform/net/path_monitor.h"
+#include "platform/net/url_session.h"
 #include "platform/shell/runner.h"
 #include "platform/shell/script.h"
 #include "platform/views/application.h"
@@ -54,6 +57,16 @@ class HeadlessSession final : public Session {
   net::PathMonitor::TestingScope& network_;
 };
 
+// Lets the answers of transfers still running arrive, on the real clock, up to kTransferGrace.
+void letTransfersFinish(HeadlessSession& session) {
+  const double deadline = core::Clock::real().now() + kTransferGrace;
+  while (net::URLSession::tasksInProgress() > 0 && core::Clock::real().now() < deadline) {
+    session.advance(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  session.advance(0);
+}
+
 }  // namespace
 
 int runHeadless(const Options& options, Host& host, const ApplicationFactory& factory) {
@@ -76,11 +89,13 @@ int runHeadless(const Options& options, Host& host, const ApplicationFactory& fa
     if (std::optional<ScriptFailure> failure = runScript({line}, session)) {
       std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), failure->line,
                    failure->message.c_str());
-      endApplication([&](double s) { session.advance(s); }, kEndGrace);
+      letTransfersFinish(session);
+      endApplication([&](double s) { session.advance(s); }, endGrace());
       return 1;
     }
   }
-  endApplication([&](double s) { session.advance(s); }, kEndGrace);
+  letTransfersFinish(session);
+  endApplication([&](double s) { session.advance(s); }, endGrace());
   return 0;
 }
 

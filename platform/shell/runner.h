@@ -66,5 +66,11 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
 // runs the main loop), those still running then expire, and it terminates.
 void endApplication(const std::function<void(double)>& wait, double grace);
 inline constexpr double kEndGrace = 2.0;
+// The grace in force: kEndGrace unless shell::setEndGraceForTesting said otherwise.
+double endGrace();
+
+// A headless script's time is virtual, but transfers take real time: at its end the answers still
+// on their way get up to this many real seconds to arrive and be taken in.
+inline constexpr double kTransferGrace = 5.0;
 
 }  // namespace shell::detail

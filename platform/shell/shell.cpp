@@ -9,6 +9,7 @@
 #include <thread>
 #include <variant>
 
+#include "platform/camera/capture_session.h"
 #include "platform/camera/configuration.h"
 #include "platform/camera/device.h"
 #include "platform/core/dispatch_queue.h"
@@ -193,6 +194,14 @@ std::shared_ptr<HealthSheet> connectHealth(Host& host) {
   return sheet;
 }
 
+namespace {
+double gEndGraceForTesting = -1;
+}  // namespace
+
+double endGrace() {
+  return gEndGraceForTesting >= 0 ? gEndGraceForTesting : kEndGrace;
+}
+
 void endApplication(const std::function<void(double)>& wait, double grace) {
   views::Application& app = views::Application::shared();
   if (!app.isLaunched() || app.isTerminated()) return;
@@ -208,6 +217,10 @@ void endApplication(const std::function<void(double)>& wait, double grace) {
 }
 
 }  // namespace detail
+
+void setEndGraceForTesting(double seconds) {
+  detail::gEndGraceForTesting = seconds;
+}
 
 int run(int argc, char** argv, ApplicationFactory factory) {
   std::vector<std::string> args(argv, argv + argc);
@@ -238,6 +251,9 @@ int run(int argc, char** argv, ApplicationFactory factory) {
   int status = options->headless ? detail::runHeadless(*options, host, factory)
                                  : detail::runDesktop(*options, host, factory);
   healthSheet.reset();
+  // A measurement still running when the application quits ends here, so that no frame reaches
+  // it while the application's objects go.
+  camera::CaptureSession::stopAllRunning();
   // The application's objects go while the layers under them are still there.
   views::Application::resetShared();
   core::RunLoop::main().runPending();

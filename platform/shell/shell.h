@@ -28,4 +28,8 @@ using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDeleg
 // Everything else (and everything after "--") is left to the application: Host::arguments.
 int run(int argc, char** argv, ApplicationFactory factory);
 
+// Background tasks get 2 seconds when the application closes; tests of the desktop window, which
+// run on the real clock, shorten that. Negative restores the 2 seconds.
+void setEndGraceForTesting(double seconds);
+
 }  // namespace shell

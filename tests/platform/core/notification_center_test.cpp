@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -121,10 +120,13 @@ TEST(NotificationCenter, QueueObserversRunOnTheirQueueUnlessRemovedFirst) {
 
 TEST(NotificationCenter, ResetWaitsForACallRunningOnAnotherThread) {
   NotificationCenter center;
-  std::atomic<bool> entered{false}, release{false}, finished{false};
-  auto token = center.addObserver("n", nullptr, [&](const Notification&) {
+  ObserverToken token;
+  std::atomic<bool> entered{false}, finished{false};
+  token = center.addObserver("n", nullptr, [&](const Notification&) {
     entered = true;
-    while (!release) std::this_thread::yield();
+    // The observer leaves the list inside reset(), before reset() waits for this call, so the
+    // call goes on until reset() is under way.
+    while (token.isActive()) std::this_thread::yield();
     finished = true;
   });
   std::thread poster([&] { center.post("n"); });
@@ -133,9 +135,6 @@ TEST(NotificationCenter, ResetWaitsForACallRunningOnAnotherThread) {
     token.reset();
     EXPECT_TRUE(finished);
   });
-  // Give the remover a chance to block; correctness does not depend on how long this is.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  release = true;
   remover.join();
   poster.join();
 }

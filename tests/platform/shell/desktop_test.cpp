@@ -82,6 +82,19 @@ void wheel(Point at, float dy) {
   push(e);
 }
 
+// The window shows about 60 frames a second; the input comes one step a frame.
+constexpr double kStepInterval = 1.0 / 60;
+// Background tasks still running when the window closes expire after this instead of the
+// application's two seconds.
+constexpr double kShortEndGrace = 0.05;
+
+// Closes the window as soon as the background tasks may expire, for one test.
+class ShortEndGrace {
+ public:
+  ShortEndGrace() { setEndGraceForTesting(kShortEndGrace); }
+  ~ShortEndGrace() { setEndGraceForTesting(-1); }
+};
+
 void windowEvent(Uint8 what) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -95,7 +108,9 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
     GTEST_SKIP() << "needs a display (run by CTest under xvfb-run)";
   auto journal = std::make_shared<Journal>();
   std::shared_ptr<testing::TestApp> app;
-  // One step of input every fifth of a second, once the window is up.
+  ShortEndGrace grace;
+  // One step of input a frame, once the window is up.
+  const std::function<void()> rest = [] {};
   std::deque<std::function<void()>> steps = {
       [] {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {100, 122});
@@ -114,7 +129,13 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
       [] {
         wheel({200, 560}, -3);
       },
-      [] {},  // the wheel rests: its drag is let go
+      // The wheel rests (six frames, at least 0.1 s): its drag is let go.
+      rest,
+      rest,
+      rest,
+      rest,
+      rest,
+      rest,
       [] {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {40, 720});
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, {40, 720});
@@ -143,7 +164,7 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
     testing::declareTestScene(journal);
     host.setFingerHandler(
         [journal](bool on) { journal->push_back(on ? "finger on" : "finger off"); });
-    ticker = core::Timer::scheduled(0.2, true, [&](core::Timer& t) {
+    ticker = core::Timer::scheduled(kStepInterval, true, [&](core::Timer& t) {
       if (steps.empty()) {
         t.invalidate();
         return;
@@ -183,6 +204,7 @@ TEST(DesktopTest, AScriptRunsInTheWindowAndClosesItAtItsEnd) {
   std::ofstream(script) << "tap Press\nwait 0.2\nmark pressed once\nscreenshot "
                         << (dir / "shot.png").string() << "\nexpect-text Nowhere\nmark never\n";
   auto journal = std::make_shared<Journal>();
+  ShortEndGrace grace;
   std::string argv0 = "shell_tests", flag = "--script";
   char* argv[] = {argv0.data(), flag.data(), script.data()};
   ::testing::internal::CaptureStderr();
