@@ -1,5 +1,7 @@
 #include "ui/crash_record.h"
 
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,9 +46,15 @@ TEST(CrashRecord, EachRecordReplacesTheLastOne) {
 }
 
 TEST(CrashRecordDeathTest, InstalledHandlerRecordsAnUncaughtExceptionBeforeTheProgramEnds) {
-  // Forked, so the child writes into this test's data directory.
-  GTEST_FLAG_SET(death_test_style, "fast");
-  AppHome home;
+  // The child is a new process of its own: a forked copy of this one, whose other threads may
+  // hold the allocator's lock at the fork, can hang before it gets to crash.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start; its environment already names the data
+  // directory the parent reads the record from.
+  static constexpr const char* kChildMark = "TAV_CRASH_RECORD_CHILD";
+  std::optional<AppHome> home;
+  if (!std::getenv(kChildMark)) home.emplace();
+  const core::testing::ScopedEnv mark(kChildMark, "1");
   EXPECT_DEATH(
       {
         ZVCrashRecord::startRecord();
