@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/timer.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
@@ -109,36 +110,46 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
   auto journal = std::make_shared<Journal>();
   std::shared_ptr<testing::TestApp> app;
   ShortEndGrace grace;
-  // One step of input a frame, once the window is up.
-  const std::function<void()> rest = [] {};
-  std::deque<std::function<void()>> steps = {
+  // One step of input a frame, once the window is up. A step that answers false is tried again
+  // the next frame.
+  double wheelTurned = 0;
+  std::deque<std::function<bool()>> steps = {
       [] {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {100, 122});
+        return true;
       },
       [] {
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, {100, 122});
+        return true;
       },
-      [] { key(SDL_KEYDOWN, SDLK_SPACE); },  // no text field focused: the finger
-      [] { key(SDL_KEYUP, SDLK_SPACE); },
+      [] {
+        key(SDL_KEYDOWN, SDLK_SPACE);  // no text field focused: the finger
+        return true;
+      },
+      [] {
+        key(SDL_KEYUP, SDLK_SPACE);
+        return true;
+      },
       [] {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, {200, 400});
+        return true;
       },
       [] {
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, {200, 400});
+        return true;
       },
-      [] {
+      [&] {
         wheel({200, 560}, -3);
+        wheelTurned = core::Clock::real().now();
+        return true;
       },
-      // The wheel rests (six frames, at least 0.1 s): its drag is let go.
-      rest,
-      rest,
-      rest,
-      rest,
-      rest,
-      rest,
+      // The wheel rests a quarter of a second, on the real clock however late the frames come:
+      // its drag is let go.
+      [&] { return core::Clock::real().now() - wheelTurned >= 0.25; },
       [] {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {40, 720});
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, {40, 720});
+        return true;
       },
       [] {
         text("7");
@@ -147,13 +158,21 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
         text(" ");  // typed, not a finger, while the field has the keyboard
         text("2");
         key(SDL_KEYDOWN, SDLK_RETURN);
+        return true;
       },
-      [] { windowEvent(SDL_WINDOWEVENT_MINIMIZED); },
-      [] { windowEvent(SDL_WINDOWEVENT_RESTORED); },
+      [] {
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        return true;
+      },
+      [] {
+        windowEvent(SDL_WINDOWEVENT_RESTORED);
+        return true;
+      },
       [] {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         push(quit);
+        return true;
       },
   };
   std::shared_ptr<core::Timer> ticker;
@@ -169,9 +188,8 @@ TEST(DesktopTest, MouseKeysWheelAndWindowEventsReachTheApplication) {
         t.invalidate();
         return;
       }
-      auto step = std::move(steps.front());
+      if (!steps.front()()) return;
       steps.pop_front();
-      step();
       auto scene = Application::shared().connectedScenes();
       if (!scene.empty())
         if (auto ts = std::dynamic_pointer_cast<testing::TestScene>(scene.front()->delegate()))
