@@ -2,22 +2,61 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "app/key.h"
+#include "health/health_types.h"
 #include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/value.h"
+#include "platform/healthstore/error.h"
+#include "platform/healthstore/health_store.h"
+#include "platform/healthstore/objects.h"
+#include "platform/healthstore/query.h"
 
-// Why a health operation did not happen.
+// Why a health operation of the application did not happen. The history list shows the
+// descriptions to the user.
 enum class Tavrillon_HealthKitError_QX {
-  notConnected,  // the user has not connected health access
-  syncFailed,    // a sync pass could not finish
+  unavailable,
+  authorizationCancelled,
+  notConnected,
+  deleteFailed,
+  notOwned,
 };
+// The fixed English text of the error.
 const char* describe(Tavrillon_HealthKitError_QX error);
 
-using Tavrillon_HealthCompletion = std::function<void(std::optional<Tavrillon_HealthKitError_QX>)>;
+// A failed health operation: one of the application's own errors or the health store's, passed on
+// unchanged.
+class Tavrillon_HealthFailure_QX {
+ public:
+  Tavrillon_HealthFailure_QX(Tavrillon_HealthKitError_QX error) : error_(error) {}
+  Tavrillon_HealthFailure_QX(healthstore::Error error) : error_(std::move(error)) {}
+
+  std::string localizedDescription() const;
+  // The application's own error; none for the store's.
+  std::optional<Tavrillon_HealthKitError_QX> kitError() const;
+  const healthstore::Error* storeError() const { return std::get_if<healthstore::Error>(&error_); }
+
+  friend bool operator==(const Tavrillon_HealthFailure_QX&,
+                         const Tavrillon_HealthFailure_QX&) = default;
+  friend bool operator==(const Tavrillon_HealthFailure_QX& a, Tavrillon_HealthKitError_QX b) {
+    return a.kitError() == b;
+  }
+
+ private:
+  std::variant<Tavrillon_HealthKitError_QX, healthstore::Error> error_;
+};
+
+using Tavrillon_HealthCompletion = std::function<void(std::optional<Tavrillon_HealthFailure_QX>)>;
 
 class Tavrillon_HealthKitManager_QX;
 
@@ -27,12 +66,14 @@ class Tavrillon_HealthSyncCoordinator_QX
     : public std::enable_shared_from_this<Tavrillon_HealthSyncCoordinator_QX> {
  public:
   // One sync pass, run on the coordinator's queue.
-  using Pass = std::function<std::optional<Tavrillon_HealthKitError_QX>()>;
+  using Pass = std::function<std::optional<Tavrillon_HealthFailure_QX>()>;
 
   static constexpr const char* kQueueLabel = "com.tavrillon.healthkit.sync";
 
   explicit Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Tavrillon_HealthKitManager_QX> manager);
 
+  // Sets up watching the store; for now that is one sync.
+  void start();
   // Returns at once; the completion runs on the coordinator's queue.
   void sync(Tavrillon_HealthCompletion completion = nullptr);
 
@@ -54,31 +95,97 @@ class Tavrillon_HealthSyncCoordinator_QX
   std::uint64_t passes_ = 0;
 };
 
-// The process-wide health manager: the connected flag, the sync coordinator and the bookkeeping
-// after each sync.
+// The application's one gateway to the health store: the connection flag and the other health
+// keys of the standard defaults, the permission snapshot, the access request, syncs and the
+// bookkeeping of the application's own writes.
 class Tavrillon_HealthKitManager_QX
     : public std::enable_shared_from_this<Tavrillon_HealthKitManager_QX> {
  public:
+  using AuthorizationResult =
+      std::variant<Tavrillon_HealthAuthorizationSnapshot_QX, Tavrillon_HealthFailure_QX>;
+  using AuthorizationCompletion = std::function<void(AuthorizationResult)>;
+
+  static constexpr const char* kQueueLabel = "com.tavrillon.healthkit.manager";
+  static constexpr const char* connectedKey = Tavrillon_PlainKey::healthKitConnected.data();
+  static constexpr const char* lastSyncKey = "Tavrillon.HealthKit.lastSync";
+  static constexpr const char* pendingWritesKey = "Tavrillon.HealthKit.pendingWrites";
+  static constexpr const char* anchorPrefix = "Tavrillon.HealthKit.anchor.";
+  static constexpr const char* anchorVersionKey = "Tavrillon.HealthKit.anchorVersion";
+  static constexpr const char* importStartDateKey = "Tavrillon.HealthKit.importStartDate";
+  static constexpr const char* syncGenerationKey = "Tavrillon.HealthKit.syncGeneration";
+  static constexpr const char* appRecordPrefix = "Tavrillon.";
+  // Anchors written under another layout are dropped at start-up.
+  static constexpr std::int64_t kAnchorVersion = 3;
+
+  static const std::string& authorizationDidChangeNotification();
+  static const std::string& dataDidChangeNotification();
+
+  // Created on first use in the data directory of that moment; the initialiser runs then.
   static std::shared_ptr<Tavrillon_HealthKitManager_QX> shared();
+  // Tests: the next shared() starts afresh, as a new process would.
   static void resetShared();
+
+  // Use shared(); public only for make_shared.
+  Tavrillon_HealthKitManager_QX();
+  ~Tavrillon_HealthKitManager_QX();
+  Tavrillon_HealthKitManager_QX(const Tavrillon_HealthKitManager_QX&) = delete;
+  Tavrillon_HealthKitManager_QX& operator=(const Tavrillon_HealthKitManager_QX&) = delete;
 
   // "Tavrillon.HealthKit.connected" of the standard store.
   static bool isConnected();
 
+  healthstore::HealthStore& healthStore() { return *healthStore_; }
+  const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
   std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> coordinator();
 
-  // When connected, asks the coordinator and then finishes; otherwise answers not connected.
+  // The write permission of one kind; unknown for the kinds the application never writes.
+  Tavrillon_HealthPermissionResult_QX permission(Tavrillon_HealthDataType_QX type) const;
+  Tavrillon_HealthAuthorizationSnapshot_QX authorizationSnapshot() const;
+  // The completion runs on the caller's thread when the device keeps no health data, otherwise on
+  // the thread the store answers on.
+  void requestAuthorization(AuthorizationCompletion completion);
+
+  // When connected, asks the coordinator and then finishes; otherwise answers not connected at
+  // once.
   void sync(Tavrillon_HealthCompletion completion = nullptr);
   // Without an error the last-sync time becomes now; pending writes are scheduled in any case.
-  void finishSync(std::optional<Tavrillon_HealthKitError_QX> error);
-
+  void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   std::optional<core::Date> lastSyncDate() const;
+
+  std::optional<healthstore::QueryAnchor> loadAnchor(Tavrillon_HealthDataType_QX type) const;
+  // Stores nothing when the sync state was reset since `generation` was read.
+  void saveAnchor(const healthstore::QueryAnchor& anchor, Tavrillon_HealthDataType_QX type,
+                  std::int64_t generation);
+  void removeAnchor(Tavrillon_HealthDataType_QX type);
+  std::int64_t syncGeneration() const;
+  // Drops every anchor, moves the import start to six months ago and advances the generation.
+  void resetSyncState();
+  // The stored import start, created when missing.
+  core::Date importStartDate();
+  // The record identifier under the application's sync identifier prefix.
+  static std::optional<std::string> appRecordID(const healthstore::Object& object);
+
+  void schedulePendingWrites();
   std::uint64_t pendingWriteSchedules() const;
 
+  static std::string anchorKey(Tavrillon_HealthDataType_QX type);
+  // Six calendar months before now.
+  static core::Date sixMonthStart();
+
  private:
+  void handleAuthorizationResult(bool success, const std::optional<healthstore::Error>& error,
+                                 const AuthorizationCompletion& completion);
+  void flushPendingWrites();
+
+  std::unique_ptr<healthstore::HealthStore> healthStore_;
+  std::shared_ptr<core::DispatchQueue> queue_;
+
+  // Held across the generation check and an anchor's store, and across a reset's removals and
+  // its increment, so that an anchor read before a reset is never stored after it.
+  mutable std::mutex syncStateMutex_;
+
   mutable std::mutex mutex_;
   std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> coordinator_;
-  std::optional<core::Date> lastSync_;
   std::uint64_t writeSchedules_ = 0;
 };
 
