@@ -125,63 +125,77 @@ void fillObject(Statement& s, const Sample& sample) {
   }
 }
 
-bool isNumber(const Statement& s, int column) {
-  const int type = s.columnType(column);
-  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+using Cell = Statement::Cell;
+
+std::optional<std::string> textOf(const Cell& c) {
+  if (c.type != SQLITE_TEXT) return std::nullopt;
+  return std::string(c.bytes);
 }
 
-std::optional<std::string> textOf(const Statement& s, int column) {
-  if (s.columnType(column) != SQLITE_TEXT) return std::nullopt;
-  return s.text(column);
+std::optional<double> numberOf(const Cell& c) {
+  if (c.type != SQLITE_INTEGER && c.type != SQLITE_FLOAT) return std::nullopt;
+  return c.real;
 }
 
-std::optional<double> numberOf(const Statement& s, int column) {
-  if (!isNumber(s, column)) return std::nullopt;
-  return s.real(column);
-}
-
-// A row written by another hand may hold anything; a field of the wrong kind reads as absent, and
-// a row without its required fields is no sample.
-std::optional<Sample> sampleFromObject(const Statement& s) {
-  auto uuid = textOf(s, cUuid);
-  auto kindText = textOf(s, cDataType);
-  auto kind = kindText ? healthDataTypeFromRawValue(*kindText) : std::nullopt;
-  auto start = numberOf(s, cStartDate);
-  auto end = numberOf(s, cEndDate);
-  if (!uuid || !kind || !start || !end) return std::nullopt;
-  Sample sample;
-  sample.uuid = std::move(*uuid);
-  sample.dataType = *kind;
-  sample.value = numberOf(s, cValue);
-  sample.secondaryValue = numberOf(s, cSecondaryValue);
-  sample.unit = textOf(s, cUnit);
-  sample.startDate = core::Date{*start};
-  sample.endDate = core::Date{*end};
-  sample.sourceName = textOf(s, cSourceName);
-  sample.sourceBundleIdentifier = textOf(s, cSourceBundleIdentifier);
-  sample.sourceVersion = textOf(s, cSourceVersion);
-  sample.sourceProductType = textOf(s, cSourceProductType);
-  sample.deviceName = textOf(s, cDeviceName);
-  sample.deviceManufacturer = textOf(s, cDeviceManufacturer);
-  sample.deviceModel = textOf(s, cDeviceModel);
-  if (s.columnType(cMetadataData) == SQLITE_BLOB) sample.metadataData = s.blob(cMetadataData);
-  if (s.columnType(cSleepStage) == SQLITE_INTEGER) {
-    const std::int64_t stage = s.integer(cSleepStage);
-    if (stage >= std::numeric_limits<std::int32_t>::min() &&
-        stage <= std::numeric_limits<std::int32_t>::max()) {
-      sample.sleepStage = static_cast<std::int32_t>(stage);
+// Turns the rows of one read into samples. The rows of a read nearly always share their kind, so
+// its text is parsed once for as long as it repeats.
+class SampleReader {
+ public:
+  // A row written by another hand may hold anything; a field of the wrong kind reads as absent,
+  // and a row without its required fields is no sample.
+  std::optional<Sample> sampleFromObject(const Statement& s) {
+    Cell c[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i) c[i] = s.cell(i);
+    if (c[cUuid].type != SQLITE_TEXT || c[cDataType].type != SQLITE_TEXT) return std::nullopt;
+    if (!kind_ || c[cDataType].bytes != kindText_) {
+      kindText_ = c[cDataType].bytes;
+      kind_ = healthDataTypeFromRawValue(kindText_);
     }
-  } else if (s.columnType(cSleepStage) == SQLITE_FLOAT) {
-    const double stage = std::trunc(s.real(cSleepStage));
-    if (std::isfinite(stage) && stage >= std::numeric_limits<std::int32_t>::min() &&
-        stage <= std::numeric_limits<std::int32_t>::max()) {
-      sample.sleepStage = static_cast<std::int32_t>(stage);
+    auto start = numberOf(c[cStartDate]);
+    auto end = numberOf(c[cEndDate]);
+    if (!*kind_ || !start || !end) return std::nullopt;
+    Sample sample;
+    sample.uuid = std::string(c[cUuid].bytes);
+    sample.dataType = **kind_;
+    sample.value = numberOf(c[cValue]);
+    sample.secondaryValue = numberOf(c[cSecondaryValue]);
+    sample.unit = textOf(c[cUnit]);
+    sample.startDate = core::Date{*start};
+    sample.endDate = core::Date{*end};
+    sample.sourceName = textOf(c[cSourceName]);
+    sample.sourceBundleIdentifier = textOf(c[cSourceBundleIdentifier]);
+    sample.sourceVersion = textOf(c[cSourceVersion]);
+    sample.sourceProductType = textOf(c[cSourceProductType]);
+    sample.deviceName = textOf(c[cDeviceName]);
+    sample.deviceManufacturer = textOf(c[cDeviceManufacturer]);
+    sample.deviceModel = textOf(c[cDeviceModel]);
+    if (c[cMetadataData].type == SQLITE_BLOB) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(c[cMetadataData].bytes.data());
+      sample.metadataData = core::Data(bytes, bytes + c[cMetadataData].bytes.size());
     }
+    const Cell& stage = c[cSleepStage];
+    if (stage.type == SQLITE_INTEGER) {
+      if (stage.integer >= std::numeric_limits<std::int32_t>::min() &&
+          stage.integer <= std::numeric_limits<std::int32_t>::max()) {
+        sample.sleepStage = static_cast<std::int32_t>(stage.integer);
+      }
+    } else if (stage.type == SQLITE_FLOAT) {
+      const double whole = std::trunc(stage.real);
+      if (std::isfinite(whole) && whole >= std::numeric_limits<std::int32_t>::min() &&
+          whole <= std::numeric_limits<std::int32_t>::max()) {
+        sample.sleepStage = static_cast<std::int32_t>(whole);
+      }
+    }
+    sample.appRecordID = textOf(c[cAppRecordID]);
+    const auto deleted = numberOf(c[cDeleted]);
+    sample.deleted = deleted && *deleted != 0;
+    return sample;
   }
-  sample.appRecordID = textOf(s, cAppRecordID);
-  sample.deleted = isNumber(s, cDeleted) && s.real(cDeleted) != 0;
-  return sample;
-}
+
+ private:
+  std::string kindText_;
+  std::optional<std::optional<Tavrillon_HealthDataType_QX>> kind_;
+};
 
 std::string placeholders(std::size_t count) {
   std::string text;
@@ -453,8 +467,9 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
   Statement s(db_, text);
   s.bind(1, argument);
   std::vector<Sample> result;
+  SampleReader reader;
   while (s.step()) {
-    if (auto sample = sampleFromObject(s)) result.push_back(std::move(*sample));
+    if (auto sample = reader.sampleFromObject(s)) result.push_back(std::move(*sample));
   }
   if (s.failed()) return std::nullopt;
   return result;

@@ -120,6 +120,37 @@ int Statement::columnType(int column) const {
   return sqlite3_column_type(stmt_, column);
 }
 
+Statement::Cell Statement::cell(int column) const {
+  // The connections are opened without SQLite's own mutex and each is used by one thread at a
+  // time, so the column's value object may be read directly.
+  sqlite3_value* v = sqlite3_column_value(stmt_, column);
+  Cell c;
+  c.type = sqlite3_value_type(v);
+  switch (c.type) {
+    case SQLITE_INTEGER:
+      c.integer = sqlite3_value_int64(v);
+      c.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_FLOAT:
+      c.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_TEXT:
+      if (const auto* p = sqlite3_value_text(v)) {
+        c.bytes = {reinterpret_cast<const char*>(p),
+                   static_cast<std::size_t>(sqlite3_value_bytes(v))};
+      }
+      break;
+    case SQLITE_BLOB:
+      if (const void* p = sqlite3_value_blob(v)) {
+        c.bytes = {static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v))};
+      }
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
 int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeoutMs) {
   // Created with mode 0600 from the start: the umask is narrowed while SQLite makes the file.
   const mode_t old = ::umask(0077);

@@ -53,6 +53,18 @@ class Statement {
   // SQLite's storage class of the column's value (SQLITE_INTEGER ... SQLITE_NULL).
   int columnType(int column) const;
 
+  // A column's value as stored, fetched once: its storage class and, by that class, the number
+  // (integers are also given as a double, as real() gives them) or a view of the text's or the
+  // blob's bytes, valid until the next step. For reading many rows of many columns, where
+  // asking columnType(), then text() or blob(), costs three calls into SQLite per column.
+  struct Cell {
+    int type = 0;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+  };
+  Cell cell(int column) const;
+
  private:
   sqlite3_stmt* stmt_ = nullptr;
   bool failed_ = false;

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <ostream>
 #include <string>
@@ -265,6 +267,58 @@ TEST_F(HealthDataStoreTest, ReadsGoLatestFirstAndLeaveOutRowsThatAreNoSample) {
   const auto forRecord = store()->readSamplesForAppRecord("R");
   ASSERT_TRUE(forRecord);
   EXPECT_TRUE(forRecord->empty()) << "an empty read, not a failed one";
+}
+
+TEST_F(HealthDataStoreTest, PlantedFieldsOfAnotherStorageClassReadAsAbsentOrConverted) {
+  // What another hand may leave in the optional columns once the columns' affinities have had
+  // their say: each row's one odd field, and what the sample shows of it.
+  struct Case {
+    const char* uuid;
+    const char* column;
+    const char* stored;
+    std::function<void(const Sample&)> expect;
+  };
+  const Case cases[] = {
+      {"V", "value", "'many'", [](const Sample& s) { EXPECT_FALSE(s.value); }},
+      {"V2", "secondaryValue", "x'01'", [](const Sample& s) { EXPECT_FALSE(s.secondaryValue); }},
+      {"U", "unit", "5", [](const Sample& s) { EXPECT_EQ(s.unit, "5"); }},
+      {"N", "sourceName", "x'41'", [](const Sample& s) { EXPECT_FALSE(s.sourceName); }},
+      {"M", "metadataData", "'text'", [](const Sample& s) { EXPECT_FALSE(s.metadataData); }},
+      {"M0", "metadataData", "x''",
+       [](const Sample& s) { EXPECT_EQ(s.metadataData, core::Data{}); }},
+      {"S", "sleepStage", "2.9", [](const Sample& s) { EXPECT_EQ(s.sleepStage, 2); }},
+      {"S-", "sleepStage", "-2.9", [](const Sample& s) { EXPECT_EQ(s.sleepStage, -2); }},
+      {"SI", "sleepStage", "5000000000", [](const Sample& s) { EXPECT_FALSE(s.sleepStage); }},
+      {"SF", "sleepStage", "1e300", [](const Sample& s) { EXPECT_FALSE(s.sleepStage); }},
+      {"ST", "sleepStage", "'deep'", [](const Sample& s) { EXPECT_FALSE(s.sleepStage); }},
+      {"R", "appRecordID", "7", [](const Sample& s) { EXPECT_EQ(s.appRecordID, "7"); }},
+      {"D", "startDate", "1767225600",
+       [](const Sample& s) {
+         EXPECT_EQ(s.startDate.secondsSince1970, kStoreT0);  // an integer date is a date
+       }},
+  };
+  ASSERT_TRUE(store()->readSamples(Kind::sleep));  // the file and its table made
+  {
+    PlantedFile file(Store::storeURL());
+    for (const Case& c : cases) {
+      const bool date = std::string(c.column) == "startDate";
+      file.run(
+          std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, ") +
+          (date ? "" : std::string(c.column) + ", ") + "appRecordID) VALUES('" + c.uuid + "', '" +
+          std::string(rawValue(Kind::sleep)) + "', " + (date ? c.stored : "9e8") + ", 9e8" +
+          (date ? "" : std::string(", ") + c.stored) + ", 'P')");
+    }
+  }
+  const auto read = store()->samples(Kind::sleep);
+  ASSERT_EQ(read.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uuid);
+    const auto found =
+        std::find_if(read.begin(), read.end(), [&](const Sample& s) { return s.uuid == c.uuid; });
+    ASSERT_NE(found, read.end());
+    EXPECT_EQ(found->dataType, Kind::sleep);
+    c.expect(*found);
+  }
 }
 
 TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {
