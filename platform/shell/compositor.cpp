@@ -3,11 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
-#include <thread>
-
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/views/application.h"
@@ -72,23 +74,109 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 // One band of rows as raw deflate data that the next band's data can follow: every band but the
-// last ends on a full flush (byte-aligned, dictionary reset), the last with the final block.
-bool deflateBand(const unsigned char* data, std::size_t size, bool last, std::string& out) {
+// last ends on a full flush (byte-aligned, dictionary reset), the last with the final block. The
+// buffer keeps its size between calls; `used` is how much of it holds the data.
+bool deflateBand(const unsigned char* data, std::size_t size, bool last,
+                 std::vector<unsigned char>& out, std::size_t& used) {
   z_stream z{};
   // Level 1 without row filters: screens are mostly flat colour, which the fastest deflate
   // already packs well; filtering would cost more time than it saves bytes.
   if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(size)) + 16;
+  if (out.size() < bound) out.resize(bound);
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(size);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
   int rc = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
   bool ok = last ? rc == Z_STREAM_END : rc == Z_OK;
-  out.resize(out.size() - z.avail_out);
+  used = out.size() - z.avail_out;
   deflateEnd(&z);
   return ok && z.avail_in == 0;
 }
+
+// What one screenshot after another reuses: the rows as PNG wants them, each band's compressed
+// data and the helper threads that convert and compress the bands side by side. A script takes
+// many screenshots, and fresh pages for megabytes of rows and a thread started per band cost
+// more than the compression itself.
+class ScreenshotWorkshop {
+ public:
+  static ScreenshotWorkshop& shared() {
+    static ScreenshotWorkshop workshop;
+    return workshop;
+  }
+
+  ~ScreenshotWorkshop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+
+  // One screenshot at a time; the caller holds this while it uses the buffers.
+  std::mutex& inUse() { return inUse_; }
+  std::vector<unsigned char> raw;
+  std::vector<std::vector<unsigned char>> packed;
+
+  // Runs work(0) ... work(bands - 1), on the caller and the helpers, and returns when all ran.
+  void run(int bands, const std::function<void(int)>& work) {
+    {
+      std::lock_guard lock(mutex_);
+      while (static_cast<int>(helpers_.size()) < bands - 1) {
+        helpers_.emplace_back([this] { helperLoop(); });
+      }
+      work_ = &work;
+      bands_ = bands;
+      next_ = 0;
+      unfinished_ = bands;
+    }
+    wake_.notify_all();
+    workOnBands();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return unfinished_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  ScreenshotWorkshop() = default;
+
+  // Takes bands until none is left.
+  void workOnBands() {
+    std::unique_lock lock(mutex_);
+    while (work_ && next_ < bands_) {
+      const int band = next_++;
+      const std::function<void(int)>& work = *work_;
+      lock.unlock();
+      work(band);
+      lock.lock();
+      if (--unfinished_ == 0) done_.notify_all();
+    }
+  }
+
+  void helperLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || (work_ && next_ < bands_); });
+      if (stopping_) return;
+      lock.unlock();
+      workOnBands();
+      lock.lock();
+    }
+  }
+
+  std::mutex inUse_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::vector<std::thread> helpers_;
+  const std::function<void(int)>* work_ = nullptr;
+  int bands_ = 0;
+  int next_ = 0;
+  int unfinished_ = 0;
+  bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -104,8 +192,12 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   // Scanlines as PNG wants them: a filter byte (none), then RGB. Cairo's pixels are
   // native-endian 32-bit ARGB; the screen is composed over black, so they are opaque and need
   // no un-premultiplying.
+  ScreenshotWorkshop& workshop = ScreenshotWorkshop::shared();
+  std::lock_guard inUse(workshop.inUse());
   const std::size_t line = 1 + static_cast<std::size_t>(w) * 3;
-  std::vector<unsigned char> raw(line * static_cast<std::size_t>(h));
+  std::vector<unsigned char>& raw = workshop.raw;
+  if (raw.size() < line * static_cast<std::size_t>(h))
+    raw.resize(line * static_cast<std::size_t>(h));
   auto convert = [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const auto* src = reinterpret_cast<const std::uint32_t*>(
@@ -124,30 +216,29 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   // Bands of rows are converted and compressed side by side; their streams join into one.
   int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   bands = std::max(1, std::min(bands, h / 64));
-  std::vector<std::string> packed(static_cast<std::size_t>(bands));
+  std::vector<std::vector<unsigned char>>& packed = workshop.packed;
+  if (packed.size() < static_cast<std::size_t>(bands))
+    packed.resize(static_cast<std::size_t>(bands));
+  std::vector<std::size_t> used(static_cast<std::size_t>(bands));
   std::vector<uLong> sums(static_cast<std::size_t>(bands));
   std::vector<char> ok(static_cast<std::size_t>(bands), 0);
-  auto work = [&](int band) {
+  workshop.run(bands, [&](int band) {
     int y0 = h * band / bands, y1 = h * (band + 1) / bands;
     convert(y0, y1);
     const unsigned char* start = raw.data() + static_cast<std::size_t>(y0) * line;
     std::size_t size = static_cast<std::size_t>(y1 - y0) * line;
     auto i = static_cast<std::size_t>(band);
     sums[i] = adler32(1, start, static_cast<uInt>(size));
-    ok[i] = deflateBand(start, size, band == bands - 1, packed[i]) ? 1 : 0;
-  };
-  std::vector<std::thread> helpers;
-  for (int band = 1; band < bands; ++band) helpers.emplace_back(work, band);
-  work(0);
-  for (auto& t : helpers) t.join();
+    ok[i] = deflateBand(start, size, band == bands - 1, packed[i], used[i]) ? 1 : 0;
+  });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
 
   std::string stream;
   stream += '\x78';  // deflate, 32 KB window
   stream += '\x01';  // fastest compression, no dictionary (0x7801 is a multiple of 31)
   uLong sum = sums[0];
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    stream += packed[i];
+  for (std::size_t i = 0; i < static_cast<std::size_t>(bands); ++i) {
+    stream.append(reinterpret_cast<const char*>(packed[i].data()), used[i]);
     if (i > 0) {
       int y0 = h * static_cast<int>(i) / bands, y1 = h * static_cast<int>(i + 1) / bands;
       sum = adler32_combine(sum, sums[i],
