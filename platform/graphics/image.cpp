@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -214,9 +215,34 @@ ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {
   return img;
 }
 
+ImageRef Image::deferred(int pixelWidth, int pixelHeight, double scale,
+                         std::function<void(cairo_surface_t*)> paint) {
+  if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 8192 || pixelHeight > 8192 || !paint)
+    return nullptr;
+  auto img = std::make_shared<Image>(PassKey{});
+  img->paint_ = std::move(paint);
+  img->deferredWidth_ = pixelWidth;
+  img->deferredHeight_ = pixelHeight;
+  img->scale_ = scale > 0 ? scale : 1;
+  img->size_ = {pixelWidth / img->scale_, pixelHeight / img->scale_};
+  return img;
+}
+
+cairo_surface_t* Image::bitmap() const {
+  if (paint_) {
+    bitmap_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, deferredWidth_, deferredHeight_);
+    cairo_surface_flush(bitmap_);
+    // Taken out first: the painter holds what it draws from, which may hold this image.
+    auto paint = std::exchange(paint_, nullptr);
+    paint(bitmap_);
+    cairo_surface_mark_dirty(bitmap_);
+  }
+  return bitmap_;
+}
+
 ImageRef Image::withTintColor(const Color& color) const {
   auto img = std::make_shared<Image>(PassKey{});
-  if (bitmap_ != nullptr) img->bitmap_ = cairo_surface_reference(bitmap_);
+  if (bitmap() != nullptr) img->bitmap_ = cairo_surface_reference(bitmap_);
   img->svg_ = svg_;
   img->size_ = size_;
   img->scale_ = scale_;
@@ -227,7 +253,7 @@ ImageRef Image::withTintColor(const Color& color) const {
 
 ImageRef Image::withRenderingMode(RenderingMode mode) const {
   auto img = std::make_shared<Image>(PassKey{});
-  if (bitmap_ != nullptr) img->bitmap_ = cairo_surface_reference(bitmap_);
+  if (bitmap() != nullptr) img->bitmap_ = cairo_surface_reference(bitmap_);
   img->svg_ = svg_;
   img->size_ = size_;
   img->scale_ = scale_;
@@ -267,7 +293,8 @@ void Image::draw(cairo_t* cr, const Rect& rect, double alpha,
     sw = rasterW_;
     sh = rasterH_;
   } else {
-    src = bitmap_;
+    src = bitmap();
+    if (src == nullptr) return;
     sw = cairo_image_surface_get_width(src);
     sh = cairo_image_surface_get_height(src);
   }

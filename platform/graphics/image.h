@@ -33,6 +33,12 @@ class Image : public std::enable_shared_from_this<Image> {
   static ImageRef withColor(const Color& color, Size size = {1, 1});
   // A copy of a Cairo surface (ARGB32) at a scale.
   static ImageRef fromSurface(cairo_surface_t* surface, double scale);
+  // A bitmap of `pixelWidth` x `pixelHeight` at a scale whose pixels `paint` draws into a fresh
+  // (transparent) ARGB32 surface the first time anything needs them: an image that is replaced
+  // before it is ever drawn, as most frames of an animation nobody looks at are, costs nothing.
+  // Null for an empty or oversized bitmap.
+  static ImageRef deferred(int pixelWidth, int pixelHeight, double scale,
+                           std::function<void(cairo_surface_t*)> paint);
 
   // Where named() looks; the first directory wins. Without any, the main bundle's assets folder.
   // Setting (even to the same list) forgets what was indexed and loaded.
@@ -60,8 +66,12 @@ class Image : public std::enable_shared_from_this<Image> {
 
  private:
   cairo_surface_t* rasterFor(cairo_t* cr, const Rect& rect) const;
+  // The bitmap, painted first if it was deferred.
+  cairo_surface_t* bitmap() const;
 
-  cairo_surface_t* bitmap_ = nullptr;  // owned
+  mutable cairo_surface_t* bitmap_ = nullptr;  // owned
+  mutable std::function<void(cairo_surface_t*)> paint_;
+  int deferredWidth_ = 0, deferredHeight_ = 0;
   std::shared_ptr<struct SvgDocument> svg_;
   Size size_;
   double scale_ = 1;

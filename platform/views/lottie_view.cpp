@@ -77,21 +77,26 @@ int LottieAnimation::frameAt(double progress) const {
 }
 
 ImageRef LottieAnimation::render(int frame, Size pixels, double scale, bool keepAspect) const {
-  int w = static_cast<int>(std::lround(pixels.width));
-  int h = static_cast<int>(std::lround(pixels.height));
+  const int w = static_cast<int>(std::lround(pixels.width));
+  const int h = static_cast<int>(std::lround(pixels.height));
+  const auto frameIndex = static_cast<std::size_t>(std::clamp(frame, 0, std::max(0, frames_ - 1)));
+  // Drawn when first shown: a playing view asks for every frame, a headless run shows few. The
+  // image holds the animation it draws from.
+  std::shared_ptr<const LottieAnimation> self = weak_from_this().lock();
+  auto paint = [self, animation = animation_.get(), frameIndex, keepAspect](cairo_surface_t* s) {
+    // Both use premultiplied 32-bit ARGB in native byte order.
+    rlottie::Surface target(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
+                            static_cast<std::size_t>(cairo_image_surface_get_width(s)),
+                            static_cast<std::size_t>(cairo_image_surface_get_height(s)),
+                            static_cast<std::size_t>(cairo_image_surface_get_stride(s)));
+    animation->renderSync(frameIndex, target, keepAspect);
+  };
+  if (self) return Image::deferred(w, h, scale, std::move(paint));
+  // One that no shared pointer owns may be gone before its frame is drawn: drawn now.
   if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
   cairo_surface_flush(surface);
-  // Both use premultiplied 32-bit ARGB in native byte order.
-  rlottie::Surface target(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
-                          static_cast<std::size_t>(w), static_cast<std::size_t>(h),
-                          static_cast<std::size_t>(cairo_image_surface_get_stride(surface)));
-  animation_->renderSync(static_cast<std::size_t>(std::clamp(frame, 0, std::max(0, frames_ - 1))),
-                         target, keepAspect);
+  paint(surface);
   cairo_surface_mark_dirty(surface);
   ImageRef image = Image::fromSurface(surface, scale);
   cairo_surface_destroy(surface);

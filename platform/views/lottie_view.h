@@ -16,7 +16,7 @@ class Animation;
 namespace views {
 
 // A parsed vector animation (Lottie JSON), shared by every view that plays it.
-class LottieAnimation {
+class LottieAnimation : public std::enable_shared_from_this<LottieAnimation> {
  public:
   // "<name>.json" from the bundle, parsed once and kept for later views; null when the file is
   // missing or cannot be read as an animation.

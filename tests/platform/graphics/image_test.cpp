@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphics_context.h"
@@ -57,6 +58,47 @@ TEST_F(ImageTest, TintPaintsOnlyWhereTheImageHasInk) {
   cairo_destroy(cr);
   EXPECT_EQ(out.colorAt({6, 12}), Color::blue());    // the ink, recoloured
   EXPECT_EQ(out.colorAt({18, 12}), Color::white());  // no ink, untouched
+}
+
+TEST(DeferredImageTest, PaintsOnceWhenFirstNeededAndNeverWhenNotDrawn) {
+  int painted = 0;
+  auto paintLeftHalfRed = [&painted](cairo_surface_t* s) {
+    ++painted;
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(s) / 2.0,
+                    cairo_image_surface_get_height(s));
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  };
+  ImageRef unseen = Image::deferred(8, 4, 2, paintLeftHalfRed);
+  ASSERT_TRUE(unseen);
+  EXPECT_EQ(unseen->size(), (Size{4, 2}));
+  unseen.reset();
+  EXPECT_EQ(painted, 0) << "an image nobody drew was painted";
+
+  ImageRef image = Image::deferred(8, 4, 2, paintLeftHalfRed);
+  Bitmap out({4, 2}, 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    out.clear(Color::white());
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_scale(cr, 2, 2);
+    image->draw(cr, {0, 0, 4, 2});
+    cairo_destroy(cr);
+  }
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(out.colorAt({0.5, 1}), Color::red());
+  EXPECT_EQ(out.colorAt({3.5, 1}), Color::white());  // the unpainted half stays transparent
+  // A tinted copy of one not drawn yet has its pixels too.
+  ImageRef tinted = Image::deferred(8, 4, 2, paintLeftHalfRed)->withTintColor(Color::blue());
+  cairo_t* cr = cairo_create(out.surface());
+  cairo_scale(cr, 2, 2);
+  tinted->draw(cr, {0, 0, 4, 2});
+  cairo_destroy(cr);
+  EXPECT_EQ(out.colorAt({0.5, 1}), Color::blue());
+
+  for (auto [w, h] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{9000, 4}})
+    EXPECT_FALSE(Image::deferred(w, h, 1, paintLeftHalfRed)) << w << "x" << h;
 }
 
 TEST(BitmapTest, ColourImagesAndPixelReads) {
