@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/views/application.h"
@@ -73,27 +75,47 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
   putU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// One band of rows as raw deflate data that the next band's data can follow: every band but the
-// last ends on a full flush (byte-aligned, dictionary reset), the last with the final block. The
-// buffer keeps its size between calls; `used` is how much of it holds the data.
-bool deflateBand(const unsigned char* data, std::size_t size, bool last,
-                 std::vector<unsigned char>& out, std::size_t& used) {
-  z_stream z{};
-  // Level 1 without row filters: screens are mostly flat colour, which the fastest deflate
-  // already packs well; filtering would cost more time than it saves bytes.
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  const std::size_t bound = deflateBound(&z, static_cast<uLong>(size)) + 16;
-  if (out.size() < bound) out.resize(bound);
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-  bool ok = last ? rc == Z_STREAM_END : rc == Z_OK;
-  used = out.size() - z.avail_out;
-  deflateEnd(&z);
-  return ok && z.avail_in == 0;
-}
+// One band's compressor and its output, kept from one screenshot to the next: a deflate stream
+// holds a quarter of a megabyte of tables, which fresh for every band of every screenshot cost
+// more in new pages than the compression of a flat screen.
+class BandPacker {
+ public:
+  BandPacker() {
+    // Level 1 without row filters: screens are mostly flat colour, which the fastest deflate
+    // already packs well; filtering would cost more time than it saves bytes.
+    ready_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~BandPacker() {
+    if (ready_) deflateEnd(&z_);
+  }
+  BandPacker(const BandPacker&) = delete;
+  BandPacker& operator=(const BandPacker&) = delete;
+
+  // The band as raw deflate data that the next band's data can follow: every band but the last
+  // ends on a full flush (byte-aligned, dictionary reset), the last with the final block.
+  bool pack(const unsigned char* data, std::size_t size, bool last) {
+    used_ = 0;
+    if (!ready_ || deflateReset(&z_) != Z_OK) return false;
+    const std::size_t bound = deflateBound(&z_, static_cast<uLong>(size)) + 16;
+    if (out_.size() < bound) out_.resize(bound);
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(size);
+    z_.next_out = out_.data();
+    z_.avail_out = static_cast<uInt>(out_.size());
+    const int rc = deflate(&z_, last ? Z_FINISH : Z_FULL_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK;
+    used_ = out_.size() - z_.avail_out;
+    return ok && z_.avail_in == 0;
+  }
+  const unsigned char* data() const { return out_.data(); }
+  std::size_t size() const { return used_; }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  std::vector<unsigned char> out_;
+  std::size_t used_ = 0;
+};
 
 // What one screenshot after another reuses: the rows as PNG wants them, each band's compressed
 // data and the helper threads that convert and compress the bands side by side. A script takes
@@ -118,7 +140,7 @@ class ScreenshotWorkshop {
   // One screenshot at a time; the caller holds this while it uses the buffers.
   std::mutex& inUse() { return inUse_; }
   std::vector<unsigned char> raw;
-  std::vector<std::vector<unsigned char>> packed;
+  std::vector<std::unique_ptr<BandPacker>> packers;
 
   // Runs work(0) ... work(bands - 1), on the caller and the helpers, and returns when all ran.
   void run(int bands, const std::function<void(int)>& work) {
@@ -216,52 +238,73 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   // Bands of rows are converted and compressed side by side; their streams join into one.
   int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   bands = std::max(1, std::min(bands, h / 64));
-  std::vector<std::vector<unsigned char>>& packed = workshop.packed;
-  if (packed.size() < static_cast<std::size_t>(bands))
-    packed.resize(static_cast<std::size_t>(bands));
-  std::vector<std::size_t> used(static_cast<std::size_t>(bands));
+  std::vector<std::unique_ptr<BandPacker>>& packers = workshop.packers;
+  while (packers.size() < static_cast<std::size_t>(bands))
+    packers.push_back(std::make_unique<BandPacker>());
   std::vector<uLong> sums(static_cast<std::size_t>(bands));
   std::vector<char> ok(static_cast<std::size_t>(bands), 0);
+  auto rowsOf = [&](std::size_t band) {
+    const int y0 = h * static_cast<int>(band) / bands;
+    const int y1 = h * static_cast<int>(band + 1) / bands;
+    return std::pair{y0, y1};
+  };
   workshop.run(bands, [&](int band) {
-    int y0 = h * band / bands, y1 = h * (band + 1) / bands;
+    const auto i = static_cast<std::size_t>(band);
+    const auto [y0, y1] = rowsOf(i);
     convert(y0, y1);
     const unsigned char* start = raw.data() + static_cast<std::size_t>(y0) * line;
     std::size_t size = static_cast<std::size_t>(y1 - y0) * line;
-    auto i = static_cast<std::size_t>(band);
     sums[i] = adler32(1, start, static_cast<uInt>(size));
-    ok[i] = deflateBand(start, size, band == bands - 1, packed[i], used[i]) ? 1 : 0;
+    ok[i] = packers[i]->pack(start, size, band == bands - 1) ? 1 : 0;
   });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
 
-  std::string stream;
-  stream += '\x78';  // deflate, 32 KB window
-  stream += '\x01';  // fastest compression, no dictionary (0x7801 is a multiple of 31)
+  // The zlib stream round the bands' data: its header, and the checksum of all the rows.
+  const std::string head("\x78\x01", 2);  // deflate, 32 KB window, fastest (a multiple of 31)
   uLong sum = sums[0];
+  std::size_t deflated = 0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(bands); ++i) {
-    stream.append(reinterpret_cast<const char*>(packed[i].data()), used[i]);
+    deflated += packers[i]->size();
     if (i > 0) {
-      int y0 = h * static_cast<int>(i) / bands, y1 = h * static_cast<int>(i + 1) / bands;
+      const auto [y0, y1] = rowsOf(i);
       sum = adler32_combine(sum, sums[i],
                             static_cast<z_off_t>(static_cast<std::size_t>(y1 - y0) * line));
     }
   }
-  putU32(stream, static_cast<std::uint32_t>(sum));
+  std::string tail;
+  putU32(tail, static_cast<std::uint32_t>(sum));
 
-  std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   putU32(header, static_cast<std::uint32_t>(w));
   putU32(header, static_cast<std::uint32_t>(h));
   header += '\x08';        // 8 bits a sample
   header += '\x02';        // RGB
   header.append(3, '\0');  // deflate, adaptive filtering, no interlace
-  putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", stream);
-  putChunk(png, "IEND", std::string());
+  std::string start("\x89PNG\r\n\x1a\n", 8);
+  putChunk(start, "IHDR", header);
+  // The image data chunk is written in place from the bands' buffers, its checksum taken as it
+  // goes, rather than gathered into one more copy of it.
+  putU32(start, static_cast<std::uint32_t>(head.size() + deflated + tail.size()));
+  start += "IDAT";
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(head.data()), static_cast<uInt>(head.size()));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(bands); ++i)
+    crc = crc32(crc, packers[i]->data(), static_cast<uInt>(packers[i]->size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size()));
+  putU32(tail, static_cast<std::uint32_t>(crc));
+  std::string end;
+  putChunk(end, "IEND", std::string());
 
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) return false;
-  if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) return false;
-  return std::fflush(file.get()) == 0;
+  auto put = [&](const void* data, std::size_t size) {
+    return std::fwrite(data, 1, size, file.get()) == size;
+  };
+  bool written = put(start.data(), start.size()) && put(head.data(), head.size());
+  for (std::size_t i = 0; written && i < static_cast<std::size_t>(bands); ++i)
+    written = put(packers[i]->data(), packers[i]->size());
+  written = written && put(tail.data(), tail.size()) && put(end.data(), end.size());
+  return written && std::fflush(file.get()) == 0;
 }
 
 }  // namespace shell

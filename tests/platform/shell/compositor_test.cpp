@@ -65,24 +65,30 @@ TEST_F(CompositorTest, TheScreenshotFileHoldsExactlyThePixels) {
   auto banner = coloured({0, 0, 402, 100}, Color::rgb255(250, 128, 1));
   main->makeKeyAndVisible();
   banner->makeKeyAndVisible();
+  // One screenshot after another, of other sizes, as a script takes them: what the writer keeps
+  // from one to the next must not leak into the next.
   Compositor compositor;
-  const gfx::Bitmap& shot = compositor.render(3);
-  auto path = std::filesystem::temp_directory_path() /
-              ("compositor_" + std::to_string(::getpid()) + ".png");
-  ASSERT_TRUE(writeScreenshot(shot, path.string()));
-  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(read), 1206);
-  EXPECT_EQ(cairo_image_surface_get_height(read), 2622);
-  // Every band of rows the writer packs separately comes back: check a row of each eighth.
-  int stride = cairo_image_surface_get_stride(read);
-  const unsigned char* data = cairo_image_surface_get_data(read);
-  for (int y = 0; y < 2622; y += 327) {
-    auto px = reinterpret_cast<const std::uint32_t*>(data + y * stride)[600] & 0xFFFFFF;
-    EXPECT_EQ(px, y < 300 ? 0xFA8001u : 0x0C2238u) << "row " << y;
+  for (int scale : {3, 1, 2}) {
+    SCOPED_TRACE(scale);
+    const gfx::Bitmap& shot = compositor.render(scale);
+    auto path = std::filesystem::temp_directory_path() /
+                ("compositor_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(writeScreenshot(shot, path.string()));
+    cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(read), 402 * scale);
+    EXPECT_EQ(cairo_image_surface_get_height(read), 874 * scale);
+    // Every band of rows the writer packs separately comes back: check a row of each eighth.
+    int stride = cairo_image_surface_get_stride(read);
+    const unsigned char* data = cairo_image_surface_get_data(read);
+    for (int y = 0; y < 874 * scale; y += 109 * scale) {
+      auto px = reinterpret_cast<const std::uint32_t*>(data + y * stride)[200 * scale] & 0xFFFFFF;
+      EXPECT_EQ(px, y < 100 * scale ? 0xFA8001u : 0x0C2238u) << "row " << y;
+    }
+    cairo_surface_destroy(read);
+    std::filesystem::remove(path);
   }
-  cairo_surface_destroy(read);
-  std::filesystem::remove(path);
+  const gfx::Bitmap& shot = compositor.bitmap();
   EXPECT_FALSE(writeScreenshot(shot, "/proc/no/such/dir/x.png"));
 }
 
