@@ -71,7 +71,7 @@ std::shared_ptr<Tavrillon_All_QX> Tavrillon_All_QX::shared() {
   return state;
 }
 
-void Tavrillon_All_QX::resetSharedForTesting() {
+void Tavrillon_All_QX::resetShared() {
   auto dropped = sharedHolder().reset();
   setRatingPromptRoutes({});
   if (dropped && dropped->qxs_launchAnimationVC) dropped->qxs_launchAnimationVC->stopAnimation();

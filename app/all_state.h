@@ -23,8 +23,12 @@ class Tavrillon_All_QX : public std::enable_shared_from_this<Tavrillon_All_QX> {
  public:
   // Made on first use; it then routes the rating prompt to window 0 and to the feedback screen.
   static std::shared_ptr<Tavrillon_All_QX> shared();
-  // Drops the shared instance (tests); the next shared() makes a new one.
-  static void resetSharedForTesting();
+  // Drops the shared instance; the next shared() makes a new one. The program drops it before it
+  // exits, so that its windows and screens (and the cameras they hold) go while the platform
+  // layers are still there, not among the static objects at exit.
+  static void resetShared();
+  // The same, for tests.
+  static void resetSharedForTesting() { resetShared(); }
 
   Tavrillon_All_QX() = default;
   virtual ~Tavrillon_All_QX() = default;

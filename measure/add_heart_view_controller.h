@@ -1,21 +1,176 @@
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "app/titled_page.h"
+#include "app/base_view_controller.h"
+#include "engine/capture/heart_rate_facade.h"
+#include "measure/camera_permission_view.h"
+#include "measure/heart_model.h"
+#include "measure/random_source.h"
+#include "platform/core/date.h"
+#include "platform/core/notification_center.h"
+#include "platform/core/timer.h"
+#include "platform/system/audio_player.h"
+#include "platform/views/animation.h"
+#include "platform/views/button.h"
+#include "platform/views/image_view.h"
+#include "platform/views/label.h"
+#include "platform/views/lottie_view.h"
+#include "platform/views/shape_layer.h"
 
-// The camera measuring screen. For now it only says where the measurement will take place;
-// `qxs_source` names where the measurement was started.
-class Tavrillon_AddHeartViewController : public Tavrillon_TitledViewController {
+// The camera measuring screen: asks for camera access, drives the heart-rate engine facade,
+// shows the camera picture in a round frame with a progress ring, rotates health tips, plays a
+// looping sound with a haptic tick while a finger covers the lens, runs its own display
+// countdown on the engine's stable readings and, once the final result has come and the
+// countdown has run out, stops the engine and asks how the user was measured. Openers set the
+// inputs after creation and push it animated. Main thread only.
+class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
+                                         public engine::HeartRateDelegate {
  public:
+  Tavrillon_AddHeartViewController();
+  ~Tavrillon_AddHeartViewController() override;
   const char* className() const override { return "Tavrillon_AddHeartViewController"; }
 
-  std::string qxs_source = "home";
+  // ---- life cycle ----
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void qxs_app_enter_background() override;
+  void qxs_app_enter_foreground() override;
+  // Did become active and will resign active: the screen's brightness for the front camera.
+  void qxs_appForegrounded();
+  void qxs_appBackgrounded();
+  // The torch on, 0.5 s after every start of the engine.
+  void openLight();
 
- protected:
-  const char* pageTitle() const override { return "Heart Rate"; }
-  const char* pageText() const override {
-    return "Cover the rear camera and its flash with your fingertip. The measurement will take "
-           "place here.";
-  }
+  // ---- the screen's own steps ----
+  virtual void setupUI();
+  virtual void checkCameraPermission();
+  virtual void qxs_addHeart_Music();
+  virtual void qxs_myTip_ToChange_action();
+  // The status question after a measurement. Not built here: the screen stays in the asking
+  // state (capture stopped, ring full, sound paused) until the user leaves.
+  virtual void showStatusAlert() {}
+  virtual void saveAndContinue() {}
+  virtual void qxs_mp3BtnClick();
+  void startEngine();
+  void configurePreview(const std::shared_ptr<camera::VideoPreviewLayer>& preview);
+  void showCameraPermissionView();
+
+  // ---- the measuring cycle ----
+  void qxs_heartRate_FingerOn(bool finger) override;
+  void qxs_heartRate_didUpdateWithResult(const std::string& result) override;
+  void qxs_heartRate_didFinishWithResult(
+      const std::shared_ptr<engine::Tavrillon_HeartRateKit_Result>& result) override;
+  void showMeasuringViews(bool show);
+  void playMeasuringFeedback();
+  void progressUpdate();
+  void finishingTick();
+  void stopMeasuring();
+
+  // ---- inputs ----
+  std::string qxs_source = "home";
+  bool qxs_isFrist = false;
+  bool qxs_heartScore = false;
+  std::shared_ptr<Tavrillon_HeartModel_QX> qxs_myHeartModel =
+      std::make_shared<Tavrillon_HeartModel_QX>();
+
+  // ---- state ----
+  bool qxs_reportMeasuring = false;
+  double originalBrightness = 0.5;
+  static const std::array<const char*, 10> tips;
+  core::Date qxs_lastDate;
+  int qxs_lastValue = 0;
+  std::shared_ptr<views::View> qxs_guide_BottomView;
+  std::shared_ptr<views::Label> qxs_guideLabel;
+  std::shared_ptr<views::LottieView> qxs_guide_animationView;
+  int qxs_circle_progressType = 0;
+  double qxs_circle_progress = 0;
+  double qxs_circle_progressEnd = 0;
+  std::optional<core::Date> qxs_startDate;
+  std::shared_ptr<core::Timer> qxs_myTipTimer;
+  std::vector<std::string> qxs_myTips;
+  std::shared_ptr<engine::Tavrillon_HeartRate_Business> qxs_businessManager;
+  std::shared_ptr<sys::AudioPlayer> qxs_audioPlayer;
+  std::shared_ptr<views::Button> qxs_mp3Btn;
+  std::shared_ptr<engine::Tavrillon_HeartRateKit_Result> qxs_result;
+  std::shared_ptr<views::View> qxs_topView;
+  std::shared_ptr<views::View> qxs_ShowBackgroundView;
+  std::shared_ptr<views::ShapeLayer> qxs_preview_shapeLayer = views::ShapeLayer::make();
+  std::shared_ptr<views::ShapeLayer> qxs_preview_shapeLayer_back = views::ShapeLayer::make();
+  bool qxs_measure_isResult_testing = false;
+  double qxs_measure_test_ducationTime = 10.0;
+  bool qxs_measure_isTesting = false;
+  bool qxs_measure_isAnimationing = false;
+  std::shared_ptr<core::Timer> qxs_measure_timer;
+  std::shared_ptr<views::BasicAnimation> qxs_measure_progressAnimation;
+  std::vector<int> qxs_measure_heart_values;
+  std::vector<double> qxs_measure_heart_times;
+  std::shared_ptr<views::LottieView> qxs_animation_heartLine;
+  std::shared_ptr<views::ImageView> qxs_heartIMG;
+  std::shared_ptr<views::Label> qxs_valueLabel;
+  std::shared_ptr<views::Label> qxs_unitLabel;
+  std::shared_ptr<views::View> qxs_tipView;
+  std::shared_ptr<views::Label> qxs_tipTextLabel;
+  std::shared_ptr<views::Label> qxs_measuringStatusLabel;
+  // The status question once shown; its view is built with the saving step.
+  std::shared_ptr<views::View> qxs_status_AlertView;
+  bool qxs_isMeasureComplete = false;
+
+  // The page over the screen while it has no camera access.
+  std::shared_ptr<Tavrillon_CameraPermissionView> qxs_permissionView;
+
+  // Where the tips, the finishing wander and its intervals are drawn from; tests set their own
+  // before the view loads.
+  measure::RandomSource* randomSource = &measure::RandomSource::shared();
+  // Makes the engine facade once camera access is granted; tests hand in their own.
+  std::function<std::shared_ptr<engine::Tavrillon_HeartRate_Business>()> makeBusinessManager = [] {
+    return engine::Tavrillon_HeartRate_Business::make();
+  };
+
+  // The key of the ring's stroke-end animation, as the ring has always been keyed.
+  static constexpr const char* kProgressAnimationKey = "progressAniamtion";
+  static constexpr const char* kSoundResource = "qxs_addheart_mp3_sound";
+  // The tick's haptic pulse.
+  static constexpr unsigned kFeedbackSound = 1520;
+  static constexpr double kTopCardMeasuringHeight = 390;
+  static constexpr double kTopCardGuideHeight = 283;
+
+  // The tip card's height for a text, as laid out.
+  static double tipCardHeight(const std::string& text);
+
+ private:
+  // Remakes the top card's constraints at a design height.
+  void layoutTopCard(double designHeight);
+  void layoutTipCard();
+  // Removes the ring's animation and starts one from `from` to `to` over `duration` seconds.
+  void animateRing(double from, double to, double duration);
+  void stopRingAt(double strokeEnd);
+  // The whole seconds since the finger segment began, at most the segment's 20.
+  double elapsedSegmentSeconds() const;
+  // Step 1 of the ring and countdown step; then steps 3 to 7 (the wander comes between them).
+  void takeOverSegment();
+  void advanceCountdown();
+  // Engine start in the foreground and in viewDidAppear: capture, then the torch 0.5 s later.
+  void startCapture();
+  void setTipText(const std::string& text);
+  bool isInWindow() const;
+  bool usesFrontCamera() const;
+  // Runs `step` on the screen after `seconds`, unless the screen has gone by then.
+  void afterDelay(double seconds, std::function<void(Tavrillon_AddHeartViewController&)> step);
+
+  // Owned, so that it stops when the screen goes.
+  std::shared_ptr<core::Timer> finishingTimer_;
+  int finishingBpm_ = 0;
+  int finishingInterval_ = 0;
+  int finishingCount_ = 0;
+  core::ObserverToken activeObserver_;
+  core::ObserverToken resignObserver_;
 };

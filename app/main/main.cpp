@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/all_state.h"
 #include "app/app_delegate.h"
 #include "app/defaults_script_line.h"
 #include "app/scene_delegate.h"
@@ -37,9 +38,11 @@ int main(int argc, char** argv) {
         host.addKeyCommand("F12", [] { showConsole(); });
         return std::make_shared<AppDelegate>();
       });
-  // The console's panel is made of views: it goes while the view kit is still there, not among
-  // the static objects at exit.
+  // The console's panel and the application's windows are made of views, and the measuring
+  // screen holds a camera: they go while the platform is still there, not among the static
+  // objects at exit.
   ZVConsoleBoard::resetShared();
+  Tavrillon_All_QX::resetShared();
   // No queue's thread may still run while the static objects are destroyed.
   if (!core::DispatchQueue::finishAllBeforeExit()) std::_Exit(status != 0 ? status : 1);
   return status;

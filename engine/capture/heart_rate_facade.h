@@ -52,17 +52,19 @@ class Tavrillon_HeartRate_Business
   // Makes the capture object (replacing an earlier one, which is stopped and drained first) and
   // calls `completion` before returning with its preview layer, laid out in the host view at
   // (18, 18, 144, 144); nothing when no camera or no camera input was available.
-  void qxs_check_configComplete(
+  // The operations the measuring screen sends are virtual so that its tests can stand in for the
+  // camera.
+  virtual void qxs_check_configComplete(
       const std::function<void(std::shared_ptr<camera::VideoPreviewLayer>)>& completion);
   std::shared_ptr<camera::VideoPreviewLayer> currentPreviewLayerFromV2() const;
 
   std::shared_ptr<HeartRateDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<HeartRateDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  void viewDidAppear();
-  void viewDidDisappear();
-  bool qxs_openLight(bool on);
-  bool shouldUseFrontCamera() const;
+  virtual void viewDidAppear();
+  virtual void viewDidDisappear();
+  virtual bool qxs_openLight(bool on);
+  virtual bool shouldUseFrontCamera() const;
 
   const std::shared_ptr<Glimmerfold_HeartRateBusiness>& v2Business() const { return v2Business_; }
   const std::shared_ptr<views::View>& cameraBgView() const { return cameraBgView_; }

@@ -1,0 +1,768 @@
+#include "measure/add_heart_view_controller.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "app/localization.h"
+#include "app/screen_metrics.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/text_layout.h"
+#include "platform/system/authorization_status.h"
+#include "platform/system/screen_brightness.h"
+#include "platform/system/system_sound.h"
+#include "platform/views/application.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
+#include "results/heart_result_view_controller.h"
+#include "services/shushu.h"
+#include "services/upload_point.h"
+
+namespace {
+
+constexpr const char* kCalibrating = "Calibrating";
+constexpr const char* kMeasuring = "Measuring";
+constexpr const char* kEllipsis = "...";
+constexpr const char* kGuideText =
+    "Please cover your fingers over the camera.Stay still until the measure is done!";
+constexpr const char* kGuideAnimation = "qxs_measure_guide";
+constexpr const char* kGuideAnimationFront = "qxs_measure_guide_front";
+constexpr const char* kHeartLineAnimation = "qxs_measure_line";
+
+// The finger segment: the ring creeps this far over this many seconds while no reading comes.
+constexpr double kSegmentLength = 0.4;
+constexpr double kSegmentSeconds = 20;
+constexpr double kSegmentPerSecond = kSegmentLength / kSegmentSeconds;
+constexpr double kCountdownSeconds = 10.0;
+constexpr double kCountdownStep = 0.1;
+constexpr double kFingerOnGate = 0.7;
+constexpr double kUpdateGate = 0.1;
+constexpr double kFeedbackInterval = 1.25;
+constexpr double kTipInterval = 3.0;
+constexpr double kTorchDelay = 0.5;
+constexpr double kFadeIn = 0.7;
+// Shorter gaps between accepted readings count as beat-to-beat intervals.
+constexpr double kIntervalLimitMs = 1000;
+
+views::Color accent() {
+  return views::Color::rgb255(255, 66, 78);
+}
+
+double scaled(double design) {
+  return design / layoutScale();
+}
+
+// "72", "+72" or "-3": an optional sign and decimal digits, nothing else.
+std::optional<int> wholeNumber(const std::string& text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+// The final bpm as a whole number; 0 for what no integer can hold.
+int truncatedBpm(double bpm) {
+  if (!std::isfinite(bpm) || std::fabs(bpm) >= std::numeric_limits<int>::max()) return 0;
+  return static_cast<int>(std::trunc(bpm));
+}
+
+void setRingStrokeEnd(views::ShapeLayer& ring, double strokeEnd) {
+  // The ring shows exactly the value set; it must not drift there through an implicit action.
+  views::Transaction::Scope transaction;
+  views::Transaction::setDisableActions(true);
+  ring.setStrokeEnd(strokeEnd);
+}
+
+void styleRing(views::ShapeLayer& ring, views::Color stroke, double strokeEnd) {
+  const double pi = std::acos(-1.0);
+  ring.setPath(views::Path::arc({0, 0}, scaled(90), -pi / 2, 3 * pi / 2, true));
+  ring.setPosition({scaled(90), scaled(90)});
+  setRingStrokeEnd(ring, strokeEnd);
+  ring.setStrokeColor(stroke);
+  ring.setLineWidth(scaled(10));
+  ring.setFillColor(std::nullopt);
+  ring.setLineCap(gfx::LineCap::round);
+}
+
+core::Value position(const std::string& source) {
+  return core::Value{{"position", source}};
+}
+
+}  // namespace
+
+const std::array<const char*, 10> Tavrillon_AddHeartViewController::tips = {
+    "Maintaining at least 30 minutes of aerobic exercise every day, such as brisk walking, jogging "
+    "or swimming, can help strengthen your heart and improve blood circulation.",
+    "Reduce the intake of high-salt, high-fat and high-sugar foods, choose fresh fruits and "
+    "vegetables, whole grains and high-quality protein to protect cardiovascular health.",
+    "Keep your weight within a healthy range, avoid the heart burden caused by obesity, and "
+    "maintain a healthy diet and regular exercise.",
+    "Quit smoking and limit alcohol consumption. Tobacco and excessive drinking can damage the "
+    "vascular endothelium and increase the risk of heart disease.",
+    "Maintaining good sleep quality and getting 7-8 hours of sleep every night can help reduce the "
+    "risk of heart disease and high blood pressure.",
+    "Learn to reduce stress and manage emotions, relieve mental stress through meditation, yoga, "
+    "deep breathing and other methods, and reduce the negative impact on the heart.",
+    "Monitor blood pressure, blood lipids and blood sugar regularly, detect abnormalities early, "
+    "adjust your lifestyle in time, and prevent cardiovascular diseases.",
+    "Avoid sitting for long periods of time and get up and move around for 5-10 minutes every "
+    "hour to help promote blood circulation and reduce the risk of heart disease.",
+    "Staying hydrated promotes blood flow and metabolism, supporting heart health.",
+    "Moderate intake of foods rich in Omega-3 fatty acids, such as deep-sea fish, can help lower "
+    "blood lipids and protect the heart.",
+};
+
+Tavrillon_AddHeartViewController::Tavrillon_AddHeartViewController()
+    : qxs_lastDate(core::Date::now()) {}
+
+Tavrillon_AddHeartViewController::~Tavrillon_AddHeartViewController() {
+  if (finishingTimer_) finishingTimer_->invalidate();
+  if (qxs_measure_timer) qxs_measure_timer->invalidate();
+  if (qxs_myTipTimer) qxs_myTipTimer->invalidate();
+}
+
+void Tavrillon_AddHeartViewController::afterDelay(
+    double seconds, std::function<void(Tavrillon_AddHeartViewController&)> step) {
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  views::deferCall(seconds, [weak, step = std::move(step)] {
+    if (auto screen = weak.lock()) step(*screen);
+  });
+}
+
+bool Tavrillon_AddHeartViewController::isInWindow() const {
+  return isViewLoaded() && viewWindow() != nullptr;
+}
+
+bool Tavrillon_AddHeartViewController::usesFrontCamera() const {
+  return qxs_businessManager && qxs_businessManager->shouldUseFrontCamera();
+}
+
+// ---- loading and the view tree ----
+
+void Tavrillon_AddHeartViewController::viewDidLoad() {
+  Tavrillon_BaseViewController::viewDidLoad();
+  if (!qxs_isFrist) {
+    Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_add_click,
+                                    position(qxs_source));
+  }
+  originalBrightness = sys::ScreenBrightness::brightness();
+
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  auto& center = core::NotificationCenter::defaultCenter();
+  activeObserver_ = center.addObserver(views::kApplicationDidBecomeActiveNotification, nullptr,
+                                       [weak](const core::Notification&) {
+                                         if (auto screen = weak.lock())
+                                           screen->qxs_appForegrounded();
+                                       });
+  resignObserver_ = center.addObserver(views::kApplicationWillResignActiveNotification, nullptr,
+                                       [weak](const core::Notification&) {
+                                         if (auto screen = weak.lock())
+                                           screen->qxs_appBackgrounded();
+                                       });
+
+  view()->setBackgroundColor(views::Color::white());
+  setupUI();
+  qxs_addHeart_Music();
+  checkCameraPermission();
+
+  qxs_myTipTimer = core::Timer::scheduled(kTipInterval, true, [weak](core::Timer&) {
+    if (auto screen = weak.lock()) screen->qxs_myTip_ToChange_action();
+  });
+}
+
+void Tavrillon_AddHeartViewController::setupUI() {
+  view()->setBackgroundColor(backgroundGrey());
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+
+  qxs_mp3Btn = views::Button::make(views::ButtonType::custom);
+  qxs_mp3Btn->setImage(gfx::Image::named("qxs_addheart_sound_selected"),
+                       views::control_state::normal);
+  qxs_mp3Btn->setImage(gfx::Image::named("qxs_addheart_sound_unselected"),
+                       views::control_state::selected);
+  qxs_mp3Btn->setAccessibilityIdentifier("qxs_mp3Btn");
+  qxs_mp3Btn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
+    if (auto screen = weak.lock()) screen->qxs_mp3BtnClick();
+  });
+  if (qxs_myNav) {
+    qxs_myNav->qxs_myNavView->addSubview(qxs_mp3Btn);
+    qxs_mp3Btn->makeConstraints([](views::ConstraintMaker& make) {
+      make.trailing.equalToSuperview().offset(-scaled(16));
+      make.centerY.equalToSuperview();
+      make.width.equalTo(scaled(48));
+      make.height.equalTo(scaled(48));
+    });
+  }
+
+  qxs_topView = views::View::make();
+  qxs_topView->setBackgroundColor(views::Color::white());
+  qxs_topView->layer().setCornerRadius(scaled(24));
+  qxs_topView->setClipsToBounds(true);
+  view()->addSubview(qxs_topView);
+  layoutTopCard(kTopCardMeasuringHeight);
+
+  qxs_ShowBackgroundView = views::View::make();
+  qxs_ShowBackgroundView->setBackgroundColor(views::Color::clear());
+  qxs_topView->addSubview(qxs_ShowBackgroundView);
+  qxs_ShowBackgroundView->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(34));
+    make.centerX.equalToSuperview();
+    make.width.equalTo(scaled(180));
+    make.height.equalTo(scaled(180));
+  });
+
+  qxs_valueLabel = views::Label::make();
+  qxs_valueLabel->setText("--");
+  qxs_valueLabel->setFont(views::Font::system(scaled(48), views::FontWeight::bold));
+  qxs_valueLabel->setTextColor(views::Color::white());
+  qxs_topView->addSubview(qxs_valueLabel);
+  qxs_valueLabel->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(97));
+    make.centerX.equalToSuperview().offset(-scaled(22));
+    make.height.equalTo(scaled(60));
+  });
+
+  qxs_heartIMG = views::ImageView::make(gfx::Image::named("qxs_addheart_heart"));
+  qxs_topView->addSubview(qxs_heartIMG);
+  qxs_heartIMG->makeConstraints([this](views::ConstraintMaker& make) {
+    make.top.equalTo(qxs_valueLabel->topAnchor()).offset(scaled(4));
+    make.leading.equalTo(qxs_valueLabel->trailingAnchor()).offset(scaled(10));
+    make.width.equalTo(scaled(32));
+    make.height.equalTo(scaled(32));
+  });
+
+  qxs_unitLabel = views::Label::make();
+  qxs_unitLabel->setText(localized("BPM"));
+  qxs_unitLabel->setFont(views::Font::system(scaled(17)));
+  qxs_unitLabel->setTextColor(views::Color::white().withAlpha(0.8));
+  qxs_topView->addSubview(qxs_unitLabel);
+  qxs_unitLabel->makeConstraints([this](views::ConstraintMaker& make) {
+    make.top.equalTo(qxs_heartIMG->bottomAnchor());
+    make.centerX.equalTo(qxs_heartIMG->centerXAnchor());
+    make.height.equalTo(scaled(21));
+  });
+
+  qxs_animation_heartLine = views::LottieView::make(kHeartLineAnimation);
+  qxs_animation_heartLine->setLoopMode(views::LottieLoopMode::loop);
+  qxs_topView->addSubview(qxs_animation_heartLine);
+  qxs_animation_heartLine->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(238));
+    make.centerX.equalToSuperview();
+    // The card's own width: the line ends where the card's rounded corners begin.
+    make.width.equalTo(scaled(370));
+    make.height.equalTo(scaled(90));
+  });
+  qxs_animation_heartLine->play();
+
+  qxs_measuringStatusLabel = views::Label::make();
+  qxs_measuringStatusLabel->setText(localized(kCalibrating) + kEllipsis);
+  qxs_measuringStatusLabel->setFont(views::Font::system(scaled(16), views::FontWeight::semibold));
+  qxs_measuringStatusLabel->setTextColor(accent());
+  qxs_topView->addSubview(qxs_measuringStatusLabel);
+  qxs_measuringStatusLabel->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(340));
+    make.centerX.equalToSuperview();
+    make.height.equalTo(scaled(21));
+  });
+
+  qxs_tipView = views::View::make();
+  qxs_tipView->setBackgroundColor(views::Color::white());
+  qxs_tipView->layer().setCornerRadius(scaled(24));
+  qxs_tipView->setClipsToBounds(true);
+  view()->addSubview(qxs_tipView);
+
+  auto tipIcon = views::ImageView::make(gfx::Image::named("qxs_addheart_tip_icon"));
+  qxs_tipView->addSubview(tipIcon);
+  tipIcon->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(15));
+    make.top.equalToSuperview().offset(scaled(12));
+    make.width.equalTo(scaled(24));
+    make.height.equalTo(scaled(24));
+  });
+
+  qxs_tipTextLabel = views::Label::make();
+  qxs_tipTextLabel->setText(localized(tips[2]));
+  qxs_tipTextLabel->setFont(views::Font::system(scaled(16)));
+  qxs_tipTextLabel->setTextColor(views::Color::rgb255(102, 102, 102));
+  qxs_tipTextLabel->setNumberOfLines(0);
+  qxs_tipView->addSubview(qxs_tipTextLabel);
+  qxs_tipTextLabel->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(49));
+    make.trailing.equalToSuperview().offset(-scaled(15));
+    make.top.equalToSuperview().offset(scaled(10));
+    // The same inset as the top, so the card's height rule holds the text exactly.
+    make.bottom.equalToSuperview().offset(-scaled(10));
+  });
+  layoutTipCard();
+
+  qxs_guide_BottomView = views::View::make();
+  qxs_guide_BottomView->setBackgroundColor(views::Color::white());
+  qxs_guide_BottomView->layer().setCornerRadius(scaled(24));
+  qxs_guide_BottomView->setClipsToBounds(true);
+  view()->addSubview(qxs_guide_BottomView);
+  qxs_guide_BottomView->makeConstraints([this](views::ConstraintMaker& make) {
+    make.top.equalTo(qxs_topView->bottomAnchor()).offset(scaled(22));
+    make.bottom.equalToSuperview();
+    make.centerX.equalToSuperview();
+    make.width.equalTo(scaled(368));
+  });
+
+  qxs_guide_animationView = views::LottieView::make(kGuideAnimation);
+  qxs_guide_animationView->setContentMode(views::ContentMode::scaleAspectFill);
+  qxs_guide_animationView->setLoopMode(views::LottieLoopMode::loop);
+  qxs_guide_BottomView->addSubview(qxs_guide_animationView);
+  qxs_guide_animationView->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(114));
+    make.bottom.equalToSuperview();
+    make.centerX.equalToSuperview();
+    make.width.equalTo(scaled(368));
+  });
+  qxs_guide_animationView->play();
+
+  qxs_guideLabel = views::Label::make();
+  qxs_guideLabel->setText(localized(kGuideText));
+  qxs_guideLabel->setFont(views::Font::system(scaled(18), views::FontWeight::medium));
+  qxs_guideLabel->setTextColor(accent());
+  qxs_guideLabel->setNumberOfLines(0);
+  qxs_guide_BottomView->addSubview(qxs_guideLabel);
+  qxs_guideLabel->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(20));
+    make.leading.equalToSuperview().offset(scaled(20));
+    make.trailing.equalToSuperview().offset(-scaled(20));
+  });
+
+  for (const auto& hidden : std::initializer_list<std::shared_ptr<views::View>>{
+           qxs_valueLabel, qxs_heartIMG, qxs_unitLabel, qxs_measuringStatusLabel, qxs_tipView}) {
+    hidden->setAlpha(0);
+  }
+}
+
+void Tavrillon_AddHeartViewController::layoutTopCard(double designHeight) {
+  qxs_topView->remakeConstraints([designHeight](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(navigationBarHeight() + scaled(18));
+    make.centerX.equalToSuperview();
+    make.width.equalTo(scaled(370));
+    make.height.equalTo(scaled(designHeight));
+  });
+}
+
+double Tavrillon_AddHeartViewController::tipCardHeight(const std::string& text) {
+  const double h =
+      gfx::TextLayout::measure(text, views::Font::system(scaled(16)), scaled(306)).height;
+  return scaled(30 + h) + 2;
+}
+
+void Tavrillon_AddHeartViewController::layoutTipCard() {
+  const double height = tipCardHeight(qxs_tipTextLabel->text());
+  qxs_tipView->remakeConstraints([this, height](views::ConstraintMaker& make) {
+    make.top.equalTo(qxs_topView->bottomAnchor()).offset(scaled(22));
+    make.centerX.equalToSuperview();
+    make.width.equalTo(scaled(370));
+    make.height.equalTo(height);
+  });
+}
+
+// ---- appearing and leaving ----
+
+void Tavrillon_AddHeartViewController::viewWillAppear(bool animated) {
+  Tavrillon_BaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+  if (usesFrontCamera()) sys::ScreenBrightness::setBrightness(1.0);
+}
+
+void Tavrillon_AddHeartViewController::viewDidAppear(bool animated) {
+  Tavrillon_BaseViewController::viewDidAppear(animated);
+  startCapture();
+}
+
+void Tavrillon_AddHeartViewController::viewWillDisappear(bool animated) {
+  Tavrillon_BaseViewController::viewWillDisappear(animated);
+  sys::ScreenBrightness::setBrightness(originalBrightness);
+}
+
+void Tavrillon_AddHeartViewController::viewDidDisappear(bool animated) {
+  Tavrillon_BaseViewController::viewDidDisappear(animated);
+  if (qxs_businessManager) {
+    qxs_businessManager->viewDidDisappear();
+    qxs_businessManager->qxs_openLight(false);
+  }
+  if (qxs_audioPlayer) qxs_audioPlayer->pause();
+  if (qxs_measure_timer) qxs_measure_timer->invalidate();
+  qxs_measure_timer.reset();
+  if (qxs_myTipTimer) qxs_myTipTimer->invalidate();
+  qxs_myTipTimer.reset();
+}
+
+void Tavrillon_AddHeartViewController::qxs_appForegrounded() {
+  // Only while this screen shows: one further up the stack keeps its own brightness.
+  if (isInWindow() && usesFrontCamera()) sys::ScreenBrightness::setBrightness(1.0);
+}
+
+void Tavrillon_AddHeartViewController::qxs_appBackgrounded() {
+  if (usesFrontCamera()) sys::ScreenBrightness::setBrightness(originalBrightness);
+}
+
+void Tavrillon_AddHeartViewController::qxs_app_enter_background() {
+  Tavrillon_BaseViewController::qxs_app_enter_background();
+  if (!isInWindow()) return;
+  if (qxs_businessManager) qxs_businessManager->viewDidDisappear();
+  if (qxs_audioPlayer) qxs_audioPlayer->pause();
+  if (qxs_businessManager) qxs_businessManager->qxs_openLight(false);
+}
+
+void Tavrillon_AddHeartViewController::qxs_app_enter_foreground() {
+  if (!isInWindow()) return;
+  if (qxs_isMeasureComplete) {
+    auto result = std::make_shared<Tavrillon_HeartResultViewController>();
+    result->qxs_type = Tavrillon_HealthResultType::heart;
+    result->qxs_myHeartModel = qxs_myHeartModel;
+    result->qxs_source = qxs_source;
+    if (auto navigation = navigationController()) navigation->pushViewController(result, true);
+    return;
+  }
+  startCapture();
+}
+
+void Tavrillon_AddHeartViewController::startCapture() {
+  // Once the engine has given its final result the measurement is over: a restart would measure
+  // again under the finished screen and hand it a second result.
+  if (!qxs_businessManager || qxs_result) return;
+  qxs_businessManager->viewDidAppear();
+  afterDelay(kTorchDelay, [](Tavrillon_AddHeartViewController& screen) { screen.openLight(); });
+}
+
+void Tavrillon_AddHeartViewController::openLight() {
+  if (qxs_businessManager) qxs_businessManager->qxs_openLight(true);
+}
+
+// ---- camera access and engine start ----
+
+void Tavrillon_AddHeartViewController::checkCameraPermission() {
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  engine::Tavrillon_HeartRate_Business::qxs_check_CameraPermissionComplete(
+      [weak] {
+        if (auto screen = weak.lock()) screen->startEngine();
+      },
+      [weak](int) {
+        if (auto screen = weak.lock()) screen->showCameraPermissionView();
+      });
+}
+
+void Tavrillon_AddHeartViewController::startEngine() {
+  Tavrillon_ShuShu_QX::userSet(
+      core::Value{{"photo_per",
+                   Tavrillon_ShuShu_QX::permissionStatusName(sys::photoLibraryAuthorizationStatus(
+                       sys::PhotoLibraryAccessLevel::readWrite))}},
+      false);
+  qxs_businessManager = makeBusinessManager();
+  if (!qxs_businessManager) return;
+
+  const bool front = qxs_businessManager->shouldUseFrontCamera();
+  if (front) sys::ScreenBrightness::setBrightness(1.0);
+  core::Value parameters = position(qxs_source);
+  parameters["guide_camera"] = front ? "front" : "back";
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_measure_show, parameters);
+
+  if (qxs_guide_animationView) qxs_guide_animationView->removeFromSuperview();
+  qxs_guide_animationView = views::LottieView::make(front ? kGuideAnimationFront : kGuideAnimation);
+  qxs_guide_animationView->setLoopMode(views::LottieLoopMode::loop);
+  qxs_guide_BottomView->insertSubview(qxs_guide_animationView, 0);
+  qxs_guide_animationView->makeConstraints(
+      [](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
+  qxs_guide_animationView->play();
+
+  styleRing(*qxs_preview_shapeLayer_back, views::Color::rgb255(252, 240, 240), 1);
+  qxs_ShowBackgroundView->layer().addSublayer(qxs_preview_shapeLayer_back);
+
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  qxs_businessManager->qxs_check_configComplete(
+      [weak](std::shared_ptr<camera::VideoPreviewLayer> preview) {
+        if (auto screen = weak.lock()) screen->configurePreview(preview);
+      });
+  auto self = std::static_pointer_cast<Tavrillon_AddHeartViewController>(shared_from_this());
+  qxs_businessManager->setDelegate(std::static_pointer_cast<engine::HeartRateDelegate>(self));
+}
+
+void Tavrillon_AddHeartViewController::configurePreview(
+    const std::shared_ptr<camera::VideoPreviewLayer>& preview) {
+  styleRing(*qxs_preview_shapeLayer, views::Color::red(), 0);
+  qxs_ShowBackgroundView->layer().insertSublayerAbove(qxs_preview_shapeLayer,
+                                                      qxs_preview_shapeLayer_back.get());
+  if (preview) {
+    preview->setFrame({scaled(17), scaled(17), scaled(146), scaled(146)});
+    auto mask = views::Layer::make();
+    mask->setFrame(preview->bounds());
+    mask->setContents(gfx::Image::named("qxs_addheart_showCamera"));
+    preview->setMask(mask);
+    qxs_ShowBackgroundView->layer().insertSublayerAbove(preview, qxs_preview_shapeLayer.get());
+  }
+  startCapture();
+}
+
+void Tavrillon_AddHeartViewController::showCameraPermissionView() {
+  auto page = Tavrillon_CameraPermissionView::make(view()->bounds());
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  page->qxs_backClickBlock = [weak] {
+    auto screen = weak.lock();
+    if (!screen) return;
+    if (auto navigation = screen->navigationController()) navigation->popViewController(true);
+  };
+  view()->addSubview(page);
+  qxs_permissionView = page;
+  // The page covers the whole screen: nothing under it needs drawing.
+  qxs_animation_heartLine->pause();
+  qxs_guide_animationView->pause();
+}
+
+// ---- tips and sound ----
+
+void Tavrillon_AddHeartViewController::qxs_myTip_ToChange_action() {
+  if (qxs_myTips.empty()) qxs_myTips.assign(tips.begin(), tips.end());
+  const int count = static_cast<int>(qxs_myTips.size());
+  const int i = std::clamp(randomSource->uniformBelow(count), 0, count - 1);
+  qxs_tipTextLabel->setText(localized(qxs_myTips[static_cast<std::size_t>(i)]));
+  qxs_myTips.erase(qxs_myTips.begin() + i);
+  layoutTipCard();
+}
+
+void Tavrillon_AddHeartViewController::qxs_addHeart_Music() {
+  auto player = sys::AudioPlayer::make(kSoundResource, "mp3");
+  if (!player) {
+    std::printf("[Measure] no audio player for %s.mp3\n", kSoundResource);
+    std::fflush(stdout);
+    return;
+  }
+  player->setVolume(1.0);
+  player->setNumberOfLoops(-1);
+  qxs_audioPlayer = player;
+}
+
+void Tavrillon_AddHeartViewController::qxs_mp3BtnClick() {
+  qxs_mp3Btn->setSelected(!qxs_mp3Btn->isSelected());
+  if (qxs_mp3Btn->isSelected() && qxs_audioPlayer && qxs_audioPlayer->isPlaying()) {
+    qxs_audioPlayer->pause();
+  }
+}
+
+// ---- the measuring cycle ----
+
+void Tavrillon_AddHeartViewController::animateRing(double from, double to, double duration) {
+  qxs_preview_shapeLayer->removeAnimation(kProgressAnimationKey);
+  qxs_measure_progressAnimation.reset();
+  setRingStrokeEnd(*qxs_preview_shapeLayer, from);
+  auto animation = views::BasicAnimation::make("strokeEnd");
+  animation->fromValue = from;
+  animation->toValue = to;
+  animation->duration = duration;
+  animation->fillMode = views::FillMode::forwards;
+  animation->removedOnCompletion = false;
+  qxs_measure_progressAnimation = animation;
+  qxs_preview_shapeLayer->addAnimation(animation, kProgressAnimationKey);
+}
+
+void Tavrillon_AddHeartViewController::stopRingAt(double strokeEnd) {
+  qxs_preview_shapeLayer->removeAnimation(kProgressAnimationKey);
+  qxs_measure_progressAnimation.reset();
+  setRingStrokeEnd(*qxs_preview_shapeLayer, strokeEnd);
+}
+
+double Tavrillon_AddHeartViewController::elapsedSegmentSeconds() const {
+  if (!qxs_startDate) return 0;
+  // Whole seconds of the whole difference (a minute carries), at most the segment's length: the
+  // ring's animation stopped there. The microsecond keeps a report at exactly n seconds from
+  // reading as n - 1 through the rounding of two large dates.
+  const double elapsed = core::Date::now().timeIntervalSince(*qxs_startDate) + 1e-6;
+  if (!(elapsed > 0)) return 0;
+  return std::min(std::floor(elapsed), kSegmentSeconds);
+}
+
+void Tavrillon_AddHeartViewController::qxs_heartRate_FingerOn(bool finger) {
+  if (!isInWindow()) return;
+  if (finger) {
+    if (qxs_measure_isAnimationing) return;
+    qxs_measure_isAnimationing = true;
+    afterDelay(kFingerOnGate, [](Tavrillon_AddHeartViewController& screen) {
+      screen.qxs_measure_isAnimationing = false;
+    });
+    if (!qxs_measure_isResult_testing && qxs_circle_progressType == 0) {
+      qxs_circle_progressType = 1;
+      const double p = qxs_circle_progress;
+      animateRing(p, p + kSegmentLength, kSegmentSeconds);
+      qxs_circle_progressEnd = p + kSegmentLength;
+      qxs_startDate = core::Date::now();
+      qxs_circle_progress = p + kSegmentLength;
+    }
+    if (!qxs_measure_isTesting) {
+      showMeasuringViews(true);
+      auto weak = weakAs<Tavrillon_AddHeartViewController>();
+      qxs_measure_timer = core::Timer::scheduled(kFeedbackInterval, true, [weak](core::Timer&) {
+        if (auto screen = weak.lock()) screen->playMeasuringFeedback();
+      });
+    }
+    qxs_measure_isTesting = true;
+    return;
+  }
+
+  if (qxs_startDate && (qxs_circle_progressType == 1 || qxs_circle_progressType == 2)) {
+    qxs_circle_progressType = 0;
+    const double s = elapsedSegmentSeconds();
+    qxs_startDate.reset();
+    qxs_circle_progress = qxs_circle_progress - kSegmentLength + kSegmentPerSecond * s;
+    stopRingAt(qxs_circle_progress);
+  }
+  qxs_circle_progressType = 0;
+  qxs_measuringStatusLabel->setText(localized(kCalibrating) + kEllipsis);
+  showMeasuringViews(false);
+  qxs_measure_isTesting = false;
+  if (qxs_audioPlayer) qxs_audioPlayer->pause();
+  if (qxs_measure_timer) qxs_measure_timer->invalidate();
+  qxs_measure_timer.reset();
+}
+
+void Tavrillon_AddHeartViewController::showMeasuringViews(bool show) {
+  const std::initializer_list<views::View*> measuringViews = {
+      qxs_valueLabel.get(), qxs_heartIMG.get(), qxs_unitLabel.get(), qxs_measuringStatusLabel.get(),
+      qxs_tipView.get()};
+  // A hidden animation is held where it is: it would draw frames nobody sees, 30 a second.
+  if (show) {
+    qxs_guide_BottomView->setHidden(true);
+    if (qxs_guide_animationView) qxs_guide_animationView->pause();
+    qxs_animation_heartLine->setHidden(false);
+    qxs_animation_heartLine->resume();
+    layoutTopCard(kTopCardMeasuringHeight);
+    views::View::animate(kFadeIn, [measuringViews] {
+      for (auto* v : measuringViews) v->setAlpha(1);
+    });
+    return;
+  }
+  qxs_animation_heartLine->setHidden(true);
+  qxs_animation_heartLine->pause();
+  qxs_guide_BottomView->setHidden(false);
+  if (qxs_guide_animationView) qxs_guide_animationView->resume();
+  layoutTopCard(kTopCardGuideHeight);
+  qxs_valueLabel->setText("0");
+  for (auto* v : measuringViews) v->setAlpha(0);
+}
+
+void Tavrillon_AddHeartViewController::qxs_heartRate_didUpdateWithResult(
+    const std::string& result) {
+  if (qxs_measure_isResult_testing) return;
+  qxs_measure_isResult_testing = true;
+  afterDelay(kUpdateGate,
+             [](Tavrillon_AddHeartViewController& screen) { screen.progressUpdate(); });
+  qxs_valueLabel->setText(result);
+  const std::optional<int> value = wholeNumber(result);
+  if (!value) return;
+  const core::Date now = core::Date::now();
+  const double intervalMs = now.timeIntervalSince(qxs_lastDate) * 1000;
+  if (intervalMs < kIntervalLimitMs) qxs_measure_heart_times.push_back(intervalMs);
+  qxs_measure_heart_values.push_back(*value);
+  qxs_lastValue = *value;
+  qxs_lastDate = now;
+}
+
+void Tavrillon_AddHeartViewController::takeOverSegment() {
+  if (!qxs_startDate) return;
+  const double q =
+      qxs_circle_progress - kSegmentLength + kSegmentPerSecond * elapsedSegmentSeconds();
+  qxs_circle_progressEnd = q;
+  qxs_circle_progress = q;
+}
+
+void Tavrillon_AddHeartViewController::advanceCountdown() {
+  qxs_startDate.reset();
+  qxs_measure_isResult_testing = false;
+  if (qxs_measure_test_ducationTime > 0) {
+    // Kept on whole tenths: a hundred subtractions of 0.1 from 10 leave 2e-14, and the countdown
+    // would need a hundred and first step to reach 0.
+    const double tenths = std::round((qxs_measure_test_ducationTime - kCountdownStep) * 10);
+    qxs_measure_test_ducationTime = std::max(tenths / 10, 0.0);
+  }
+  qxs_circle_progressType = 2;
+  const double left = qxs_measure_test_ducationTime;
+  const double target = qxs_circle_progressEnd + (kCountdownSeconds - left) / kCountdownSeconds *
+                                                     (1 - qxs_circle_progressEnd);
+  animateRing(qxs_circle_progress, target, kCountdownStep);
+  qxs_circle_progress = target;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, ": %.1fs", left);
+  qxs_measuringStatusLabel->setText(localized(kMeasuring) + seconds);
+}
+
+void Tavrillon_AddHeartViewController::progressUpdate() {
+  takeOverSegment();
+  advanceCountdown();
+}
+
+void Tavrillon_AddHeartViewController::qxs_heartRate_didFinishWithResult(
+    const std::shared_ptr<engine::Tavrillon_HeartRateKit_Result>& result) {
+  // One measurement, one result: the finishing phase is already under way.
+  if (!result || qxs_result) return;
+  qxs_result = result;
+  const int a = truncatedBpm(result->bpm());
+  if (a > 0) qxs_measure_heart_values.push_back(a);
+  finishingBpm_ = a;
+  finishingInterval_ = 7 + randomSource->uniformBelow(4);
+  finishingCount_ = 0;
+  const int d = randomSource->uniformBelow(4);
+  const bool below = randomSource->uniformBelow(2) == 1;
+  qxs_valueLabel->setText(std::to_string(below ? a - d - 4 : a + d + 4));
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  finishingTimer_ = core::Timer::scheduled(kCountdownStep, true, [weak](core::Timer& timer) {
+    auto screen = weak.lock();
+    if (!screen) {
+      timer.invalidate();
+      return;
+    }
+    screen->finishingTick();
+  });
+}
+
+void Tavrillon_AddHeartViewController::finishingTick() {
+  takeOverSegment();
+  if (finishingCount_ == finishingInterval_) {
+    finishingInterval_ = 7 + randomSource->uniformBelow(4);
+    finishingCount_ = 0;
+    const int shown = qxs_measure_test_ducationTime > 6
+                          ? finishingBpm_ + randomSource->uniformBelow(9) - 4
+                          : finishingBpm_ + randomSource->uniformBelow(3) - 1;
+    qxs_valueLabel->setText(std::to_string(shown));
+  }
+  ++finishingCount_;
+  advanceCountdown();
+  if (qxs_measure_test_ducationTime > 0) return;
+  // The countdown is over whatever is shown: a timer left running would tick for the screen's
+  // life.
+  if (finishingTimer_) finishingTimer_->invalidate();
+  if (qxs_status_AlertView) return;
+  stopMeasuring();
+  showStatusAlert();
+}
+
+void Tavrillon_AddHeartViewController::playMeasuringFeedback() {
+  if (qxs_audioPlayer && !qxs_mp3Btn->isSelected() && !qxs_audioPlayer->isPlaying()) {
+    qxs_audioPlayer->play();
+  }
+  sys::SystemSound::play(kFeedbackSound);
+  if (!qxs_reportMeasuring) {
+    Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_measuring,
+                                    position(qxs_source));
+    qxs_reportMeasuring = true;
+  }
+}
+
+void Tavrillon_AddHeartViewController::stopMeasuring() {
+  if (qxs_measure_timer) qxs_measure_timer->invalidate();
+  qxs_measure_timer.reset();
+  stopRingAt(1.0);
+  if (qxs_businessManager) qxs_businessManager->viewDidDisappear();
+  if (qxs_audioPlayer && qxs_audioPlayer->isPlaying()) qxs_audioPlayer->pause();
+}
