@@ -65,6 +65,18 @@ std::size_t RunLoop::runPending() {
   return count;
 }
 
+std::size_t RunLoop::runPendingFor(double realSeconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(realSeconds));
+  std::size_t count = 0;
+  while (runOne()) {
+    ++count;
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return count;
+}
+
 std::size_t RunLoop::pendingCount() const {
   std::lock_guard lock(mutex_);
   return tasks_.size();

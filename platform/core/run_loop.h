@@ -37,6 +37,10 @@ class RunLoop {
   // Runs every task pending now and those they post in turn, until none is left; never waits.
   // Returns how many ran.
   std::size_t runPending();
+  // The same, but returns once `realSeconds` of real time have passed even while work keeps
+  // coming, so that a host gets back to its own events and frames when timers take longer to
+  // run than their interval (animations drawing on a loaded machine). Returns how many ran.
+  std::size_t runPendingFor(double realSeconds);
   std::size_t pendingCount() const;
   // Drops pending tasks without running them (for tests).
   void discardPending();

@@ -302,7 +302,9 @@ class DesktopSession final : public Session {
       }
     }
     dirty_ |= input_.tick();
-    dirty_ |= core::RunLoop::main().runPending() > 0;
+    // Within a frame's time: timers whose work outlasts their interval would otherwise keep
+    // the window from its events, its frames and its script for good.
+    dirty_ |= core::RunLoop::main().runPendingFor(kFrameInterval) > 0;
     if (host().quitRequested()) running_ = false;
     bool animating = Compositor::animationsRunning();
     double t = now();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -172,6 +173,28 @@ TEST_F(FinishBeforeExitTest, AQueueStillBusyAtTheLimitIsNamed) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "dispatch queue \"stuck\" still busy at exit\nfinished=0");
+}
+
+// A chain of posted work runs to its end; work that posts itself for ever gives the loop back.
+TEST(RunLoopBudget, PendingWorkRunsToItsEndOrUntilTheBudgetIsSpent) {
+  auto& loop = RunLoop::main();
+  int chain = 0;
+  std::function<void()> link = [&] {
+    if (++chain < 50) DispatchQueue::main()->async(link);
+  };
+  DispatchQueue::main()->async(link);
+  EXPECT_EQ(loop.runPendingFor(10), 50u);
+  EXPECT_EQ(loop.pendingCount(), 0u);
+
+  int endless = 0;
+  std::function<void()> again = [&] {
+    ++endless;
+    DispatchQueue::main()->async(again);
+  };
+  DispatchQueue::main()->async(again);
+  EXPECT_GT(loop.runPendingFor(0.01), 0u);
+  EXPECT_EQ(loop.pendingCount(), 1u);
+  loop.discardPending();
 }
 
 }  // namespace
