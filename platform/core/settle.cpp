@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/never_destroyed.h"
+
 namespace core {
 namespace {
 
@@ -19,9 +21,11 @@ struct Registry {
   std::uint64_t nextId = 1;
 };
 
+// Never destroyed: a capture session let go on a camera thread while the process exits still
+// unregisters its hook.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static NeverDestroyed<Registry> r;
+  return *r;
 }
 
 }  // namespace
