@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/system/screen_brightness.h"
 #include "tests/engine/capture/capture_fixture.h"
 
 namespace engine {
@@ -267,7 +269,10 @@ TEST_F(SessionControlTest, TheFrontCameraLightsTheScreenAndGivesTheBrightnessBac
     EXPECT_DOUBLE_EQ(sys::ScreenBrightness::brightness(), 1.0);
     business->runningSessionQueue()->sync([] {});
   }  // released while raised
-  EXPECT_DOUBLE_EQ(sys::ScreenBrightness::brightness(), 0.4);
+  // The last reference may go on a camera thread still delivering a frame; the brightness then
+  // comes back through the main queue.
+  EXPECT_TRUE(core::RunLoop::main().runUntil(
+      [] { return sys::ScreenBrightness::brightness() == 0.4; }, 5.0));
   // The rear camera leaves the screen alone.
   auto rear = make();
   rear->viewDidAppear();
