@@ -54,13 +54,17 @@ Outcome runChild(const std::filesystem::path& program, int rounds, double limitS
   }
 }
 
+constexpr double kLimitSeconds = 30;
+
 TEST(CaptureExitTest, AProcessExitingWhileFramesAreInFlightEndsCleanlyWithinSeconds) {
   const std::filesystem::path program = childProgram();
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const Outcome outcome = runChild(program, 20, 10);
-    EXPECT_FALSE(outcome.hung) << "still running after 10 s";
+    // A clean run takes about 1 s alone and up to 10 s on a heavily loaded machine; a hang
+    // never ends.
+    const Outcome outcome = runChild(program, 20, kLimitSeconds);
+    EXPECT_FALSE(outcome.hung) << "still running after " << kLimitSeconds << " s";
     ASSERT_TRUE(WIFEXITED(outcome.status)) << "ended by signal " << WTERMSIG(outcome.status);
     EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
   }
