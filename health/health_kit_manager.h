@@ -165,6 +165,25 @@ class Tavrillon_HealthKitManager_QX
   // The record identifier under the application's sync identifier prefix.
   static std::optional<std::string> appRecordID(const healthstore::Object& object);
 
+  // One entry of the pending-writes queue.
+  struct PendingWrite {
+    Tavrillon_HealthAppRecord_QX record;
+    // The enqueue time in whole milliseconds since 1970: the written objects' sync version and,
+    // with the record id, the name of the entry.
+    std::int64_t syncVersion = 1;
+  };
+
+  // Queues the record for the health store when connected; otherwise it is dropped for good.
+  void save(const Tavrillon_HealthAppRecord_QX& record);
+  // Takes the record out of the queue, the health store and the local copy; the completion runs
+  // on queue().
+  void deleteRecord(const std::string& recordID, Tavrillon_HealthCompletion completion);
+
+  // On queue(). Entries that do not read are logged and left out.
+  std::vector<PendingWrite> loadPendingWrites() const;
+  // On queue(). Stores nothing, and answers false, when an entry holds a number JSON cannot.
+  bool storePendingWrites(const std::vector<PendingWrite>& writes);
+
   void schedulePendingWrites();
   std::uint64_t pendingWriteSchedules() const;
 
@@ -176,6 +195,14 @@ class Tavrillon_HealthKitManager_QX
   void handleAuthorizationResult(bool success, const std::optional<healthstore::Error>& error,
                                  const AuthorizationCompletion& completion);
   void flushPendingWrites();
+  void enqueuePendingWrite(const Tavrillon_HealthAppRecord_QX& record);
+  void writeRecord(const PendingWrite& write, std::function<void(bool)> completion);
+  void storeWrittenSample(const healthstore::Sample& saved,
+                          const Tavrillon_HealthAppRecord_QX& record);
+  void completePendingWrite(const PendingWrite& write, bool success);
+  void performDelete(const std::string& recordID, Tavrillon_HealthCompletion completion);
+  // A record without a local copy: its objects may still be in the store.
+  void deleteUncopied(const std::string& recordID, Tavrillon_HealthCompletion completion);
 
   std::unique_ptr<healthstore::HealthStore> healthStore_;
   std::shared_ptr<core::DispatchQueue> queue_;
@@ -183,6 +210,10 @@ class Tavrillon_HealthKitManager_QX
   // Held across the generation check and an anchor's store, and across a reset's removals and
   // its increment, so that an anchor read before a reset is never stored after it.
   mutable std::mutex syncStateMutex_;
+
+  // Touched on queue_ only.
+  std::set<std::string> inFlightRecordIDs_;
+  std::map<std::string, std::vector<Tavrillon_HealthCompletion>> pendingDeleteCompletions_;
 
   mutable std::mutex mutex_;
   std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> coordinator_;

@@ -1,6 +1,10 @@
 #include "health/health_kit_manager.h"
 
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,12 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "app/key.h"
+#include "health/health_data_store.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/testing.h"
+#include "platform/system/keyed_archiver.h"
+#include "platform/system/uuid.h"
 #include "tests/app/app_home.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
@@ -162,6 +169,14 @@ class HealthManagerTest : public ::testing::Test {
 
   static void setWrite(const char* type, healthstore::AccessStatus status) {
     ASSERT_TRUE(healthstore::Control().setAccess(bundle(), type, status, std::nullopt));
+  }
+
+  // A lasting fault on every reply of the operation.
+  static bool armFault(healthstore::Operation operation, healthstore::ErrorCode code) {
+    healthstore::Fault fault;
+    fault.operation = operation;
+    fault.code = code;
+    return healthstore::Control().addFault(fault).has_value();
   }
 
   static healthstore::QueryAnchor anchor(std::int64_t sequence) {
@@ -355,10 +370,7 @@ TEST_F(HealthManagerTest, AFailedAuthorizationChangesNothing) {
     ASSERT_TRUE(control.setDeviceAvailable(c.deviceAvailable));
     control.clearFaults();
     if (c.fault) {
-      healthstore::Fault fault;
-      fault.operation = healthstore::Operation::authorize;
-      fault.code = c.fault;
-      ASSERT_TRUE(control.addFault(fault));
+      ASSERT_TRUE(armFault(healthstore::Operation::authorize, *c.fault));
     }
     healthstore::testing::answerSheet(std::nullopt);
     auto manager = Manager::shared();
@@ -438,6 +450,408 @@ TEST_F(HealthManagerTest, AppRecordIDComesFromTheApplicationsSyncIdentifierOnly)
     ASSERT_TRUE(sample);
     EXPECT_EQ(Manager::appRecordID(*sample), c.expected);
   }
+}
+
+// The manager connected, with write access to the kinds it writes, over an empty local store.
+class HealthWritesTest : public HealthManagerTest {
+ protected:
+  using Record = Tavrillon_HealthAppRecord_QX;
+  using Outcome = std::optional<std::optional<Tavrillon_HealthFailure_QX>>;
+
+  void SetUp() override {
+    Tavrillon_HealthDataStore_QX::resetShared();
+    connect(true);
+    for (const char* type : {healthstore::kHeartRate, healthstore::kBloodPressureSystolic,
+                             healthstore::kBloodPressureDiastolic, healthstore::kBloodGlucose}) {
+      setWrite(type, healthstore::AccessStatus::authorized);
+    }
+    manager = Manager::shared();
+  }
+  void TearDown() override {
+    healthstore::testing::reset();
+    idle();
+    Tavrillon_HealthDataStore_QX::resetShared();
+  }
+
+  static void connect(bool on) { defaults()->set(Manager::connectedKey, core::Value(on)); }
+  static Outcome succeeded() { return Outcome(std::in_place); }
+
+  static Record record(const std::string& id, Kind kind, std::optional<double> value,
+                       std::optional<double> secondary = std::nullopt) {
+    return Record{id, kind, value, secondary, core::Date{kNow - 600}};
+  }
+
+  // Waits until no queue or pool thread has work left: held replies are not work.
+  static void idle() {
+    int quiet = 0;
+    for (int i = 0; i < 10000 && quiet < 3; ++i) {
+      quiet = core::DispatchQueue::outstandingWork() == 0 ? quiet + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(quiet, 3) << "work never finished";
+  }
+
+  std::vector<Manager::PendingWrite> pending() {
+    std::vector<Manager::PendingWrite> out;
+    manager->queue()->sync([&] { out = manager->loadPendingWrites(); });
+    return out;
+  }
+  std::vector<std::string> pendingIDs() {
+    std::vector<std::string> ids;
+    for (const auto& w : pending()) ids.push_back(w.record.recordID);
+    return ids;
+  }
+
+  // Starts a delete; its result once it has been answered.
+  std::shared_ptr<Outcome> startDelete(const std::string& id) {
+    auto out = std::make_shared<Outcome>();
+    manager->deleteRecord(id, [out](std::optional<Tavrillon_HealthFailure_QX> e) { *out = e; });
+    return out;
+  }
+  Outcome remove(const std::string& id) {
+    auto out = startDelete(id);
+    idle();
+    return *out;
+  }
+
+  static std::vector<Tavrillon_HealthSample_QX> localCopies(const std::string& id) {
+    return Tavrillon_HealthDataStore_QX::shared()->samplesForAppRecord(id);
+  }
+  static healthstore::SampleList storeObjects() {
+    return healthstore::Control().objects().value_or(healthstore::SampleList{});
+  }
+
+  // A local copy as a written record leaves it, for an object that need not exist in the store.
+  static Tavrillon_HealthSample_QX plantedCopy(const std::string& id, std::string bundle) {
+    Tavrillon_HealthSample_QX s;
+    s.uuid = sys::makeUUIDString();
+    s.dataType = Kind::heartRate;
+    s.value = 70;
+    s.unit = "count/min";
+    s.startDate = s.endDate = core::Date{kNow - 600};
+    s.sourceBundleIdentifier = std::move(bundle);
+    s.appRecordID = id;
+    EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(s));
+    return s;
+  }
+
+  std::shared_ptr<Manager> manager;
+};
+
+TEST_F(HealthWritesTest, ASaveWhileNotConnectedIsNeverWritten) {
+  connect(false);
+  manager->save(record("r1", Kind::heartRate, 72));
+  idle();
+  EXPECT_TRUE(pendingIDs().empty());
+  connect(true);
+  manager->save(record("r2", Kind::heartRate, 80));
+  idle();
+  ASSERT_EQ(storeObjects().size(), 1u);
+  EXPECT_EQ(storeObjects()[0]->syncIdentifier(), "Tavrillon.r2");
+  EXPECT_TRUE(localCopies("r1").empty());
+}
+
+TEST_F(HealthWritesTest, ASecondSaveOfARecordReplacesItsEntryAtTheEndWithAHigherVersion) {
+  healthstore::testing::holdReplies(healthstore::Operation::save);
+  manager->save(record("a", Kind::heartRate, 70));
+  manager->save(record("b", Kind::bloodGlucose, 5.5));
+  idle();
+  const auto first = pending();
+  manager->save(record("a", Kind::heartRate, 75));
+  idle();
+  const auto queue = pending();
+  ASSERT_EQ(pendingIDs(), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(queue[1].record.value, 75);
+  EXPECT_EQ(first[0].syncVersion, static_cast<std::int64_t>(kNow * 1000));
+  EXPECT_GT(queue[1].syncVersion, first[0].syncVersion) << "saved within one millisecond";
+
+  // Stored as one JSON array of keyed entries.
+  const auto data = defaults()->dataForKey(Manager::pendingWritesKey);
+  ASSERT_TRUE(data);
+  const auto json = core::parseJson(std::string(data->begin(), data->end()));
+  ASSERT_TRUE(json && json->is_array());
+  EXPECT_EQ((*json)[0]["recordID"], "b");
+  EXPECT_EQ((*json)[0]["dataType"], "bloodGlucose");
+  EXPECT_FALSE((*json)[0].contains("secondaryValue"));
+  EXPECT_DOUBLE_EQ((*json)[0]["date"].get<double>(), kNow - 600 - 978307200);
+}
+
+TEST_F(HealthWritesTest, ARecordIsWrittenOnceWhateverTheFlushesWhileItsWriteRuns) {
+  healthstore::testing::holdReplies(healthstore::Operation::save);
+  manager->save(record("r", Kind::heartRate, 72));
+  idle();
+  manager->schedulePendingWrites();
+  manager->sync();
+  idle();
+  EXPECT_EQ(healthstore::testing::heldReplyCount(healthstore::Operation::save), 1u);
+  healthstore::testing::stopHoldingReplies(healthstore::Operation::save);
+  idle();
+  EXPECT_TRUE(pendingIDs().empty());
+  EXPECT_EQ(storeObjects().size(), 1u);
+  EXPECT_EQ(localCopies("r").size(), 1u);
+}
+
+TEST_F(HealthWritesTest, WrittenObjectsAndTheirLocalCopies) {
+  manager->save(record("hr", Kind::heartRate, 72));
+  manager->save(record("bp", Kind::bloodPressure, 121, 79));
+  manager->save(record("bg", Kind::bloodGlucose, 5.5));
+  idle();
+  EXPECT_TRUE(pendingIDs().empty());
+  std::map<std::string, std::shared_ptr<const healthstore::Sample>> bySync;
+  for (const auto& o : storeObjects()) bySync[*o->syncIdentifier()] = o;
+  ASSERT_EQ(bySync.size(), 3u);
+
+  const auto glucose =
+      std::dynamic_pointer_cast<const healthstore::QuantitySample>(bySync["Tavrillon.bg"]);
+  ASSERT_TRUE(glucose);
+  EXPECT_NEAR(*glucose->quantity().doubleValue(*healthstore::Unit::fromString("mg/dL")), 99.1001,
+              1e-9);
+  EXPECT_EQ(glucose->startDate(), core::Date{kNow - 600});
+  EXPECT_EQ(glucose->syncVersion(), static_cast<std::int64_t>(kNow * 1000));
+  const auto pressure =
+      std::dynamic_pointer_cast<const healthstore::Correlation>(bySync["Tavrillon.bp"]);
+  ASSERT_TRUE(pressure);
+  EXPECT_EQ(pressure->objects().size(), 2u);
+
+  struct Case {
+    const char* id;
+    double value;
+    std::optional<double> secondary;
+    const char* unit;
+  };
+  for (const Case& c : {Case{"hr", 72, std::nullopt, "count/min"}, Case{"bp", 121, 79, "mmHg"},
+                        Case{"bg", 5.5, std::nullopt, "mmol/L"}}) {
+    SCOPED_TRACE(c.id);
+    const auto copies = localCopies(c.id);
+    ASSERT_EQ(copies.size(), 1u);
+    const auto& copy = copies[0];
+    EXPECT_EQ(copy.uuid, bySync[std::string("Tavrillon.") + c.id]->uuid());
+    EXPECT_EQ(copy.value, c.value);
+    EXPECT_EQ(copy.secondaryValue, c.secondary);
+    EXPECT_EQ(copy.unit, c.unit);
+    EXPECT_EQ(copy.sourceBundleIdentifier, bundle());
+    EXPECT_EQ(copy.sourceName, "Tavrillon");
+    EXPECT_FALSE(copy.deviceName);
+    ASSERT_TRUE(copy.metadataData);
+    const auto metadata = sys::unarchivedObject(*copy.metadataData);
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ((*metadata)[healthstore::kMetadataKeySyncIdentifier],
+              std::string("Tavrillon.") + c.id);
+  }
+}
+
+TEST_F(HealthWritesTest, ARecordThatCannotBeWrittenStaysQueuedUntilDeleted) {
+  struct Case {
+    const char* name;
+    Record record;
+  };
+  const Case cases[] = {
+      {"heart rate without a value", record("hr", Kind::heartRate, std::nullopt)},
+      {"pressure without its diastolic value", record("bp", Kind::bloodPressure, 120)},
+      {"a kind that is never written", record("st", Kind::stepCount, 900)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->save(c.record);
+    idle();
+    manager->sync();
+    idle();
+    EXPECT_EQ(pendingIDs(), std::vector<std::string>{c.record.recordID});
+    EXPECT_TRUE(storeObjects().empty());
+    EXPECT_EQ(remove(c.record.recordID), succeeded());
+    EXPECT_TRUE(pendingIDs().empty());
+  }
+}
+
+TEST_F(HealthWritesTest, AValueThatJsonCannotHoldLeavesTheQueueAsItWas) {
+  healthstore::testing::holdReplies(healthstore::Operation::save);
+  manager->save(record("a", Kind::heartRate, 70));
+  idle();
+  manager->save(record("b", Kind::heartRate, std::nan("")));
+  manager->save(record("a", Kind::heartRate, std::numeric_limits<double>::infinity()));
+  idle();
+  ASSERT_EQ(pendingIDs(), std::vector<std::string>{"a"});
+  EXPECT_EQ(pending()[0].record.value, 70);
+}
+
+TEST_F(HealthWritesTest, AnEntryThatDoesNotReadIsDroppedAndTheOthersKeptInOrder) {
+  connect(false);
+  const std::string planted =
+      R"([{"recordID":"a","dataType":"heartRate","value":70,"date":800000000,"syncVersion":5},)"
+      R"({"recordID":"b","dataType":"weight","value":70,"date":800000000},)"
+      R"({"recordID":"c","dataType":"bloodGlucose","value":6.1,"date":800000100}])";
+  defaults()->set(Manager::pendingWritesKey, core::Data(planted.begin(), planted.end()));
+  const auto queue = pending();
+  ASSERT_EQ(pendingIDs(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(queue[0].syncVersion, 5);
+  EXPECT_EQ(queue[1].syncVersion, 1) << "an entry without a version counts as the first";
+
+  // The next store keeps what did read.
+  EXPECT_EQ(remove("a"), succeeded());
+  EXPECT_EQ(pendingIDs(), std::vector<std::string>{"c"});
+}
+
+TEST_F(HealthWritesTest, ASaveDuringItsRecordsWriteIsWrittenAfterItAndReplacesTheObject) {
+  healthstore::testing::holdReplies(healthstore::Operation::save);
+  manager->save(record("r", Kind::heartRate, 70));
+  idle();
+  manager->save(record("r", Kind::heartRate, 80));
+  idle();
+  healthstore::testing::stopHoldingReplies(healthstore::Operation::save);
+  idle();
+  ASSERT_EQ(pendingIDs(), std::vector<std::string>{"r"}) << "the newer save is still to write";
+  EXPECT_EQ(pending()[0].record.value, 80);
+
+  manager->sync();
+  idle();
+  EXPECT_TRUE(pendingIDs().empty());
+  const auto objects = storeObjects();
+  ASSERT_EQ(objects.size(), 1u);
+  const auto heart = std::dynamic_pointer_cast<const healthstore::QuantitySample>(objects[0]);
+  ASSERT_TRUE(heart);
+  EXPECT_EQ(heart->quantity().doubleValue(healthstore::Unit::countPerMinute()), 80);
+  EXPECT_TRUE(healthstore::testing::ignoredSaves().empty());
+}
+
+TEST_F(HealthWritesTest, DeletingAQueuedRecordNeedsNoConnection) {
+  // Queued while connected, never written.
+  connect(false);
+  manager->queue()->sync([&] {
+    ASSERT_TRUE(manager->storePendingWrites(
+        {{record("q", Kind::heartRate, 70), 7}, {record("k", Kind::heartRate, 71), 8}}));
+  });
+  EXPECT_EQ(remove("q"), succeeded());
+  EXPECT_EQ(pendingIDs(), std::vector<std::string>{"k"});
+  EXPECT_TRUE(storeObjects().empty());
+}
+
+TEST_F(HealthWritesTest, DeletingARecordWithoutALocalCopyRemovesItsObjectsFromTheStore) {
+  // The store kept the write, the local copy was lost.
+  healthstore::Application self = manager->healthStore().application();
+  const auto object = healthstore::QuantitySample::make(
+      *healthstore::SampleType::quantityType(healthstore::kHeartRate),
+      healthstore::Quantity(healthstore::Unit::countPerMinute(), 70), core::Date{kNow},
+      core::Date{kNow}, std::nullopt,
+      {{healthstore::kMetadataKeySyncIdentifier, "Tavrillon.lost"},
+       {healthstore::kMetadataKeySyncVersion, 1}});
+  const auto other = healthstore::QuantitySample::make(
+      *healthstore::SampleType::quantityType(healthstore::kHeartRate),
+      healthstore::Quantity(healthstore::Unit::countPerMinute(), 71), core::Date{kNow},
+      core::Date{kNow}, std::nullopt,
+      {{healthstore::kMetadataKeySyncIdentifier, "Tavrillon.kept"},
+       {healthstore::kMetadataKeySyncVersion, 1}});
+  ASSERT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(
+      healthstore::Control().save(self, {object, other})));
+
+  EXPECT_EQ(remove("lost"), succeeded());
+  const auto left = storeObjects();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->syncIdentifier(), "Tavrillon.kept");
+
+  ASSERT_TRUE(
+      armFault(healthstore::Operation::remove, healthstore::ErrorCode::databaseInaccessible));
+  EXPECT_EQ(remove("kept"),
+            Outcome(healthstore::Error::make(healthstore::ErrorCode::databaseInaccessible)));
+}
+
+TEST_F(HealthWritesTest, ADeleteDuringItsRecordsWriteWaitsForTheWrite) {
+  for (const bool writeSucceeds : {true, false}) {
+    SCOPED_TRACE(writeSucceeds ? "write succeeds" : "write fails");
+    healthstore::testing::reset();
+    healthstore::Control().clearFaults();
+    if (!writeSucceeds) {
+      ASSERT_TRUE(
+          armFault(healthstore::Operation::save, healthstore::ErrorCode::databaseInaccessible));
+    }
+    healthstore::testing::holdReplies(healthstore::Operation::save);
+    manager->save(record("w", Kind::bloodPressure, 130, 85));
+    idle();
+    auto first = startDelete("w");
+    auto second = startDelete("w");
+    idle();
+    EXPECT_FALSE(*first) << "waits for the write";
+    EXPECT_TRUE(pendingIDs().empty()) << "the delete took the entry out at once";
+
+    healthstore::testing::stopHoldingReplies(healthstore::Operation::save);
+    idle();
+    EXPECT_EQ(*first, succeeded());
+    EXPECT_EQ(*second, succeeded());
+    EXPECT_TRUE(storeObjects().empty());
+    EXPECT_TRUE(localCopies("w").empty());
+    EXPECT_TRUE(pendingIDs().empty()) << "a failed write is not queued again";
+  }
+}
+
+TEST_F(HealthWritesTest, DeletingAWrittenRecordChecksConnectionOwnershipAndTheUUIDFirst) {
+  manager->save(record("own", Kind::heartRate, 72));
+  idle();
+  ASSERT_EQ(localCopies("own").size(), 1u);
+
+  connect(false);
+  EXPECT_EQ(remove("own"), Outcome(Tavrillon_HealthKitError_QX::notConnected));
+  EXPECT_EQ(localCopies("own").size(), 1u);
+  EXPECT_EQ(storeObjects().size(), 1u);
+  connect(true);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> bundles;  // one planted copy each
+    bool badUUID;
+    Tavrillon_HealthKitError_QX expected;
+  };
+  const Case cases[] = {
+      {"another application's copy among own",
+       {bundle(), "com.other.app"},
+       false,
+       Tavrillon_HealthKitError_QX::notOwned},
+      {"no source", {""}, false, Tavrillon_HealthKitError_QX::notOwned},
+      {"not a UUID", {bundle()}, true, Tavrillon_HealthKitError_QX::deleteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::string("case ") + c.name;
+    for (const auto& b : c.bundles) {
+      auto copy = plantedCopy(id, b);
+      if (b.empty()) {
+        copy.sourceBundleIdentifier.reset();
+        Tavrillon_HealthDataStore_QX::shared()->upsert(copy);
+      }
+      if (c.badUUID) {
+        Tavrillon_HealthDataStore_QX::shared()->deleteSample(copy.uuid);
+        copy.uuid = "not-a-uuid";
+        Tavrillon_HealthDataStore_QX::shared()->upsert(copy);
+      }
+    }
+    EXPECT_EQ(remove(id), Outcome(c.expected));
+    EXPECT_EQ(localCopies(id).size(), c.bundles.size()) << "nothing removed";
+  }
+
+  // A kind the store gives no type for cannot reach its object: not gone.
+  plantedCopy("untyped", bundle());
+  healthstore::testing::withholdType(healthstore::kHeartRate);
+  EXPECT_EQ(remove("untyped"), Outcome(Tavrillon_HealthKitError_QX::deleteFailed));
+  healthstore::testing::withholdType(healthstore::kHeartRate, false);
+  EXPECT_EQ(localCopies("untyped").size(), 1u);
+
+  // A copy whose object the store no longer has still goes.
+  plantedCopy("gone", bundle());
+  EXPECT_EQ(remove("gone"), succeeded());
+  EXPECT_TRUE(localCopies("gone").empty());
+
+  EXPECT_EQ(remove("own"), succeeded());
+  EXPECT_TRUE(localCopies("own").empty());
+  EXPECT_TRUE(storeObjects().empty());
+}
+
+TEST_F(HealthWritesTest, AFailedStoreDeleteKeepsTheLocalCopyAndReportsTheStoresError) {
+  manager->save(record("r", Kind::bloodGlucose, 6.0));
+  idle();
+  ASSERT_TRUE(
+      armFault(healthstore::Operation::remove, healthstore::ErrorCode::authorizationDenied));
+  EXPECT_EQ(remove("r"),
+            Outcome(healthstore::Error::make(healthstore::ErrorCode::authorizationDenied)));
+  EXPECT_EQ(localCopies("r").size(), 1u);
+  EXPECT_EQ(storeObjects().size(), 1u);
 }
 
 }  // namespace
