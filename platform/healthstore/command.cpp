@@ -180,32 +180,32 @@ void emit(std::string& out, const core::Value& line) {
 // unknown option, a missing value or an option given twice that may be given once is bad input.
 class Arguments {
  public:
-  struct Spec {
+  struct OptionRule {
     std::string_view name;  // with the leading "--"
     bool takesValue = true;
     bool repeatable = false;
   };
 
   Arguments(const std::vector<std::string>& words, std::size_t first,
-            std::initializer_list<Spec> specs, std::string& error) {
+            std::initializer_list<OptionRule> rules, std::string& error) {
     for (std::size_t i = first; i < words.size() && error.empty(); ++i) {
       const std::string& w = words[i];
       if (w.size() < 3 || w.compare(0, 2, "--") != 0) {
         positional.push_back(w);
         continue;
       }
-      const Spec* spec = nullptr;
-      for (const auto& s : specs) {
-        if (s.name == w) spec = &s;
+      const OptionRule* rule = nullptr;
+      for (const auto& r : rules) {
+        if (r.name == w) rule = &r;
       }
-      if (!spec) {
+      if (!rule) {
         error = "unknown option " + w;
-      } else if (!spec->repeatable && options_.count(w)) {
+      } else if (!rule->repeatable && options_.count(w)) {
         error = w + " is given twice";
-      } else if (spec->takesValue && i + 1 >= words.size()) {
+      } else if (rule->takesValue && i + 1 >= words.size()) {
         error = w + " wants a value";
       } else {
-        options_.emplace(w, spec->takesValue ? words[++i] : std::string());
+        options_.emplace(w, rule->takesValue ? words[++i] : std::string());
       }
     }
   }
