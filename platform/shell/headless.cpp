@@ -70,9 +70,11 @@ void letTransfersFinish(HeadlessSession& session) {
 }  // namespace
 
 int runHeadless(const Options& options, Host& host, const ApplicationFactory& factory) {
-  // Time starts at today's date and moves only with the script; the network is what the
-  // machine has now until the script says otherwise.
-  core::VirtualClockScope clock(core::Clock::real().date());
+  // Time starts at today's date (or --date's) and moves only with the script; the network is
+  // what the machine has now until the script says otherwise.
+  const std::optional<core::Date> startDate =
+      options.date.empty() ? std::nullopt : parseWallDate(options.date);
+  core::VirtualClockScope clock(startDate.value_or(core::Clock::real().date()));
   net::PathMonitor::TestingScope network(net::PathMonitor::systemPath());
   std::shared_ptr<views::ApplicationDelegate> delegate = factory ? factory(host) : nullptr;
 

@@ -1,5 +1,7 @@
 #include "platform/shell/options.h"
 
+#include "platform/core/date_formatter.h"
+
 namespace shell {
 
 std::optional<Options> Options::parse(const std::vector<std::string>& args, std::string& error) {
@@ -9,11 +11,10 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     const char* name;
     std::string Options::*field;
   };
-  const Valued valued[] = {{"--script", &Options::script},
-                           {"--device", &Options::device},
-                           {"--data-dir", &Options::dataDir},
-                           {"--lang", &Options::lang},
-                           {"--camera", &Options::camera}};
+  const Valued valued[] = {{"--script", &Options::script},    {"--device", &Options::device},
+                           {"--data-dir", &Options::dataDir}, {"--lang", &Options::lang},
+                           {"--camera", &Options::camera},    {"--time-zone", &Options::timeZone},
+                           {"--date", &Options::date}};
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
@@ -56,17 +57,40 @@ std::optional<Options> Options::parse(const std::vector<std::string>& args, std:
     error = "--headless needs --script FILE";
     return std::nullopt;
   }
+  if (!o.date.empty() && !o.headless) {
+    error = "--date needs --headless: the window runs on the real clock";
+    return std::nullopt;
+  }
   return o;
+}
+
+std::optional<core::Date> parseWallDate(const std::string& text) {
+  // Strict, whole-text patterns; "XXX" reads "Z" as well as "+01:00".
+  static const char* const kPatterns[] = {
+      "yyyy-MM-dd",
+      "yyyy-MM-dd'T'HH:mm",
+      "yyyy-MM-dd'T'HH:mmXXX",
+      "yyyy-MM-dd'T'HH:mm:ss",
+      "yyyy-MM-dd'T'HH:mm:ssXXX",
+  };
+  for (const char* pattern : kPatterns) {
+    if (auto date = core::DateFormatter(pattern).dateFromString(text)) return date;
+  }
+  return std::nullopt;
 }
 
 std::string Options::usage(const std::string& program) {
   return "usage: " + program +
          " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SOURCE]\n"
-         "       [--headless] [--script FILE] [application arguments]\n"
+         "       [--time-zone NAME] [--headless [--date ISO-8601]] [--script FILE]\n"
+         "       [application arguments]\n"
          "  --device   notch (402 x 874, the default) or classic (375 x 667), with\n"
          "             :model=ID :lenses=single|dual|triple|front :lang=TAG[,TAG]\n"
          "  --camera   synthetic[:BPM][,noise=N][,intervals=MS/...][,seed=N], csv:PATH,\n"
          "             y4m:PATH or v4l2[:DEVICE]\n"
+         "  --time-zone  the device's zone, an Olson name (Europe/Berlin) or GMT+0800\n"
+         "  --date     where the virtual clock starts: 2026-12-08[THH:mm[:ss]][Z|+01:00],\n"
+         "             a wall time of the device's zone without an offset\n"
          "  script lines: wait SECONDS | tap TEXT | tap-id IDENTIFIER | tap-at X Y |\n"
          "             drag X1 Y1 X2 Y2 SECONDS | type TEXT | background | foreground |\n"
          "             finger on|off | camera allow|deny |\n"

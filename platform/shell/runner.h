@@ -19,9 +19,9 @@
 
 namespace shell::detail {
 
-// Sets the run up from the options: data directory, device profile, languages, camera, and the
-// system-wide brightness and idle timer behind the view kit's. False, with `error` set, for a
-// bad device or camera.
+// Sets the run up from the options: time zone, data directory, device profile, languages,
+// camera, and the system-wide brightness and idle timer behind the view kit's. False, with
+// `error` set, for an unknown zone, an unreadable date, a bad device or camera.
 bool prepareRun(const Options& options, std::string& error);
 // Gives the finger hook the camera stand-in's control.
 void connectFinger(Host& host);

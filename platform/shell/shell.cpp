@@ -16,6 +16,7 @@
 #include "platform/core/locale.h"
 #include "platform/core/paths.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/time_zone.h"
 #include "platform/healthstore/command.h"
 #include "platform/shell/runner.h"
 #include "platform/system/bundle_info.h"
@@ -29,6 +30,15 @@ namespace shell {
 namespace detail {
 
 bool prepareRun(const Options& o, std::string& error) {
+  if (!o.timeZone.empty() && !core::TimeZone::setCurrent(o.timeZone)) {
+    error = "unknown time zone '" + o.timeZone + "'";
+    return false;
+  }
+  // Read after the zone is set: a date without an offset is a wall time there.
+  if (!o.date.empty() && !parseWallDate(o.date)) {
+    error = "--date '" + o.date + "' is not a date such as 2026-12-08 or 2026-12-08T09:30:00+01:00";
+    return false;
+  }
   if (!o.dataDir.empty()) ::setenv("TAVRILLON_HOME", o.dataDir.c_str(), 1);
 
   std::string device =

@@ -23,7 +23,9 @@ using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDeleg
 //   --data-dir DIR     the data directory (TAVRILLON_HOME)
 //   --lang TAG         the preferred language, over the device's and the environment's
 //   --camera SOURCE      what feeds the cameras (camera::parseBackend)
+//   --time-zone NAME   the device's time zone (core::TimeZone::setCurrent)
 //   --headless, --script FILE (--script alone: in the window)
+//   --date ISO-8601    headless: the wall date the virtual clock starts at
 //   --help
 // Everything else (and everything after "--") is left to the application: Host::arguments.
 int run(int argc, char** argv, ApplicationFactory factory);

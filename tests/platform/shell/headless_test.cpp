@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,36 @@ TEST_F(HeadlessTest, TheDeviceLanguageDataAndCamerasComeFromTheCommandLine) {
   EXPECT_NE(errors.find("unknown device profile 'tablet'"), std::string::npos);
   EXPECT_EQ(run("wait 0\n", {"--camera", "film:roll"}), 2);
   EXPECT_NE(errors.find("unknown camera"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, TheZoneAndTheClocksStartComeFromTheCommandLine) {
+  // A wall time without an offset is read in the zone given beside it.
+  ASSERT_EQ(run("wait 0\n", {"--time-zone", "Asia/Tokyo", "--date", "2026-12-08T09:30"}), 0)
+      << errors;
+  EXPECT_EQ(app->timeZone, "Asia/Tokyo");
+  EXPECT_EQ(app->launchDate, core::Date{1796689800});  // 2026-12-08 00:30 UTC
+
+  ASSERT_EQ(run("wait 0\n", {"--date=2026-03-29T01:59:59+01:00"}), 0) << errors;
+  EXPECT_EQ(app->launchDate, core::Date{1774745999});
+
+  // Each failure is one line naming what was wrong, and nothing starts.
+  struct Case {
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--time-zone", "Mars/Olympus_Mons"}, "unknown time zone 'Mars/Olympus_Mons'"},
+      {{"--date", "08.12.2026"}, "--date '08.12.2026' is not a date"},
+      {{"--date", "2026-02-30"}, "--date '2026-02-30' is not a date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    app.reset();
+    EXPECT_EQ(run("wait 0\n", c.options), 2);
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(app, nullptr);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/shell/host.h"
 #include "platform/shell/options.h"
+#include "tests/platform/core/scoped_time_zone.h"
 
 namespace shell {
 namespace {
@@ -115,10 +118,11 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
 
 TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
   std::string error;
-  auto o = Options::parse(
-      {"app", "--device", "classic", "--verbose", "--lang=de", "--headless", "--script", "s.txt",
-       "--data-dir", "/tmp/d", "--camera", "synthetic:72", "--", "--device", "x"},
-      error);
+  auto o =
+      Options::parse({"app", "--device", "classic", "--verbose", "--lang=de", "--headless",
+                      "--script", "s.txt", "--data-dir", "/tmp/d", "--camera", "synthetic:72",
+                      "--time-zone", "Europe/Berlin", "--date=2026-12-08", "--", "--device", "x"},
+                     error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->device, "classic");
   EXPECT_EQ(o->lang, "de");
@@ -126,9 +130,14 @@ TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
   EXPECT_EQ(o->script, "s.txt");
   EXPECT_EQ(o->dataDir, "/tmp/d");
   EXPECT_EQ(o->camera, "synthetic:72");
+  EXPECT_EQ(o->timeZone, "Europe/Berlin");
+  EXPECT_EQ(o->date, "2026-12-08");
   EXPECT_EQ(o->rest, (std::vector<std::string>{"app", "--verbose", "--device", "x"}));
-  for (std::vector<std::string> bad :
-       {std::vector<std::string>{"app", "--device"}, {"app", "--lang="}, {"app", "--headless"}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"app", "--device"},
+                                       {"app", "--lang="},
+                                       {"app", "--headless"},
+                                       {"app", "--time-zone"},
+                                       {"app", "--script", "s", "--date", "2026-12-08"}}) {
     EXPECT_FALSE(Options::parse(bad, error));
     EXPECT_FALSE(error.empty());
   }
@@ -137,6 +146,40 @@ TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
   ASSERT_TRUE(windowed) << error;
   EXPECT_FALSE(windowed->headless);
   EXPECT_EQ(windowed->script, "s");
+}
+
+TEST(OptionsTest, WallDatesReadAsISO8601) {
+  core::testing::ScopedTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.ok());
+  struct Case {
+    const char* text;
+    std::optional<double> seconds;
+  };
+  const Case cases[] = {
+      {"2026-12-08", 1796684400},  // midnight in Berlin, 23:00 UTC the day before
+      {"2026-12-08T09:30", 1796718600},
+      {"2026-12-08T09:30:15", 1796718615},
+      {"2026-12-08T09:30:15Z", 1796722215},
+      {"2026-12-08T09:30-05:00", 1796740200},
+      // Both halves of the hour that 2026-10-25 repeats have their offset written out.
+      {"2026-10-25T02:30:00+02:00", 1792888200},
+      {"2026-10-25T02:30:00+01:00", 1792891800},
+      {"2026-12-8", std::nullopt},
+      {"2026-13-01", std::nullopt},
+      {"2026-02-29", std::nullopt},
+      {"2026-12-08 09:30", std::nullopt},
+      {"2026-12-08T25:00", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<core::Date> date = parseWallDate(c.text);
+    ASSERT_EQ(date.has_value(), c.seconds.has_value());
+    if (date) {
+      EXPECT_EQ(date->secondsSince1970, *c.seconds);
+    }
+  }
 }
 
 }  // namespace

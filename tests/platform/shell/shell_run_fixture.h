@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs an application through shell::run headless in a scratch directory of its own, and puts
-// back what a run changes in the process (data directory, device, language, cameras).
+// back what a run changes in the process (data directory, device, language, time zone, cameras).
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "platform/camera/device.h"
 #include "platform/core/locale.h"
+#include "platform/core/time_zone.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/application.h"
@@ -62,10 +63,12 @@ class ShellRunFixture : public ::testing::Test {
     std::filesystem::create_directories(dir);
     const char* home = std::getenv("TAVRILLON_HOME");
     savedHome = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    savedZone = core::TimeZone::currentIdentifier();
   }
   void TearDown() override {
     views::DeviceProfile::resetCurrent();
     core::Locale::setOverride(std::nullopt);
+    core::TimeZone::setCurrent(savedZone);
     views::Screen::setBrightnessStore(nullptr, nullptr);
     views::Application::setIdleTimerStore(nullptr, nullptr);
     camera::CameraSystem::setShared(nullptr);
@@ -94,6 +97,7 @@ class ShellRunFixture : public ::testing::Test {
 
   std::filesystem::path dir;
   std::optional<std::string> savedHome;
+  std::string savedZone;
   std::string scriptPath;
   std::string errors;
 };

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/camera/device.h"
+#include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
+#include "platform/core/time_zone.h"
 #include "platform/core/timer.h"
 #include "platform/net/path_monitor.h"
 #include "platform/system/device_info.h"
@@ -134,6 +136,8 @@ class TestApp : public ApplicationDelegate {
     dataDir = home != nullptr ? home : "";
     cameras = camera::CameraSystem::shared()->devices().size();
     screenSize = views::Screen::main().bounds().size;
+    timeZone = core::TimeZone::currentIdentifier();
+    launchDate = core::Date::now();
     timer =
         core::Timer::scheduled(2, false, [j = journal](core::Timer&) { j->push_back("timer"); });
     return true;
@@ -156,6 +160,8 @@ class TestApp : public ApplicationDelegate {
   std::string dataDir;
   std::size_t cameras = 0;
   Size screenSize;
+  std::string timeZone;
+  core::Date launchDate;
 };
 
 // Declares the test scene as the application's default configuration.
