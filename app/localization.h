@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ inline constexpr std::string_view kTavrillonDefaultStringsTable = "Localizable";
 
 // The translation of `self`; `self` when there is none.
 std::string localized(std::string_view self);
+
+// `format` filled from `numbers` in order: "%d" takes a number truncated toward zero, "%0Nd" the
+// same padded with zeros to N digits, "%.Nf" a number with N fraction digits and always "." as
+// the decimal point; "%%" is a percent sign. A conversion without a number left, or of any other
+// kind, is written as it stands, so a translation can never read past what it was given.
+std::string formatNumbers(std::string_view format, std::initializer_list<double> numbers);
+
+// The translation of `self` used as such a number format ("%dh%02dm", "%.1fh").
+std::string localizedNumberFormat(std::string_view self, std::initializer_list<double> numbers);
 
 // `self` is a template with "%@" placeholders: its translation, split at every "%@", with the
 // arguments put in the placeholders in order. Placeholders beyond the arguments vanish;

@@ -1,5 +1,7 @@
 #include "app/localization.h"
 
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,45 @@ TEST_F(Localization, AttributedFormatFillsPlaceholdersInOrder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(localizedAttributedFormat(c.templateText, c.arguments), c.expected);
   }
+}
+
+TEST(NumberFormat, FillsItsConversionsInOrderAndWritesTheRestAsTheyStand) {
+  struct Case {
+    const char* format;
+    std::initializer_list<double> numbers;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"%dh%02dm", {7, 5}, "7h05m"},
+      {"%dh%02dm", {12, 30}, "12h30m"},
+      {"%dm", {59.9}, "59m"},  // toward zero
+      {"%d", {-3.7}, "-3"},
+      {"%03d|%04d", {-7, 123456}, "-07|123456"},
+      {"%.1fh", {7.25}, "7.2h"},  // an exact tie goes to the even digit, as printf does
+      {"%.1fh", {7.26}, "7.3h"},
+      {"%.0f %.2f", {2.5, -0.004}, "2 -0.00"},
+      {"%.1f", {std::numeric_limits<double>::quiet_NaN()}, "nan"},
+      {"%d", {std::numeric_limits<double>::infinity()}, "0"},
+      {"%d", {1e30}, "9200000000000000000"},
+      {"100%% of %d", {3}, "100% of 3"},
+      // More conversions than numbers, and kinds it does not fill: copied as they stand.
+      {"%d of %d", {4}, "4 of %d"},
+      {"%@ %s %x %5d %1$d %", {1, 2, 3}, "%@ %s %x %5d %1$d %"},
+      {"%.f %.1 %0", {1}, "%.f %.1 %0"},
+      {"no numbers", {1, 2}, "no numbers"},
+      {"", {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatNumbers(c.format, c.numbers), c.expected) << c.format;
+  }
+}
+
+TEST_F(Localization, NumberFormatsComeFromTheTranslation) {
+  table("fr", "QXS_Localizable", "\"%dh%02dm\" = \"%d h %02d\";\n\"%dm\" = \"%d %s min\";\n");
+  storeLanguage("fr");
+  EXPECT_EQ(localizedNumberFormat("%dh%02dm", {7, 5}), "7 h 05");
+  EXPECT_EQ(localizedNumberFormat("%dm", {9}), "9 %s min");
+  EXPECT_EQ(localizedNumberFormat("%.1fh", {7.5}), "7.5h");  // no translation: the key
 }
 
 TEST_F(Localization, WithTheEmptyLanguageTheCompanionsReturnThePlainDefaultTableText) {
