@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "activity/health_presentation.h"
+#include "platform/core/locale.h"
+#include "platform/core/time_zone.h"
+#include "tests/activity/sample_store_fixture.h"
+
+namespace {
+
+using core::Date;
+using HP = Tavrillon_HealthPresentation_QX;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class DailyActivityTest : public SampleStoreFixture {
+ protected:
+  // A sample of `kind` starting at `start` and lasting ten minutes.
+  void addAt(Kind kind, Date start, std::optional<double> value) {
+    add(kind, start, start.addingTimeInterval(600), value);
+  }
+};
+
+TEST_F(DailyActivityTest, ASampleBelongsToTheDayItStartsIn) {
+  add(Kind::stepCount, berlinTime(2026, 12, 8, 23, 50), berlinTime(2026, 12, 9, 0, 20), 300);
+  addAt(Kind::stepCount, berlinTime(2026, 12, 9), 40);
+  addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 8, 23, 59), 12.5);
+  struct Case {
+    Date asked;
+    Date day;
+    double steps, energy;
+  };
+  const Case cases[] = {
+      {berlinTime(2026, 12, 8, 9), berlinTime(2026, 12, 8), 300, 12.5},
+      {berlinTime(2026, 12, 9, 23, 59), berlinTime(2026, 12, 9), 40, 0},
+      // A day without samples is zeros, dated at its midnight.
+      {berlinTime(2026, 12, 10, 7), berlinTime(2026, 12, 10), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day.secondsSince1970);
+    EXPECT_EQ(HP::dailyActivity(c.asked), (Tavrillon_DailyActivity_QX{c.day, c.steps, c.energy}));
+  }
+  EXPECT_EQ(HP::dayInterval(berlinTime(2026, 12, 9, 0, 0)),
+            (core::DateInterval{berlinTime(2026, 12, 9), berlinTime(2026, 12, 10)}));
+}
+
+TEST_F(DailyActivityTest, MissingNegativeAndNonFiniteValuesDoNotSpoilTheDay) {
+  struct Case {
+    const char* what;
+    std::vector<std::optional<double>> values;
+    double expected;
+  };
+  const Case cases[] = {
+      {"no value", {std::nullopt, 5}, 5},
+      {"a negative sum", {-10, 4}, 0},
+      {"a negative value in a positive sum", {-1, 4}, 3},
+      {"infinity", {kInf, 3}, 3},
+      {"minus infinity", {-kInf, 3}, 3},
+      {"not a number", {kNaN, 3, 2}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear(Kind::stepCount);
+    clear(Kind::activeEnergyBurned);
+    for (const auto& value : c.values) {
+      addAt(Kind::stepCount, berlinTime(2026, 12, 8, 10), value);
+      addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 8, 11), value);
+    }
+    const Tavrillon_DailyActivity_QX day = HP::dailyActivity(berlinTime(2026, 12, 8));
+    EXPECT_EQ(day.steps, c.expected);
+    EXPECT_EQ(day.activeEnergy, c.expected);
+  }
+}
+
+TEST_F(DailyActivityTest, TheLatestDayIsThatOfTheLatestPositiveSample) {
+  EXPECT_EQ(HP::latestDailyActivity(), std::nullopt);
+
+  // Zeros, negatives and values that are no numbers make no active day, however late.
+  addAt(Kind::stepCount, berlinTime(2026, 12, 10, 8), 0);
+  addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 10, 9), -4);
+  addAt(Kind::stepCount, berlinTime(2026, 12, 9, 9), kInf);
+  addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 9, 10), kNaN);
+  addAt(Kind::stepCount, berlinTime(2026, 12, 9, 11), std::nullopt);
+  EXPECT_EQ(HP::latestDailyActivity(), std::nullopt);
+
+  // Energy two days ago wins over steps a week ago; that day has no steps.
+  addAt(Kind::stepCount, berlinTime(2026, 12, 3, 18), 4200);
+  addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 8, 23, 55), 30);
+  EXPECT_EQ(HP::latestDailyActivity(),
+            (Tavrillon_DailyActivity_QX{berlinTime(2026, 12, 8), 0, 30}));
+}
+
+TEST_F(DailyActivityTest, WeekDaysAreWallClockDaysAcrossChangesAndNewYear) {
+  struct Case {
+    const char* what;
+    Date inWeek;
+    Date monday;
+    int lastDay;  // of the seven, the one at 23:30 of which a sample is stored
+  };
+  const Case cases[] = {
+      {"the 23-hour day", berlinTime(2026, 3, 29, 12), berlinTime(2026, 3, 23), 6},
+      {"the 25-hour day", berlinTime(2026, 10, 25, 12), berlinTime(2026, 10, 19), 6},
+      {"New Year", berlinTime(2027, 1, 1, 12), berlinTime(2026, 12, 28), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Date start = HP::startOfWeek(c.inWeek);
+    EXPECT_EQ(start, c.monday);
+    // Each day's noon lies a whole number of 24 hours after Monday's give or take the hour the
+    // clocks move, so its midnight is the day's start whatever the day's length.
+    const core::DateComponents first = HP::weekCalendar().components(c.monday);
+    const Date mondayNoon = berlinTime(first.year, first.month, first.day, 12);
+    std::vector<Date> expected;
+    for (int i = 0; i < 7; ++i) {
+      const core::DateComponents noon =
+          HP::weekCalendar().components(mondayNoon.addingTimeInterval(i * 86400.0));
+      expected.push_back(berlinTime(noon.year, noon.month, noon.day));
+    }
+    const core::DateComponents last =
+        HP::weekCalendar().components(expected[static_cast<std::size_t>(c.lastDay)]);
+    const Date lateOnLastDay = berlinTime(last.year, last.month, last.day, 23, 30);
+    clear(Kind::stepCount);
+    addAt(Kind::stepCount, lateOnLastDay, 77);
+
+    const auto week = HP::weekActivities(start);
+    std::vector<Date> days;
+    for (const auto& day : week) days.push_back(day.date);
+    EXPECT_EQ(days, expected);
+    ASSERT_EQ(week.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+      EXPECT_EQ(week[i].steps, static_cast<int>(i) == c.lastDay ? 77 : 0) << i;
+    }
+  }
+}
+
+TEST_F(DailyActivityTest, AWeekOfOneReadEqualsItsDaysReadOneByOne) {
+  const Date monday = berlinTime(2026, 12, 7);
+  for (int d = -1; d < 8; ++d) {
+    const Date day = berlinTime(2026, 12, 7 + d, 0);
+    addAt(Kind::stepCount, day.addingTimeInterval(8 * 3600), 1000 + d);
+    addAt(Kind::stepCount, day.addingTimeInterval(23 * 3600 + 3000), 10);
+    addAt(Kind::activeEnergyBurned, day.addingTimeInterval(12 * 3600), 50 + d);
+  }
+  const auto week = HP::weekActivities(monday);
+  ASSERT_EQ(week.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(week[static_cast<std::size_t>(i)],
+              HP::dailyActivity(HP::addingDays(i, monday).value()));
+    EXPECT_EQ(week[static_cast<std::size_t>(i)].steps, 1000 + i + 10);
+  }
+  EXPECT_EQ(HP::weekValues(monday, [](Date day) { return HP::dailyActivity(day); }), week);
+}
+
+TEST_F(DailyActivityTest, TheSameSamplesFallIntoTheDaysOfANewZone) {
+  addAt(Kind::stepCount, berlinTime(2026, 12, 8, 23, 30), 500);  // 07:30 on the 9th in Tokyo
+  EXPECT_EQ(HP::dailyActivity(berlinTime(2026, 12, 8, 12)).steps, 500);
+  ASSERT_TRUE(core::TimeZone::setCurrent("Asia/Tokyo"));
+  const Tavrillon_DailyActivity_QX tokyo = HP::dailyActivity(berlinTime(2026, 12, 8, 23, 30));
+  EXPECT_EQ(tokyo.steps, 500);
+  EXPECT_EQ(tokyo.date, berlinTime(2026, 12, 8, 16));  // midnight of the 9th in Tokyo
+  EXPECT_EQ(HP::latestDailyActivity()->date, berlinTime(2026, 12, 8, 16));
+}
+
+TEST_F(DailyActivityTest, WeekLabelsShowTheLastDaysCalendarYear) {
+  struct Case {
+    Date monday;
+    const char* label;
+  };
+  const Case cases[] = {
+      {berlinTime(2026, 12, 7), "Dec 7-13, 2026"},
+      // Sunday 3 January 2027 lies in the last week of 2026; the label keeps its own year.
+      {berlinTime(2026, 12, 28), "Dec 28-Jan 3, 2027"},
+      {berlinTime(2025, 12, 29), "Dec 29-Jan 4, 2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HP::weekLabel(c.monday), c.label);
+  EXPECT_EQ(HP::weekLabel(Date{kNaN}), "");
+}
+
+TEST_F(DailyActivityTest, TodayIsNamedAndOtherDaysAreDated) {
+  struct Case {
+    Date date;
+    const char* day;
+    const char* weekday;
+  };
+  const Case cases[] = {
+      {berlinTime(2026, 12, 10), "Today", "Today"},
+      {berlinTime(2026, 12, 10, 23, 59), "Today", "Today"},
+      {berlinTime(2026, 12, 9, 23, 59), "09.12.2026", "Wed"},
+      {berlinTime(2026, 12, 11), "11.12.2026", "Fri"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    EXPECT_EQ(HP::dayLabel(c.date), c.day);
+    EXPECT_EQ(HP::weekdayLabel(c.date), c.weekday);
+  }
+  core::Locale::setOverride(std::vector<std::string>{"de-DE"}, std::string("DE"));
+  EXPECT_EQ(HP::weekdayLabel(berlinTime(2026, 12, 9)), "Mi");
+}
+
+TEST_F(DailyActivityTest, CountsAreWholeNumbersWithTheLocalesGrouping) {
+  EXPECT_EQ(healthCountText(1234.6), "1,235");
+  EXPECT_EQ(healthCountText(0), "0");
+  EXPECT_EQ(healthCountText(987654321), "987,654,321");
+  core::Locale::setOverride(std::vector<std::string>{"de-DE"}, std::string("DE"));
+  EXPECT_EQ(healthCountText(12345.4), "12.345");
+}
+
+}  // namespace
