@@ -35,9 +35,13 @@ std::optional<gfx::Color> colorFromHex(const core::Value& value) {
 }  // namespace
 
 Tavrillon_AttributedText accentPiece(std::string_view phrase) {
+  return coloredPiece(phrase, accent());
+}
+
+Tavrillon_AttributedText coloredPiece(std::string_view phrase, const gfx::Color& color) {
   return Tavrillon_AttributedText::styled(
       localized(phrase),
-      Tavrillon_TextAttributes{{kTavrillonForegroundColorAttribute, hexText(accent())}});
+      Tavrillon_TextAttributes{{kTavrillonForegroundColorAttribute, hexText(color)}});
 }
 
 gfx::AttributedString drawable(const Tavrillon_AttributedText& text, gfx::TextAlignment alignment) {
@@ -95,6 +99,55 @@ void addBackground(views::View& page, const char* imageName) {
   background->setContentMode(views::ContentMode::scaleToFill);
   page.addSubview(background);
   background->makeConstraints([](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
+}
+
+std::shared_ptr<views::Button> addSkipButton(views::View& page,
+                                             std::function<void(views::Button&)> action) {
+  // Points, not scaled: the band of the navigation bar that is hidden.
+  constexpr double kBarContent = 44;
+  auto skip = views::Button::make(views::ButtonType::custom);
+  skip->setTitle(localized("Skip"));
+  skip->setTitleColor(gfx::Color::rgb255(169, 150, 157, 0.6));
+  skip->addAction(views::control_event::touchUpInside,
+                  [action = std::move(action)](views::Control& sender) {
+                    action(static_cast<views::Button&>(sender));
+                  });
+  page.addSubview(skip);
+  skip->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(20));
+    make.top.equalToSuperview().offset(navigationBarHeight() - kBarContent);
+    make.height.equalTo(kBarContent);
+  });
+  return skip;
+}
+
+std::shared_ptr<views::LottieView> introAnimation(const char* name) {
+  auto animation = views::LottieView::make(name);
+  animation->setContentMode(views::ContentMode::scaleToFill);
+  animation->setLoopMode(views::LottieLoopMode::playOnce);
+  animation->setBackgroundBehavior(views::LottieBackgroundBehavior::pauseAndRestore);
+  return animation;
+}
+
+void stackIntroPage(views::View& page, views::Button& button, views::Label& title,
+                    views::LottieView& animation, const IntroPageLayout& layout) {
+  constexpr double kAnimationHeight = 506;
+  constexpr double kAnimationGap = 30;
+  page.addSubview(button.self());
+  pinAcrossBottom(button, layout.buttonBottom);
+  page.addSubview(title.self());
+  title.makeConstraints([&](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(layout.titleInset));
+    make.trailing.equalToSuperview().offset(-scaled(layout.titleInset));
+    make.bottom.equalTo(button.topAnchor()).offset(-scaled(layout.titleGap));
+  });
+  page.addSubview(animation.self());
+  animation.makeConstraints([&](views::ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    make.width.equalToSuperview();
+    make.height.equalTo(scaled(kAnimationHeight));
+    make.bottom.equalTo(title.topAnchor()).offset(-scaled(kAnimationGap));
+  });
 }
 
 }  // namespace guide_style

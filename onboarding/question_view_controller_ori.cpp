@@ -4,11 +4,9 @@
 #include "onboarding/guide_hand_over.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"
-#include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
 #include "services/upload_point.h"
 
-using guide_style::scaled;
 using Type = Tavrillon_QuestionViewController_Ori_Type;
 
 namespace {
@@ -41,9 +39,6 @@ const OriPage& page(Type type) {
   return type == Type::guide2 ? kPages[1] : kPages[0];
 }
 
-constexpr double kAnimationHeight = 506;
-constexpr double kButtonBottom = 60;
-
 }  // namespace
 
 std::optional<Type> oriTypeFromRaw(int raw) {
@@ -71,35 +66,15 @@ void Tavrillon_QuestionViewController_Ori::viewDidLoad() {
   root->setBackgroundColor(gfx::Color::white());
   guide_style::addBackground(*root, "qxs_before_guide_bg");
 
-  // Built from the bottom up: Continue, the title above it, the animation above the title.
   std::weak_ptr<Tavrillon_QuestionViewController_Ori> weak =
       std::static_pointer_cast<Tavrillon_QuestionViewController_Ori>(shared_from_this());
   qxs_mainBtn = guide_style::mainButton("Continue", gfx::FontWeight::bold, [weak] {
     if (auto page = weak.lock()) page->qxs_toNextStepClick();
   });
-  root->addSubview(qxs_mainBtn);
-  guide_style::pinAcrossBottom(*qxs_mainBtn, kButtonBottom);
-
   qxs_titleLabel = guide_style::titleLabel(attributedTitle(qxs_type), 31);
-  root->addSubview(qxs_titleLabel);
-  qxs_titleLabel->makeConstraints([this](views::ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(30));
-    make.trailing.equalToSuperview().offset(-scaled(30));
-    make.bottom.equalTo(qxs_mainBtn->topAnchor()).offset(-scaled(32));
-  });
-
-  qxs_app_myLogoAnimationView = views::LottieView::make(p.animation);
-  qxs_app_myLogoAnimationView->setContentMode(views::ContentMode::scaleToFill);
-  qxs_app_myLogoAnimationView->setLoopMode(views::LottieLoopMode::playOnce);
-  qxs_app_myLogoAnimationView->setBackgroundBehavior(
-      views::LottieBackgroundBehavior::pauseAndRestore);
-  root->addSubview(qxs_app_myLogoAnimationView);
-  qxs_app_myLogoAnimationView->makeConstraints([this](views::ConstraintMaker& make) {
-    make.centerX.equalToSuperview();
-    make.width.equalToSuperview();
-    make.height.equalTo(scaled(kAnimationHeight));
-    make.bottom.equalTo(qxs_titleLabel->topAnchor()).offset(-scaled(30));
-  });
+  qxs_app_myLogoAnimationView = guide_style::introAnimation(p.animation);
+  guide_style::stackIntroPage(*root, *qxs_mainBtn, *qxs_titleLabel, *qxs_app_myLogoAnimationView,
+                              {.buttonBottom = 60, .titleInset = 30, .titleGap = 32});
   qxs_app_myLogoAnimationView->play(kAnimationEnd, nullptr);
 }
 
