@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/console_log.h"
 #include "platform/core/paths.h"
@@ -453,6 +454,42 @@ bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {
     s.bind(1, uuid);
     return s.run();
   });
+}
+
+std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
+    Tavrillon_HealthDataType_QX type, core::Date windowStart,
+    const std::vector<std::string>& keptUUIDs) {
+  // Held from the look to the removal, so that no write of this process comes between them.
+  std::lock_guard lock(mutex_);
+  if (!db_) return std::nullopt;
+  const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
+  std::vector<std::int64_t> victims;
+  {
+    ++statistics_.statements;
+    Statement select(
+        db_, "SELECT rowid, uuid FROM TavrillonHealthSample WHERE dataType = ?1 AND endDate >= ?2");
+    select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970);
+    while (select.step()) {
+      // A uuid that is not text cannot be one the platform returned.
+      const Cell uuid = select.cell(1);
+      if (uuid.type == SQLITE_TEXT && kept.contains(uuid.bytes)) continue;
+      victims.push_back(select.integer(0));
+    }
+    if (select.failed()) return std::nullopt;
+  }
+  // Nearly every run finds nothing to remove, and then writes nothing.
+  if (victims.empty()) return 0;
+  const bool ok = write([&](Writer& w) {
+    auto remove = w.prepare("DELETE FROM TavrillonHealthSample WHERE rowid = ?1");
+    for (const auto rowid : victims) {
+      remove.reset();
+      remove.bind(1, rowid);
+      if (!remove.run()) return false;
+    }
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return victims.size();
 }
 
 std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char* where,

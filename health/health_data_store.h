@@ -51,6 +51,12 @@ class Tavrillon_HealthDataStore_QX {
   bool upsertSamples(const std::vector<Tavrillon_HealthSample_QX>& samples);
   // Removes every stored sample of the uuid.
   bool deleteSample(const std::string& uuid);
+  // Removes, in one transaction, the samples of the kind that end at or after `windowStart` and
+  // whose uuid is not among `keptUUIDs`: what a full re-read of that window no longer holds. The
+  // number removed; none when it failed and was rolled back (logged).
+  std::optional<std::size_t> deleteSamplesMissing(Tavrillon_HealthDataType_QX type,
+                                                  core::Date windowStart,
+                                                  const std::vector<std::string>& keptUUIDs);
 
   // Samples of the kind, latest start first; empty also when the read failed.
   std::vector<Tavrillon_HealthSample_QX> samples(Tavrillon_HealthDataType_QX type);

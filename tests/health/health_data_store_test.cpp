@@ -361,6 +361,40 @@ TEST_F(HealthDataStoreTest, AFailedCommitIsRolledBackReportedAndNotKeptForLater)
   EXPECT_EQ(rowsOf("KEEP"), 1);
 }
 
+TEST_F(HealthDataStoreTest, SamplesMissingFromAWindowAreRemovedForTheirKindOnly) {
+  auto s = store();
+  const double window = kStoreT0 + 3600;
+  // Each ends 60 s after its start.
+  ASSERT_TRUE(s->upsertSamples({
+      storeSample("ENDS-BEFORE", Kind::heartRate, window - 61),
+      storeSample("ENDS-AT-START", Kind::heartRate, window - 60),
+      storeSample("RETURNED", Kind::heartRate, window + 10),
+      storeSample("GONE", Kind::heartRate, window + 20),
+      storeSample("OTHER-KIND", Kind::stepCount, window + 30),
+  }));
+  s->resetStatistics();
+  EXPECT_EQ(s->deleteSamplesMissing(Kind::heartRate, core::Date{window}, {"RETURNED", "ELSE"}),
+            std::optional<std::size_t>(2));
+  EXPECT_EQ(s->statistics().transactions, 1u);
+  std::vector<std::string> left;
+  for (const auto& sample : s->samples(Kind::heartRate)) left.push_back(sample.uuid);
+  EXPECT_EQ(left, (std::vector<std::string>{"RETURNED", "ENDS-BEFORE"}));
+  EXPECT_EQ(s->samples(Kind::stepCount).size(), 1u);
+  s->resetStatistics();
+  EXPECT_EQ(s->deleteSamplesMissing(Kind::heartRate, core::Date{window}, {"RETURNED"}),
+            std::optional<std::size_t>(0));
+  EXPECT_EQ(s->statistics().transactions, 0u) << "nothing to remove writes nothing";
+
+  // A failed removal keeps every sample.
+  core::LogCapture log;
+  s->failNextCommitForTesting();
+  EXPECT_EQ(s->deleteSamplesMissing(Kind::heartRate, core::Date{window}, {}), std::nullopt);
+  EXPECT_TRUE(log.contains("[HealthKit] Core Data save failed: "));
+  EXPECT_EQ(rowsOf("RETURNED"), 1);
+  EXPECT_EQ(s->deleteSamplesMissing(Kind::heartRate, core::Date{window}, {}),
+            std::optional<std::size_t>(1));
+}
+
 TEST(HealthDataStoreOpening, AFileThatCannotBeOpenedIsLoggedOnceLeftAloneAndFailsEveryOperation) {
   struct Case {
     const char* name;
