@@ -105,6 +105,7 @@ void deliver(Operation operation, std::function<void()> reply) {
 struct Registers {
   std::mutex mutex;
   std::vector<std::string> ignored;
+  std::vector<testing::ExecutedQuery> executed;
   std::map<std::uint64_t, std::string> openCompletions;
   std::uint64_t nextCompletion = 1;
 };
@@ -126,6 +127,11 @@ double periodOf(BackgroundFrequency frequency) {
       return 7 * 86400;
   }
   return 3600;
+}
+
+void noteExecuted(Operation operation, const Query& query, bool withAnchor) {
+  std::lock_guard lock(registers().mutex);
+  registers().executed.push_back({operation, query.sampleType().identifier(), withAnchor});
 }
 
 }  // namespace
@@ -698,6 +704,7 @@ void HealthStore::deleteObjects(const SampleType& type, std::optional<Predicate>
 void HealthStore::execute(std::shared_ptr<Query> query) {
   if (!query) return;
   if (auto sampleQuery = std::dynamic_pointer_cast<SampleQuery>(query)) {
+    noteExecuted(Operation::samples, *sampleQuery, false);
     state_->onQueue([q = std::move(sampleQuery)](State& s) {
       auto answer = [&](SampleList samples, std::optional<Error> error) {
         s.reply(Operation::samples, [q, samples = std::move(samples), error]() mutable {
@@ -717,6 +724,7 @@ void HealthStore::execute(std::shared_ptr<Query> query) {
     return;
   }
   if (auto anchoredQuery = std::dynamic_pointer_cast<AnchoredObjectQuery>(query)) {
+    noteExecuted(Operation::anchored, *anchoredQuery, anchoredQuery->anchor().has_value());
     state_->onQueue([q = std::move(anchoredQuery)](State& s) {
       auto fail = [&](Error error) {
         s.reply(Operation::anchored, [q, error] {
@@ -750,6 +758,7 @@ void HealthStore::execute(std::shared_ptr<Query> query) {
       }
       state_->running.emplace_back(query, entry);
     }
+    noteExecuted(Operation::observer, *observerQuery, false);
     state_->onQueue([entry](State& s) {
       if (entry->stopped) return;
       if (!s.listenerToken) {
@@ -867,6 +876,11 @@ std::vector<std::string> ignoredSaves() {
   return registers().ignored;
 }
 
+std::vector<ExecutedQuery> executedQueries() {
+  std::lock_guard lock(registers().mutex);
+  return registers().executed;
+}
+
 std::vector<std::string> openObserverCompletions() {
   std::lock_guard lock(registers().mutex);
   std::vector<std::string> out;
@@ -892,6 +906,7 @@ void reset() {
   }
   std::lock_guard lock(registers().mutex);
   registers().ignored.clear();
+  registers().executed.clear();
   registers().openCompletions.clear();
 }
 

@@ -40,6 +40,16 @@ std::vector<std::string> ignoredSaves();
 // identifier.
 std::vector<std::string> openObserverCompletions();
 
+// One query a store of this process was given to run.
+struct ExecutedQuery {
+  Operation operation = Operation::samples;  // samples, anchored or observer
+  std::string type;                          // its type identifier
+  bool withAnchor = false;                   // an anchored query given an anchor
+  friend bool operator==(const ExecutedQuery&, const ExecutedQuery&) = default;
+};
+// Oldest first.
+std::vector<ExecutedQuery> executedQueries();
+
 // Clears every hook above, the sheet presenter and the sheet queue (waiting requests are
 // dropped, unanswered).
 void reset();

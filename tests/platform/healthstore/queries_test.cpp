@@ -183,5 +183,23 @@ TEST_F(QueryTest, TombstonesMatchAsTheirObjectDidAndFollowReadAccess) {
   EXPECT_TRUE(unreadable.deleted.empty()) << "another application's deletions are not told";
 }
 
+TEST_F(QueryTest, ExecutedQueriesAreRecordedInOrderUntilReset) {
+  samples(*store, kHeartRate);
+  const auto first = anchored(*store, kStepCount, std::nullopt);
+  anchored(*store, kStepCount, first.anchor);
+  store->execute(
+      std::make_shared<ObserverQuery>(type(kHeartRate), std::nullopt,
+                                      [](std::shared_ptr<ObserverQuery>, std::function<void()> done,
+                                         std::optional<Error>) { done(); }));
+  EXPECT_EQ(executedQueries(), (std::vector<ExecutedQuery>{
+                                   {Operation::samples, kHeartRate, false},
+                                   {Operation::anchored, kStepCount, false},
+                                   {Operation::anchored, kStepCount, true},
+                                   {Operation::observer, kHeartRate, false},
+                               }));
+  reset();
+  EXPECT_TRUE(executedQueries().empty());
+}
+
 }  // namespace
 }  // namespace healthstore::testing
