@@ -8,11 +8,11 @@
 
 #include "app/console_log.h"
 #include "health/health_data_store.h"
+#include "health/health_sync_coordinator.h"
 #include "platform/core/calendar.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 #include "platform/system/bundle_info.h"
-#include "platform/system/keyed_archiver.h"
 #include "platform/system/uuid.h"
 
 const char* describe(Tavrillon_HealthKitError_QX error) {
@@ -39,60 +39,6 @@ std::string Tavrillon_HealthFailure_QX::localizedDescription() const {
 std::optional<Tavrillon_HealthKitError_QX> Tavrillon_HealthFailure_QX::kitError() const {
   if (const auto* own = std::get_if<Tavrillon_HealthKitError_QX>(&error_)) return *own;
   return std::nullopt;
-}
-
-// MARK: - Coordinator
-
-Tavrillon_HealthSyncCoordinator_QX::Tavrillon_HealthSyncCoordinator_QX(
-    std::weak_ptr<Tavrillon_HealthKitManager_QX> manager)
-    : manager_(std::move(manager)), queue_(core::DispatchQueue::make(kQueueLabel)) {}
-
-void Tavrillon_HealthSyncCoordinator_QX::start() {
-  sync();
-}
-
-void Tavrillon_HealthSyncCoordinator_QX::sync(Tavrillon_HealthCompletion completion) {
-  if (!Tavrillon_HealthKitManager_QX::isConnected()) {
-    if (completion) {
-      queue_->async([completion = std::move(completion)] {
-        completion(Tavrillon_HealthKitError_QX::notConnected);
-      });
-    }
-    return;
-  }
-  std::lock_guard lock(mutex_);
-  waiting_.push_back(std::move(completion));
-  if (running_) return;
-  running_ = true;
-  queue_->async([self = shared_from_this()] { self->run(); });
-}
-
-void Tavrillon_HealthSyncCoordinator_QX::run() {
-  Pass pass;
-  {
-    std::lock_guard lock(mutex_);
-    pass = pass_;
-    ++passes_;
-  }
-  const auto error = pass ? pass() : std::nullopt;
-  std::vector<Tavrillon_HealthCompletion> answered;
-  {
-    std::lock_guard lock(mutex_);
-    answered.swap(waiting_);
-    running_ = false;
-  }
-  for (auto& completion : answered)
-    if (completion) completion(error);
-}
-
-void Tavrillon_HealthSyncCoordinator_QX::setPass(Pass pass) {
-  std::lock_guard lock(mutex_);
-  pass_ = std::move(pass);
-}
-
-std::uint64_t Tavrillon_HealthSyncCoordinator_QX::passCount() const {
-  std::lock_guard lock(mutex_);
-  return passes_;
 }
 
 // MARK: - Manager
@@ -447,11 +393,6 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-std::optional<std::string> presentText(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  return text;
-}
-
 // The replies of one delete: the last failure wins, and the completion runs once the last reply
 // is in.
 struct DeleteGroup {
@@ -594,9 +535,8 @@ void Tavrillon_HealthKitManager_QX::writeRecord(const PendingWrite& write,
 
 void Tavrillon_HealthKitManager_QX::storeWrittenSample(const healthstore::Sample& saved,
                                                        const Tavrillon_HealthAppRecord_QX& record) {
-  Tavrillon_HealthSample_QX sample;
-  sample.uuid = saved.uuid();
-  sample.dataType = record.dataType;
+  auto sample = Tavrillon_HealthSyncCoordinator_QX::objectFields(saved, record.dataType);
+  // The record's own values and units (mmol/L for glucose, not what the store was given).
   sample.value = record.value;
   sample.secondaryValue = record.secondaryValue;
   switch (record.dataType) {
@@ -610,21 +550,8 @@ void Tavrillon_HealthKitManager_QX::storeWrittenSample(const healthstore::Sample
       sample.unit = "count/min";
       break;
   }
-  sample.startDate = saved.startDate();
-  sample.endDate = saved.endDate();
-  const auto& revision = saved.sourceRevision();
-  sample.sourceName = revision.source.name;
   sample.sourceBundleIdentifier = sys::BundleInfo::bundleIdentifier();
-  sample.sourceVersion = revision.version;
-  sample.sourceProductType = revision.productType;
-  if (const auto& device = saved.device()) {
-    sample.deviceName = presentText(device->name);
-    sample.deviceManufacturer = presentText(device->manufacturer);
-    sample.deviceModel = presentText(device->model);
-  }
-  sample.metadataData = sys::archivedData(healthstore::metadataToValue(saved.metadata()));
   sample.appRecordID = record.recordID;
-  sample.deleted = false;
   Tavrillon_HealthDataStore_QX::shared()->upsert(sample);
 }
 

@@ -58,42 +58,7 @@ class Tavrillon_HealthFailure_QX {
 
 using Tavrillon_HealthCompletion = std::function<void(std::optional<Tavrillon_HealthFailure_QX>)>;
 
-class Tavrillon_HealthKitManager_QX;
-
-// Runs syncs one at a time on its own serial queue. A request that arrives while a sync runs is
-// answered together with that sync, so several requests in a row cost one pass.
-class Tavrillon_HealthSyncCoordinator_QX
-    : public std::enable_shared_from_this<Tavrillon_HealthSyncCoordinator_QX> {
- public:
-  // One sync pass, run on the coordinator's queue.
-  using Pass = std::function<std::optional<Tavrillon_HealthFailure_QX>()>;
-
-  static constexpr const char* kQueueLabel = "com.tavrillon.healthkit.sync";
-
-  explicit Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Tavrillon_HealthKitManager_QX> manager);
-
-  // Sets up watching the store; for now that is one sync.
-  void start();
-  // Returns at once; the completion runs on the coordinator's queue.
-  void sync(Tavrillon_HealthCompletion completion = nullptr);
-
-  // The import and reconcile pass of the health subsystem; none yet does nothing.
-  void setPass(Pass pass);
-  std::uint64_t passCount() const;
-  const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
-  std::shared_ptr<Tavrillon_HealthKitManager_QX> manager() const { return manager_.lock(); }
-
- private:
-  void run();
-
-  std::weak_ptr<Tavrillon_HealthKitManager_QX> manager_;
-  std::shared_ptr<core::DispatchQueue> queue_;
-  mutable std::mutex mutex_;
-  Pass pass_;
-  bool running_ = false;
-  std::vector<Tavrillon_HealthCompletion> waiting_;
-  std::uint64_t passes_ = 0;
-};
+class Tavrillon_HealthSyncCoordinator_QX;
 
 // The application's one gateway to the health store: the connection flag and the other health
 // keys of the standard defaults, the permission snapshot, the access request, syncs and the

@@ -24,118 +24,12 @@
 #include "platform/system/keyed_archiver.h"
 #include "platform/system/uuid.h"
 #include "tests/app/app_home.h"
+#include "tests/health/sync_fixture.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 namespace {
 
 using Error = std::optional<Tavrillon_HealthFailure_QX>;
-
-// Holds a sync pass until the test lets it go.
-class Gate {
- public:
-  void waitOpen() {
-    std::unique_lock lock(m_);
-    entered_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return open_; });
-  }
-  void waitEntered() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return entered_; });
-  }
-  void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool entered_ = false;
-  bool open_ = false;
-};
-
-class HealthSyncTest : public ::testing::Test {
- protected:
-  HealthSyncTest() { Tavrillon_HealthKitManager_QX::resetShared(); }
-  ~HealthSyncTest() override { Tavrillon_HealthKitManager_QX::resetShared(); }
-
-  static void connect(bool on) {
-    core::UserDefaults::standard()->set(std::string(Tavrillon_PlainKey::healthKitConnected), on);
-  }
-
-  app_testing::AppHome home;
-};
-
-TEST_F(HealthSyncTest, RequestsWhileASyncRunsAreAnsweredTogetherWithIt) {
-  connect(true);
-  auto manager = Tavrillon_HealthKitManager_QX::shared();
-  auto coordinator = manager->coordinator();
-  Gate gate;
-  coordinator->setPass([&gate]() -> Error {
-    gate.waitOpen();
-    return std::nullopt;
-  });
-  std::mutex m;
-  std::vector<int> answered;
-  for (int i = 0; i < 3; ++i) {
-    coordinator->sync([&m, &answered, i](Error e) {
-      EXPECT_FALSE(e);
-      std::lock_guard lock(m);
-      answered.push_back(i);
-    });
-    if (i == 0) gate.waitEntered();
-  }
-  gate.open();
-  coordinator->queue()->sync([] {});
-  EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(coordinator->passCount(), 1u);
-  // A request after the pass finished costs a pass of its own.
-  coordinator->sync();
-  coordinator->queue()->sync([] {});
-  EXPECT_EQ(coordinator->passCount(), 2u);
-}
-
-TEST_F(HealthSyncTest, NotConnectedAnswersTheErrorAndRunsNoPass) {
-  for (const bool absent : {true, false}) {
-    SCOPED_TRACE(absent);
-    if (!absent) connect(false);
-    auto manager = Tavrillon_HealthKitManager_QX::shared();
-    Error got;
-    manager->sync([&got](Error e) { got = e; });
-    EXPECT_EQ(got, Tavrillon_HealthKitError_QX::notConnected);
-    Tavrillon_requestHealthSyncIfConnected();
-    manager->coordinator()->queue()->sync([] {});
-    EXPECT_EQ(manager->coordinator()->passCount(), 0u);
-    EXPECT_EQ(manager->pendingWriteSchedules(), 0u);
-  }
-}
-
-TEST_F(HealthSyncTest, FinishingSetsTheLastSyncOnlyWithoutErrorAndAlwaysSchedulesWrites) {
-  connect(true);
-  auto manager = Tavrillon_HealthKitManager_QX::shared();
-  auto coordinator = manager->coordinator();
-  EXPECT_EQ(coordinator->manager(), manager);
-
-  coordinator->setPass([]() -> Error { return Tavrillon_HealthKitError_QX::unavailable; });
-  Tavrillon_requestHealthSyncIfConnected();
-  coordinator->queue()->sync([] {});
-  EXPECT_FALSE(manager->lastSyncDate());
-  EXPECT_EQ(manager->pendingWriteSchedules(), 1u);
-
-  coordinator->setPass([]() -> Error { return std::nullopt; });
-  Tavrillon_requestHealthSyncIfConnected();
-  coordinator->queue()->sync([] {});
-  EXPECT_TRUE(manager->lastSyncDate());
-  EXPECT_EQ(manager->pendingWriteSchedules(), 2u);
-
-  // The time is kept in the defaults file, not in the manager.
-  const auto last = manager->lastSyncDate();
-  app_testing::AppHome::restartProcess();
-  EXPECT_EQ(core::UserDefaults::standard()->dateForKey(Tavrillon_HealthKitManager_QX::lastSyncKey),
-            last);
-}
 
 // The manager over the health store of a temporary data directory, on a virtual clock.
 class HealthManagerTest : public ::testing::Test {
@@ -156,12 +50,8 @@ class HealthManagerTest : public ::testing::Test {
 
   static std::shared_ptr<core::UserDefaults> defaults() { return core::UserDefaults::standard(); }
 
-  // Waits for the manager's coordinator and its queue to run what is queued.
-  static void settle(Manager& manager) {
-    manager.coordinator()->queue()->sync([] {});
-    manager.queue()->sync([] {});
-    manager.coordinator()->queue()->sync([] {});
-  }
+  // Waits for the syncs and writes that are under way, the store's replies included.
+  static void settle(Manager&) { health_testing::waitForQueues(); }
 
   static std::string bundle() {
     return Manager::shared()->healthStore().application().bundleIdentifier;
@@ -391,7 +281,7 @@ TEST_F(HealthManagerTest, AFailedAuthorizationChangesNothing) {
     EXPECT_FALSE(Manager::isConnected());
     EXPECT_EQ(manager->syncGeneration(), generation);
     EXPECT_EQ(defaults()->dateForKey(Manager::importStartDateKey), start);
-    EXPECT_EQ(manager->coordinator()->passCount(), 0u);
+    EXPECT_TRUE(healthstore::testing::executedQueries().empty()) << "no sync ran";
     EXPECT_EQ(posted, 0);
   }
 }
@@ -419,7 +309,10 @@ TEST_F(HealthManagerTest, AnAnsweredRequestConnectsEvenWhenNothingWasAllowed) {
   EXPECT_FALSE(manager->loadAnchor(Kind::heartRate));
 
   settle(*manager);
-  EXPECT_GE(manager->coordinator()->passCount(), 1u) << "the coordinator was started";
+  std::size_t observers = 0;
+  for (const auto& q : healthstore::testing::executedQueries())
+    observers += q.operation == healthstore::Operation::observer;
+  EXPECT_EQ(observers, 7u) << "the coordinator was started";
   std::lock_guard lock(m);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(std::any_cast<std::shared_ptr<Manager>>(posted[0].object), manager);
@@ -481,15 +374,7 @@ class HealthWritesTest : public HealthManagerTest {
     return Record{id, kind, value, secondary, core::Date{kNow - 600}};
   }
 
-  // Waits until no queue or pool thread has work left: held replies are not work.
-  static void idle() {
-    int quiet = 0;
-    for (int i = 0; i < 10000 && quiet < 3; ++i) {
-      quiet = core::DispatchQueue::outstandingWork() == 0 ? quiet + 1 : 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(quiet, 3) << "work never finished";
-  }
+  static void idle() { health_testing::waitForQueues(); }
 
   std::vector<Manager::PendingWrite> pending() {
     std::vector<Manager::PendingWrite> out;

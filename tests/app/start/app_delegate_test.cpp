@@ -158,11 +158,13 @@ TEST_F(AppDelegateTest, HealthSyncRunsOnlyWhileHealthAccessIsConnected) {
   for (const auto& [flag, syncs] : cases) {
     newProcess();
     setHealthConnected(flag);
+    // The observers' first updates would each ask for a run of their own.
+    healthstore::testing::holdReplies(healthstore::Operation::observer);
     auto delegate = std::make_shared<AppDelegate>();
     views::Application& app = views::Application::shared();
     delegate->didFinishLaunching(app, core::Value::object());
     settle();
-    EXPECT_EQ(healthSyncPasses(), syncs ? 1u : 0u) << "launch";
+    EXPECT_EQ(healthSyncRuns(), syncs ? 1u : 0u) << "launch";
 
     // Foreground entry and activation each ask again.
     SceneDelegate scene;
@@ -171,10 +173,10 @@ TEST_F(AppDelegateTest, HealthSyncRunsOnlyWhileHealthAccessIsConnected) {
     auto windowScene = std::make_shared<views::WindowScene>(session);
     scene.sceneWillEnterForeground(*windowScene);
     settle();
-    EXPECT_EQ(healthSyncPasses(), syncs ? 2u : 0u) << "foreground";
+    EXPECT_EQ(healthSyncRuns(), syncs ? 2u : 0u) << "foreground";
     scene.sceneDidBecomeActive(*windowScene);
     settle();
-    EXPECT_EQ(healthSyncPasses(), syncs ? 3u : 0u) << "activation";
+    EXPECT_EQ(healthSyncRuns(), syncs ? 3u : 0u) << "activation";
     if (syncs) {
       EXPECT_TRUE(Tavrillon_HealthKitManager_QX::shared()->lastSyncDate());
     }

@@ -10,11 +10,13 @@
 #include "app/scene_delegate.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/user_defaults.h"
+#include "platform/healthstore/testing.h"
 #include "platform/net/path_monitor.h"
 #include "platform/system/tracking_authorization.h"
 #include "platform/vendors/app_events.h"
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
+#include "tests/health/sync_fixture.h"
 #include "tests/services/analytics_fixture.h"
 #include "ui/console_board.h"
 
@@ -48,16 +50,19 @@ class StartFixture : public analytics_testing::AnalyticsFixture {
     return delegate;
   }
 
-  // Runs what the launch left queued, the health sync included.
+  // Runs what the launch left queued, the health sync and the health store's replies included.
   void settle() {
     drain();
-    auto manager = Tavrillon_HealthKitManager_QX::shared();
-    manager->coordinator()->queue()->sync([] {});
+    health_testing::waitForQueues();
     drain();
   }
 
-  static std::uint64_t healthSyncPasses() {
-    return Tavrillon_HealthKitManager_QX::shared()->coordinator()->passCount();
+  // Each sync run asks the health store for what changed in heart rate once.
+  static std::size_t healthSyncRuns() {
+    std::size_t runs = 0;
+    for (const auto& q : healthstore::testing::executedQueries())
+      runs += q.operation == healthstore::Operation::anchored && q.type == healthstore::kHeartRate;
+    return runs;
   }
 
   static void setHealthConnected(std::optional<bool> connected) {
@@ -87,6 +92,7 @@ class StartFixture : public analytics_testing::AnalyticsFixture {
     Tavrillon_All_QX::resetSharedForTesting();
     ZVConsoleBoard::resetShared();
     Tavrillon_HealthKitManager_QX::resetShared();
+    healthstore::testing::reset();
     vendors::AppEvents::resetForTesting();
     sys::TrackingAuthorization::resetForTesting();
   }

@@ -1,0 +1,449 @@
+#include "health/health_sync_coordinator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+
+#include "app/console_log.h"
+#include "health/health_data_store.h"
+#include "platform/core/notification_center.h"
+#include "platform/core/value.h"
+#include "platform/healthstore/health_store.h"
+#include "platform/healthstore/predicate.h"
+#include "platform/healthstore/types.h"
+#include "platform/system/keyed_archiver.h"
+
+namespace {
+
+using Kind = Tavrillon_HealthDataType_QX;
+using Manager = Tavrillon_HealthKitManager_QX;
+using Failure = Tavrillon_HealthFailure_QX;
+using Coordinator = Tavrillon_HealthSyncCoordinator_QX;
+
+// One mmol/L of glucose in mg/dL.
+constexpr double kMgPerDlPerMmolPerL = 18.0182;
+
+std::string kindName(Kind kind) {
+  return std::string(rawValue(kind));
+}
+
+std::string upperCased(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+std::optional<std::string> presentText(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
+// The first member of the reading with the type.
+std::shared_ptr<const healthstore::QuantitySample> member(const healthstore::Correlation& reading,
+                                                          const char* identifier) {
+  for (const auto& object : reading.objects()) {
+    if (object && object->sampleType().identifier() == identifier) return object;
+  }
+  return nullptr;
+}
+
+struct Converted {
+  std::vector<Tavrillon_HealthSample_QX> samples;
+  // Every object received, converted or not: what the platform still holds.
+  std::vector<std::string> receivedUUIDs;
+};
+
+Converted convert(const healthstore::SampleList& objects, Kind kind) {
+  Converted out;
+  out.samples.reserve(objects.size());
+  out.receivedUUIDs.reserve(objects.size());
+  for (const auto& object : objects) {
+    if (!object) continue;
+    out.receivedUUIDs.push_back(upperCased(object->uuid()));
+    if (auto sample = Coordinator::makeSample(*object, kind))
+      out.samples.push_back(std::move(*sample));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The first error of a run, and how many kind steps are still to answer.
+struct Tavrillon_HealthSyncCoordinator_QX::Run {
+  std::size_t waiting = 0;
+  std::optional<Failure> firstError;
+};
+
+// One kind within a run: the reconcile, then the anchored query.
+struct Tavrillon_HealthSyncCoordinator_QX::KindStep {
+  Kind kind;
+  healthstore::SampleType type;
+  Tavrillon_HealthCompletion completion;
+  std::optional<Failure> firstError;
+
+  void fail(const Failure& error) {
+    if (!firstError) firstError = error;
+  }
+  void finish() {
+    auto done = std::move(completion);
+    completion = nullptr;
+    if (done) done(firstError);
+  }
+};
+
+Tavrillon_HealthSyncCoordinator_QX::Tavrillon_HealthSyncCoordinator_QX(
+    std::weak_ptr<Manager> manager)
+    : manager_(std::move(manager)), queue_(core::DispatchQueue::make(kQueueLabel)) {}
+
+Tavrillon_HealthSyncCoordinator_QX::~Tavrillon_HealthSyncCoordinator_QX() {
+  std::vector<Tavrillon_HealthCompletion> waiting = std::move(pendingCompletions_);
+  for (auto& c : followUpCompletions_) waiting.push_back(std::move(c));
+  for (auto& c : waiting) {
+    if (c) c(Tavrillon_HealthKitError_QX::notConnected);
+  }
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::start() {
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  queue_->async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto manager = self->manager_.lock();
+    if (!manager || !Manager::isConnected()) return;
+    self->startObserverQueries(*manager);
+    self->sync();
+  });
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::sync(Tavrillon_HealthCompletion completion) {
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  queue_->async([weak, completion = std::move(completion)]() mutable {
+    if (auto self = weak.lock()) {
+      self->performSync(std::move(completion));
+    } else if (completion) {
+      completion(Tavrillon_HealthKitError_QX::notConnected);
+    }
+  });
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::startObserverQueries(Manager& manager) {
+  if (!Manager::isConnected()) return;
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+    if (observerQueries_.contains(kind)) continue;
+    const auto types = sampleTypes(kind);
+    if (types.empty()) continue;
+    const auto& type = types.front();
+    // The platform stops waking the application for a type whose updates go unanswered, so the
+    // completion handler is called whatever becomes of the sync.
+    auto query = std::make_shared<healthstore::ObserverQuery>(
+        type, std::nullopt,
+        [weak](std::shared_ptr<healthstore::ObserverQuery>, std::function<void()> done,
+               std::optional<healthstore::Error>) {
+          if (auto self = weak.lock()) {
+            self->sync([done](const std::optional<Failure>&) { done(); });
+          } else {
+            done();
+          }
+        });
+    observerQueries_[kind] = query;
+    manager.healthStore().execute(query);
+    manager.healthStore().enableBackgroundDelivery(
+        type, healthstore::BackgroundFrequency::hourly,
+        [kind](bool, std::optional<healthstore::Error> error) {
+          if (error) {
+            consoleLog("[HealthKit] Background delivery " + kindName(kind) +
+                       " failed: " + error->localizedDescription);
+          }
+        });
+  }
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion completion) {
+  auto manager = manager_.lock();
+  if (!manager || !Manager::isConnected()) {
+    if (completion) completion(Tavrillon_HealthKitError_QX::notConnected);
+    return;
+  }
+  if (syncInProgress_ && queriesStarted_) {
+    followUpRequested_ = true;
+    if (completion) followUpCompletions_.push_back(std::move(completion));
+    return;
+  }
+  if (completion) pendingCompletions_.push_back(std::move(completion));
+  if (syncInProgress_) return;
+  beginRun(*manager);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::beginRun(Manager& manager) {
+  syncInProgress_ = true;
+  queriesStarted_ = false;
+  startObserverQueries(manager);
+  auto run = std::make_shared<Run>();
+  run->waiting = std::size(kTavrillon_HealthDataType_QX_allCases);
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+    queue_->async([weak, kind, run] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->syncKind(kind, [weak, run](const std::optional<Failure>& error) {
+        if (error && !run->firstError) run->firstError = error;
+        if (--run->waiting != 0) return;
+        if (auto me = weak.lock()) me->finishSync(run->firstError);
+      });
+    });
+  }
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::finishSync(const std::optional<Failure>& error) {
+  syncInProgress_ = false;
+  queriesStarted_ = false;
+  std::vector<Tavrillon_HealthCompletion> answered = std::move(pendingCompletions_);
+  pendingCompletions_.clear();
+  const bool again = followUpRequested_;
+  followUpRequested_ = false;
+  std::vector<Tavrillon_HealthCompletion> later = std::move(followUpCompletions_);
+  followUpCompletions_.clear();
+  for (auto& completion : answered) completion(error);
+  if (!again) return;
+  // Requests that came while this run was reading: one more run answers all of them.
+  auto manager = manager_.lock();
+  if (!manager || !Manager::isConnected()) {
+    for (auto& completion : later) completion(Tavrillon_HealthKitError_QX::notConnected);
+    return;
+  }
+  for (auto& completion : later) pendingCompletions_.push_back(std::move(completion));
+  if (!syncInProgress_) beginRun(*manager);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
+                                                  Tavrillon_HealthCompletion completion) {
+  auto manager = manager_.lock();
+  auto types = sampleTypes(kind);
+  if (!manager || types.empty()) {
+    completion(Tavrillon_HealthKitError_QX::unavailable);
+    return;
+  }
+  queriesStarted_ = true;
+  auto step = std::make_shared<KindStep>(
+      KindStep{kind, std::move(types.front()), std::move(completion), std::nullopt});
+  reconcile(step, *manager);
+}
+
+core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date importStart) {
+  return std::max(Manager::sixMonthStart(), importStart);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindStep>& step,
+                                                   Manager& manager) {
+  const core::Date windowStart = reconcileWindowStart(manager.importStartDate());
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  manager.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
+      step->type, healthstore::Predicate::samplesWithDates(windowStart, std::nullopt),
+      healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
+      [weak, step, windowStart](std::shared_ptr<healthstore::SampleQuery>,
+                                healthstore::SampleList samples,
+                                std::optional<healthstore::Error> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->queue_->async([weak, step, windowStart, samples = std::move(samples), error] {
+          if (auto me = weak.lock()) me->applyReconcileResults(step, windowStart, samples, error);
+        });
+      }));
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
+    const std::shared_ptr<KindStep>& step, core::Date windowStart,
+    const healthstore::SampleList& samples, const std::optional<healthstore::Error>& error) {
+  auto manager = manager_.lock();
+  if (!manager) {
+    step->fail(Tavrillon_HealthKitError_QX::unavailable);
+    step->finish();
+    return;
+  }
+  if (error) {
+    consoleLog("[HealthKit] Reconcile " + kindName(step->kind) +
+               " failed: " + error->localizedDescription);
+    step->fail(*error);
+  } else {
+    const auto converted = convert(samples, step->kind);
+    auto store = Tavrillon_HealthDataStore_QX::shared();
+    store->upsertSamples(converted.samples);
+    consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
+               std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
+    // The window was read whole: what the local store holds in it beyond that was deleted on
+    // the platform while no anchor could report it (or can no longer be read).
+    const auto removed =
+        store->deleteSamplesMissing(step->kind, windowStart, converted.receivedUUIDs).value_or(0);
+    if (!converted.samples.empty() || removed > 0) postChange(manager, step->kind);
+  }
+  // Only now: a deletion the anchored query reports must come after the reconcile's upserts, or
+  // a reconcile read before it would bring the sample back for good.
+  startAnchoredQuery(step, *manager);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::startAnchoredQuery(const std::shared_ptr<KindStep>& step,
+                                                            Manager& manager) {
+  const auto anchor = manager.loadAnchor(step->kind);
+  const std::int64_t generation = manager.syncGeneration();
+  const bool firstQuery = !anchor.has_value();
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  manager.healthStore().execute(std::make_shared<healthstore::AnchoredObjectQuery>(
+      step->type, healthstore::Predicate::samplesWithDates(manager.importStartDate(), std::nullopt),
+      anchor, healthstore::kObjectQueryNoLimit,
+      [weak, step, firstQuery, generation](std::shared_ptr<healthstore::AnchoredObjectQuery>,
+                                           healthstore::SampleList samples,
+                                           std::vector<healthstore::DeletedObject> deleted,
+                                           std::optional<healthstore::QueryAnchor> newAnchor,
+                                           std::optional<healthstore::Error> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->queue_->async([weak, step, samples = std::move(samples), deleted = std::move(deleted),
+                             newAnchor, error, firstQuery, generation] {
+          if (auto me = weak.lock()) {
+            me->applyAnchoredResults(step, samples, deleted, newAnchor, error, firstQuery,
+                                     generation);
+          }
+        });
+      }));
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
+    const std::shared_ptr<KindStep>& step, const healthstore::SampleList& samples,
+    const std::vector<healthstore::DeletedObject>& deleted,
+    const std::optional<healthstore::QueryAnchor>& newAnchor,
+    const std::optional<healthstore::Error>& error, bool firstQuery, std::int64_t generation) {
+  auto manager = manager_.lock();
+  if (!manager) {
+    step->fail(Tavrillon_HealthKitError_QX::unavailable);
+    step->finish();
+    return;
+  }
+  const std::string kind = kindName(step->kind);
+  if (error) {
+    // The next run reads the kind again from the import start.
+    manager->removeAnchor(step->kind);
+    consoleLog("[HealthKit] Sync " + kind + " failed: " + error->localizedDescription);
+    step->fail(*error);
+    step->finish();
+    return;
+  }
+  const auto converted = convert(samples, step->kind);
+  auto store = Tavrillon_HealthDataStore_QX::shared();
+  bool stored = store->upsertSamples(converted.samples);
+  store->performAndWait([&] {
+    for (const auto& object : deleted)
+      stored = store->deleteSample(upperCased(object.uuid)) && stored;
+  });
+  if (newAnchor && (!samples.empty() || !deleted.empty() || !firstQuery)) {
+    if (stored) {
+      manager->saveAnchor(*newAnchor, step->kind, generation);
+    } else {
+      // The changes past the old anchor are read again by the next run.
+      consoleLog("[HealthKit] Anchor " + kind + " kept: the local store did not take the changes");
+    }
+  }
+  consoleLog("[HealthKit] Anchored sync converted " + std::to_string(converted.samples.size()) +
+             "/" + std::to_string(samples.size()) + ", deleted " + std::to_string(deleted.size()) +
+             ", type " + kind);
+  if (!converted.samples.empty() || !deleted.empty()) postChange(manager, step->kind);
+  step->finish();
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::postChange(const std::shared_ptr<Manager>& manager,
+                                                    Kind kind) {
+  core::Value info = core::Value::object();
+  info["dataType"] = kindName(kind);
+  core::NotificationCenter::defaultCenter().post(Manager::dataDidChangeNotification(), manager,
+                                                 std::move(info));
+}
+
+Tavrillon_HealthSample_QX Tavrillon_HealthSyncCoordinator_QX::objectFields(
+    const healthstore::Sample& object, Kind kind) {
+  Tavrillon_HealthSample_QX sample;
+  sample.uuid = upperCased(object.uuid());
+  sample.dataType = kind;
+  sample.startDate = object.startDate();
+  sample.endDate = object.endDate();
+  const auto& revision = object.sourceRevision();
+  sample.sourceName = revision.source.name;
+  sample.sourceBundleIdentifier = revision.source.bundleIdentifier;
+  sample.sourceVersion = revision.version;
+  sample.sourceProductType = revision.productType;
+  if (const auto& device = object.device()) {
+    sample.deviceName = presentText(device->name);
+    sample.deviceManufacturer = presentText(device->manufacturer);
+    sample.deviceModel = presentText(device->model);
+  }
+  if (object.metadata().empty()) {
+    // Most objects carry none, and the reconcile converts every one of a six-month window.
+    static const core::Data kEmptyArchive = sys::archivedData(core::Value::object());
+    sample.metadataData = kEmptyArchive;
+  } else {
+    sample.metadataData = sys::archivedData(healthstore::metadataToValue(object.metadata()));
+  }
+  sample.deleted = false;
+  return sample;
+}
+
+std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::makeSample(
+    const healthstore::Sample& object, Kind kind) {
+  using healthstore::Unit;
+  std::optional<double> value;
+  std::optional<double> secondary;
+  std::optional<std::int32_t> stage;
+  const char* unit = nullptr;
+  const auto* quantity = dynamic_cast<const healthstore::QuantitySample*>(&object);
+  auto quantityIn = [&](const Unit& u) -> std::optional<double> {
+    return quantity ? quantity->quantity().doubleValue(u) : std::nullopt;
+  };
+  switch (kind) {
+    case Kind::heartRate:
+      value = quantityIn(Unit::countPerMinute());
+      unit = "count/min";
+      break;
+    case Kind::bloodPressure: {
+      const auto* reading = dynamic_cast<const healthstore::Correlation*>(&object);
+      if (!reading) return std::nullopt;
+      const auto systolic = member(*reading, healthstore::kBloodPressureSystolic);
+      const auto diastolic = member(*reading, healthstore::kBloodPressureDiastolic);
+      if (!systolic || !diastolic) return std::nullopt;
+      value = systolic->quantity().doubleValue(Unit::millimeterOfMercury());
+      secondary = diastolic->quantity().doubleValue(Unit::millimeterOfMercury());
+      if (!secondary) return std::nullopt;
+      unit = "mmHg";
+      break;
+    }
+    case Kind::bloodGlucose:
+      if (auto mg = quantityIn(Unit::milligramsPerDeciliter())) value = *mg / kMgPerDlPerMmolPerL;
+      unit = "mmol/L";
+      break;
+    case Kind::heartRateVariability:
+      value = quantityIn(Unit::millisecond());
+      unit = "ms";
+      break;
+    case Kind::stepCount:
+      value = quantityIn(Unit::count());
+      unit = "count";
+      break;
+    case Kind::activeEnergyBurned:
+      value = quantityIn(Unit::kilocalorie());
+      unit = "kcal";
+      break;
+    case Kind::sleep: {
+      const auto* category = dynamic_cast<const healthstore::CategorySample*>(&object);
+      if (!category) return std::nullopt;
+      stage = category->value();
+      unit = "sleepStage";
+      break;
+    }
+  }
+  if (kind != Kind::sleep && !value) return std::nullopt;
+  auto sample = objectFields(object, kind);
+  sample.value = value;
+  sample.secondaryValue = secondary;
+  sample.unit = unit;
+  sample.sleepStage = stage;
+  sample.appRecordID = Manager::appRecordID(object);
+  return sample;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "health/health_kit_manager.h"
+#include "health/health_types.h"
+#include "platform/core/date.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/healthstore/objects.h"
+#include "platform/healthstore/query.h"
+
+// Imports the seven health kinds from the health store into the local sample store: one observer
+// query per kind with hourly background delivery, and on every run, per kind, a re-read of the
+// last six months (the reconcile) followed by an anchored query for what changed since the last
+// run. Runs one at a time on its own serial queue, which alone touches its state.
+class Tavrillon_HealthSyncCoordinator_QX
+    : public std::enable_shared_from_this<Tavrillon_HealthSyncCoordinator_QX> {
+ public:
+  using Kind = Tavrillon_HealthDataType_QX;
+
+  static constexpr const char* kQueueLabel = "com.tavrillon.healthkit.sync";
+
+  explicit Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Tavrillon_HealthKitManager_QX> manager);
+  // Answers the requests still waiting with notConnected, so that no observer update is left
+  // without its answer.
+  ~Tavrillon_HealthSyncCoordinator_QX();
+  Tavrillon_HealthSyncCoordinator_QX(const Tavrillon_HealthSyncCoordinator_QX&) = delete;
+  Tavrillon_HealthSyncCoordinator_QX& operator=(const Tavrillon_HealthSyncCoordinator_QX&) = delete;
+
+  // When connected: the observer queries not yet running, then a sync. Returns at once.
+  void start();
+  // Returns at once; the completion runs on queue() with the first error of the run that
+  // answers it.
+  void sync(Tavrillon_HealthCompletion completion = nullptr);
+
+  const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
+  std::shared_ptr<Tavrillon_HealthKitManager_QX> manager() const { return manager_.lock(); }
+
+  // One platform object as a local sample of the kind; none when the object is not of the class
+  // the kind expects (or a blood-pressure reading lacks one of its members).
+  static std::optional<Tavrillon_HealthSample_QX> makeSample(const healthstore::Sample& object,
+                                                             Kind kind);
+  // What a local sample takes from any platform object: uuid (upper-case), kind, dates, source,
+  // device and archived metadata; no value.
+  static Tavrillon_HealthSample_QX objectFields(const healthstore::Sample& object, Kind kind);
+  // Where the reconcile starts: six calendar months back, but not before the import start.
+  static core::Date reconcileWindowStart(core::Date importStart);
+
+ private:
+  struct Run;
+  struct KindStep;
+
+  void startObserverQueries(Tavrillon_HealthKitManager_QX& manager);
+  void performSync(Tavrillon_HealthCompletion completion);
+  void beginRun(Tavrillon_HealthKitManager_QX& manager);
+  void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
+  void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
+  void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthKitManager_QX& manager);
+  void applyReconcileResults(const std::shared_ptr<KindStep>& step, core::Date windowStart,
+                             const healthstore::SampleList& samples,
+                             const std::optional<healthstore::Error>& error);
+  void startAnchoredQuery(const std::shared_ptr<KindStep>& step,
+                          Tavrillon_HealthKitManager_QX& manager);
+  void applyAnchoredResults(const std::shared_ptr<KindStep>& step,
+                            const healthstore::SampleList& samples,
+                            const std::vector<healthstore::DeletedObject>& deleted,
+                            const std::optional<healthstore::QueryAnchor>& newAnchor,
+                            const std::optional<healthstore::Error>& error, bool firstQuery,
+                            std::int64_t generation);
+  static void postChange(const std::shared_ptr<Tavrillon_HealthKitManager_QX>& manager, Kind kind);
+
+  std::weak_ptr<Tavrillon_HealthKitManager_QX> manager_;
+  std::shared_ptr<core::DispatchQueue> queue_;
+
+  // On queue_ only.
+  std::map<Kind, std::shared_ptr<healthstore::ObserverQuery>> observerQueries_;
+  bool syncInProgress_ = false;
+  std::vector<Tavrillon_HealthCompletion> pendingCompletions_;
+  // The running run has started its first query: what a request made now wants read may already
+  // have been read past, so the request waits for one more run.
+  bool queriesStarted_ = false;
+  bool followUpRequested_ = false;
+  std::vector<Tavrillon_HealthCompletion> followUpCompletions_;
+};

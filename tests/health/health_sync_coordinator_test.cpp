@@ -1,0 +1,482 @@
+#include "health/health_sync_coordinator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/system/keyed_archiver.h"
+#include "tests/health/sync_fixture.h"
+
+namespace {
+
+using health_testing::ChangeRecorder;
+using health_testing::SyncAnswers;
+using health_testing::waitForQueues;
+using healthstore::Operation;
+
+class CoordinatorRunsTest : public health_testing::SyncFixture {
+ protected:
+  // Waits until `count` replies of the operation are held.
+  static void waitHeld(Operation operation, std::size_t count) {
+    for (int i = 0; i < 20000 && healthstore::testing::heldReplyCount(operation) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
+  }
+};
+
+TEST_F(CoordinatorRunsTest, RequestsQueuedBackToBackShareOneRunAndItsResult) {
+  ASSERT_TRUE(armFault(Operation::anchored, healthstore::kStepCount, 1));
+  SyncAnswers answers;
+  // All three are queued before the first is taken up.
+  std::promise<void> made;
+  coordinator()->queue()->async([ready = made.get_future().share()] { ready.wait(); });
+  for (int i = 0; i < 3; ++i) coordinator()->sync(answers.completion(i));
+  made.set_value();
+  waitForQueues();
+  const auto got = answers.answers();
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].request, i) << "in the order they were made";
+    ASSERT_TRUE(got[i].error);
+    EXPECT_EQ(got[i].error->storeError()->code, healthstore::ErrorCode::databaseInaccessible);
+  }
+  EXPECT_EQ(anchoredQueries(), 1u) << "one run";
+}
+
+TEST_F(CoordinatorRunsTest, RequestsDuringARunAreAnsweredByOneMoreRunThatReadsTheirChanges) {
+  // The run has read everything when the new sample comes, and a request with it.
+  healthstore::testing::holdReplies(Operation::anchored);
+  SyncAnswers answers;
+  coordinator()->sync(answers.completion(0));
+  waitHeld(Operation::anchored, 7);
+  const std::string added = addHeartRate(66, 60);
+  for (int i = 1; i <= 3; ++i) coordinator()->sync(answers.completion(i, added));
+  waitForQueues();
+  healthstore::testing::stopHoldingReplies(Operation::anchored);
+  waitForQueues();
+
+  const auto got = answers.answers();
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].request, i);
+    EXPECT_FALSE(got[i].error);
+  }
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(got[i].sawWatched) << "request " << i;
+  EXPECT_EQ(anchoredQueries(), 2u) << "one more run for all three";
+}
+
+TEST_F(CoordinatorRunsTest, NotConnectedAnswersAtOnceAndAsksTheStoreNothing) {
+  connect(false);
+  EXPECT_EQ(syncNow(), Tavrillon_HealthKitError_QX::notConnected);
+  coordinator()->start();
+  std::optional<Failure> viaManager;
+  manager->sync([&](std::optional<Failure> e) { viaManager = e; });
+  EXPECT_EQ(viaManager, Tavrillon_HealthKitError_QX::notConnected) << "on the caller's thread";
+  waitForQueues();
+  EXPECT_TRUE(healthstore::testing::executedQueries().empty());
+  EXPECT_TRUE(control.backgroundDeliveries().empty());
+  EXPECT_FALSE(manager->lastSyncDate());
+  EXPECT_EQ(manager->pendingWriteSchedules(), 0u);
+}
+
+TEST_F(CoordinatorRunsTest, TheManagersSyncKeepsTheTimeOnlyWithoutErrorAndAlwaysFlushes) {
+  ASSERT_TRUE(armFault(Operation::samples, healthstore::kSleepAnalysis, 1));
+  std::optional<std::optional<Failure>> first;
+  manager->sync([&](std::optional<Failure> e) { first = e; });
+  waitForQueues();
+  ASSERT_TRUE(first && *first);
+  EXPECT_FALSE(manager->lastSyncDate());
+  EXPECT_EQ(manager->pendingWriteSchedules(), 1u);
+
+  clock.advance(60);
+  std::optional<std::optional<Failure>> second;
+  manager->sync([&](std::optional<Failure> e) { second = e; });
+  waitForQueues();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);
+  EXPECT_EQ(manager->lastSyncDate(), core::Date{kNow + 60});
+  EXPECT_EQ(manager->pendingWriteSchedules(), 2u);
+}
+
+TEST_F(CoordinatorRunsTest, ObserversAreRegisteredOnceAndEveryUpdateIsAnswered) {
+  core::LogCapture log;
+  coordinator()->start();
+  waitForQueues();
+  coordinator()->start();
+  syncNow();
+  std::map<std::string, int> observers;
+  for (const auto& q : healthstore::testing::executedQueries())
+    if (q.operation == Operation::observer) ++observers[q.type];
+  EXPECT_EQ(observers.size(), 7u);
+  for (const auto& [type, n] : observers) EXPECT_EQ(n, 1) << type;
+  EXPECT_TRUE(observers.contains(healthstore::kBloodPressure));
+
+  // Hourly for every kind but the blood-pressure reading, which the platform refuses.
+  const auto deliveries = control.backgroundDeliveries();
+  EXPECT_EQ(deliveries.size(), 6u);
+  for (const auto& d : deliveries) {
+    EXPECT_EQ(d.frequency, healthstore::BackgroundFrequency::hourly);
+    EXPECT_NE(d.type, healthstore::kBloodPressure);
+  }
+  EXPECT_TRUE(
+      log.contains("[HealthKit] Background delivery bloodPressure failed: Invalid argument: "
+                   "correlation types do not support background delivery"));
+
+  // The first updates and one for a change: each gets its answer.
+  addHeartRate(70, 30);
+  healthstore::testing::stopHoldingReplies(Operation::observer);
+  waitForQueues();
+  EXPECT_TRUE(healthstore::testing::openObserverCompletions().empty());
+  EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 1u);
+}
+
+TEST_F(CoordinatorRunsTest, AnObserverUpdateAfterTheCoordinatorWentIsAnsweredAtOnce) {
+  {
+    auto own = std::make_shared<Coordinator>(manager);
+    own->start();
+    waitForQueues();
+    ASSERT_EQ(healthstore::testing::heldReplyCount(Operation::observer), 7u);
+  }
+  healthstore::testing::stopHoldingReplies(Operation::observer);
+  waitForQueues();
+  EXPECT_TRUE(healthstore::testing::openObserverCompletions().empty());
+  EXPECT_EQ(anchoredQueries(), 1u) << "only the start's own run";
+}
+
+TEST_F(CoordinatorRunsTest, AKindThatFailsLeavesTheOthersAndTheRunReportsItsError) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    const char* logLine;
+    bool anchorRemoved;
+  };
+  const Case cases[] = {
+      {"anchored query", Operation::anchored,
+       "[HealthKit] Sync heartRate failed: The health database is inaccessible.", true},
+      {"reconcile", Operation::samples,
+       "[HealthKit] Reconcile heartRate failed: The health database is inaccessible.", false},
+  };
+  saveFrom(watchApp(), healthstore::QuantitySample::make(
+                           *healthstore::SampleType::quantityType(healthstore::kStepCount),
+                           healthstore::Quantity(healthstore::Unit::count(), 800),
+                           core::Date{kNow - 7200}, core::Date{kNow - 3600}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    control.clearFaults();
+    const std::string heart = addHeartRate(70, 3600);
+    ASSERT_EQ(syncNow(), std::nullopt);
+    ASSERT_TRUE(manager->loadAnchor(Kind::heartRate));
+    const std::string later = addHeartRate(72, 600);
+
+    ASSERT_TRUE(armFault(c.operation, healthstore::kHeartRate, 1));
+    core::LogCapture log;
+    const auto error = syncNow();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->storeError()->code, healthstore::ErrorCode::databaseInaccessible);
+    EXPECT_TRUE(log.contains(c.logLine));
+    EXPECT_EQ(manager->loadAnchor(Kind::heartRate).has_value(), !c.anchorRemoved);
+    EXPECT_EQ(localUUIDs(Kind::stepCount).size(), 1u);
+    // Either query alone brings the change: a failed reconcile does not stop the anchored query.
+    const auto local = localUUIDs(Kind::heartRate);
+    EXPECT_EQ(std::count(local.begin(), local.end(), later), 1);
+
+    // Without an anchor the next run reads the kind again from the import start.
+    ASSERT_EQ(syncNow(), std::nullopt);
+    EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 2u);
+    removeFromStore(heart);
+    removeFromStore(later);
+    ASSERT_EQ(syncNow(), std::nullopt);
+    EXPECT_TRUE(localUUIDs(Kind::heartRate).empty());
+  }
+}
+
+TEST_F(CoordinatorRunsTest, AnchorsFollowWhatTheAnchoredQueryReturned) {
+  struct Case {
+    const char* name;
+    bool anchorBefore;
+    bool sampleInStore;
+    bool resetDuringRun;
+    bool anchorAfter;
+  };
+  const Case cases[] = {
+      {"first query, nothing in the store", false, false, false, false},
+      {"first query with a sample", false, true, false, true},
+      {"stored anchor, nothing new", true, false, false, true},
+      {"sync state reset during the run", false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    control.remove(healthstore::ObjectFilter{});
+    manager->resetSyncState();
+    const healthstore::QueryAnchor stale(control.storeIdentifier(), 0);
+    if (c.anchorBefore) manager->saveAnchor(stale, Kind::heartRate, manager->syncGeneration());
+    if (c.sampleInStore) addHeartRate(64, 120);
+    if (c.resetDuringRun) healthstore::testing::holdReplies(Operation::anchored);
+    SyncAnswers answers;
+    coordinator()->sync(answers.completion(0));
+    if (c.resetDuringRun) {
+      waitHeld(Operation::anchored, 7);
+      manager->resetSyncState();
+      healthstore::testing::stopHoldingReplies(Operation::anchored);
+    }
+    waitForQueues();
+    ASSERT_EQ(answers.answers().size(), 1u);
+    const auto anchor = manager->loadAnchor(Kind::heartRate);
+    EXPECT_EQ(anchor.has_value(), c.anchorAfter);
+    if (anchor) {
+      EXPECT_EQ(anchor->sequence(), *control.sequence());
+    }
+  }
+}
+
+TEST_F(CoordinatorRunsTest, ChangesArePostedPerKindFromTheSyncQueue) {
+  ChangeRecorder changes;
+  const std::string first = addHeartRate(70, 600);
+  ASSERT_EQ(syncNow(), std::nullopt);
+  // The reconcile and the first anchored query both bring the sample.
+  EXPECT_EQ(changes.kinds(), (std::vector<std::string>{"heartRate", "heartRate"}));
+  EXPECT_TRUE(changes.offTheMainThread());
+
+  // Nothing new: the reconcile still re-reads the stored sample and posts.
+  changes.clear();
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_EQ(changes.kinds(), std::vector<std::string>{"heartRate"});
+
+  // The reconcile removes the deleted sample; the deletions the anchored query reports then post
+  // again, though the local store holds neither object any more.
+  const std::string never = addHeartRate(71, 500);
+  removeFromStore(never);
+  removeFromStore(first);
+  changes.clear();
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_EQ(changes.kinds(), (std::vector<std::string>{"heartRate", "heartRate"}));
+  EXPECT_TRUE(localUUIDs(Kind::heartRate).empty());
+}
+
+// A sample the reconcile read is deleted before the anchored query of the same run: the
+// anchored query's report of the deletion is applied last.
+TEST_F(CoordinatorRunsTest, ADeletionBetweenTheTwoQueriesOfARunDoesNotComeBack) {
+  const std::string doomed = addHeartRate(70, 600);
+  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_EQ(localUUIDs(Kind::heartRate), std::vector<std::string>{doomed});
+
+  healthstore::testing::holdReplies(Operation::samples);
+  SyncAnswers answers;
+  coordinator()->sync(answers.completion(0));
+  waitHeld(Operation::samples, 7);
+  removeFromStore(doomed);
+  healthstore::testing::stopHoldingReplies(Operation::samples);
+  waitForQueues();
+  ASSERT_EQ(answers.answers().size(), 1u);
+  EXPECT_TRUE(localUUIDs(Kind::heartRate).empty());
+  EXPECT_EQ(anchoredQueries(), 2u);
+}
+
+// Deletions made while a kind has no anchor are told by no anchored query; the reconcile's
+// window finds them.
+TEST_F(CoordinatorRunsTest, WhatTheWindowNoLongerHoldsLeavesTheLocalStore) {
+  const std::string kept = addHeartRate(70, 600);
+  const std::string deleted = addHeartRate(71, 500);
+  const std::string own = addHeartRate(72, 400, manager->healthStore().application());
+  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_EQ(localUUIDs(Kind::heartRate).size(), 3u);
+  // Older than the window: the platform's re-read never reaches it.
+  auto old = Coordinator::objectFields(
+      *healthstore::QuantitySample::make(
+          *healthstore::SampleType::quantityType(healthstore::kHeartRate),
+          healthstore::Quantity(healthstore::Unit::countPerMinute(), 60),
+          core::Date{kNow - 400 * 86400.0}, core::Date{kNow - 400 * 86400.0}),
+      Kind::heartRate);
+  ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(old));
+
+  manager->resetSyncState();
+  removeFromStore(deleted);
+  ChangeRecorder changes;
+  ASSERT_EQ(syncNow(), std::nullopt);
+  std::vector<std::string> expected{kept, old.uuid, own};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
+  EXPECT_FALSE(changes.kinds().empty());
+
+  // Read access withdrawn: only what the application wrote itself stays in the window.
+  ASSERT_TRUE(control.setAccess(bundle(), healthstore::kHeartRate, std::nullopt,
+                                healthstore::AccessStatus::denied));
+  ASSERT_EQ(syncNow(), std::nullopt);
+  std::erase(expected, kept);
+  EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
+}
+
+TEST_F(CoordinatorRunsTest, ABatchTheLocalStoreRefusesIsReadAgainByTheNextRun) {
+  addHeartRate(70, 600);
+  ASSERT_EQ(syncNow(), std::nullopt);
+  const auto anchor = manager->loadAnchor(Kind::heartRate);
+  ASSERT_TRUE(anchor);
+  const std::string batch = addHeartRate(75, 300);
+
+  // Only the anchored query writes: the reconciles fail in both runs.
+  ASSERT_TRUE(armFault(Operation::samples, healthstore::kHeartRate, 2));
+  Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
+  core::LogCapture log;
+  ASSERT_TRUE(syncNow());
+  EXPECT_EQ(manager->loadAnchor(Kind::heartRate), anchor);
+  EXPECT_TRUE(log.contains("[HealthKit] Anchor heartRate kept: "));
+  EXPECT_TRUE(log.contains("[HealthKit] Anchored sync converted 1/1, deleted 0, type heartRate"));
+  EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 1u);
+
+  ASSERT_TRUE(syncNow());
+  const auto local = localUUIDs(Kind::heartRate);
+  EXPECT_EQ(std::count(local.begin(), local.end(), batch), 1);
+  EXPECT_NE(manager->loadAnchor(Kind::heartRate), anchor);
+}
+
+TEST_F(CoordinatorRunsTest, LogLinesCountWhatWasReceivedAndConverted) {
+  addHeartRate(70, 600);
+  addHeartRate(71, 500);
+  core::LogCapture log;
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_TRUE(log.contains("[HealthKit] Reconciled 2/2 heartRate samples"));
+  EXPECT_TRUE(log.contains("[HealthKit] Reconciled 0/0 sleep samples"));
+  EXPECT_TRUE(log.contains("[HealthKit] Anchored sync converted 2/2, deleted 0, type heartRate"));
+}
+
+// Objects as the platform returns them.
+class MakeSampleTest : public ::testing::Test {
+ protected:
+  using Kind = Tavrillon_HealthDataType_QX;
+  static constexpr double kAt = 1789473600;
+
+  static healthstore::SampleType type(const char* identifier) {
+    return *healthstore::SampleType::withIdentifier(identifier);
+  }
+  static std::shared_ptr<const healthstore::QuantitySample> quantity(const char* identifier,
+                                                                     double value,
+                                                                     const char* unit) {
+    return healthstore::ObjectFactory::quantitySample(
+        fields(), type(identifier),
+        healthstore::Quantity(*healthstore::Unit::fromString(unit), value));
+  }
+  static healthstore::ObjectFactory::Fields fields() {
+    return {"5e1a0c3b-1111-4abc-8def-0123456789ab",
+            {{healthstore::kMetadataKeySyncIdentifier, "Tavrillon.rec-7"},
+             {healthstore::kMetadataKeySyncVersion, 3}},
+            {{"Watch App", "com.example.watchapp"}, "10.1", std::nullopt},
+            healthstore::Device{"Watch", "", "Watch7,1"},
+            core::Date{kAt - 60},
+            core::Date{kAt}};
+  }
+  static std::shared_ptr<const healthstore::Correlation> pressure(bool withDiastolic) {
+    std::vector<std::shared_ptr<const healthstore::QuantitySample>> members{
+        quantity(healthstore::kBloodPressureSystolic, 121, "mmHg")};
+    if (withDiastolic)
+      members.push_back(quantity(healthstore::kBloodPressureDiastolic, 79, "mmHg"));
+    return healthstore::ObjectFactory::correlation(fields(), type(healthstore::kBloodPressure),
+                                                   std::move(members));
+  }
+};
+
+TEST_F(MakeSampleTest, EachKindConvertsItsObjectsInItsUnit) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const healthstore::Sample> object;
+    Kind kind;
+    std::optional<double> value;
+    std::optional<double> secondary;
+    std::optional<std::string> unit;
+    std::optional<std::int32_t> stage;
+  };
+  const auto sleep = healthstore::ObjectFactory::categorySample(
+      fields(), type(healthstore::kSleepAnalysis),
+      static_cast<int>(healthstore::SleepAnalysis::asleepDeep));
+  const Case cases[] = {
+      {"heart rate", quantity(healthstore::kHeartRate, 72, "count/min"), Kind::heartRate, 72,
+       std::nullopt, "count/min", std::nullopt},
+      {"blood pressure", pressure(true), Kind::bloodPressure, 121, 79, "mmHg", std::nullopt},
+      {"glucose", quantity(healthstore::kBloodGlucose, 90, "mg/dL"), Kind::bloodGlucose,
+       4.994949551009535, std::nullopt, "mmol/L", std::nullopt},
+      {"variability given in seconds", quantity(healthstore::kHeartRateVariabilitySDNN, 0.042, "s"),
+       Kind::heartRateVariability, 42, std::nullopt, "ms", std::nullopt},
+      {"steps", quantity(healthstore::kStepCount, 812, "count"), Kind::stepCount, 812, std::nullopt,
+       "count", std::nullopt},
+      {"energy given in kilojoules", quantity(healthstore::kActiveEnergyBurned, 41.84, "kJ"),
+       Kind::activeEnergyBurned, 10, std::nullopt, "kcal", std::nullopt},
+      {"sleep", sleep, Kind::sleep, std::nullopt, std::nullopt, "sleepStage", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.object);
+    const auto sample = Tavrillon_HealthSyncCoordinator_QX::makeSample(*c.object, c.kind);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->dataType, c.kind);
+    if (c.value) {
+      ASSERT_TRUE(sample->value);
+      EXPECT_NEAR(*sample->value, *c.value, 1e-12);
+    } else {
+      EXPECT_FALSE(sample->value);
+    }
+    EXPECT_EQ(sample->secondaryValue, c.secondary);
+    EXPECT_EQ(sample->unit, c.unit);
+    EXPECT_EQ(sample->sleepStage, c.stage);
+    EXPECT_EQ(sample->uuid, "5E1A0C3B-1111-4ABC-8DEF-0123456789AB");
+    EXPECT_EQ(sample->startDate, core::Date{kAt - 60});
+    EXPECT_EQ(sample->endDate, core::Date{kAt});
+    EXPECT_EQ(sample->sourceName, "Watch App");
+    EXPECT_EQ(sample->sourceBundleIdentifier, "com.example.watchapp");
+    EXPECT_EQ(sample->sourceVersion, "10.1");
+    EXPECT_FALSE(sample->sourceProductType);
+    EXPECT_EQ(sample->deviceName, "Watch");
+    EXPECT_FALSE(sample->deviceManufacturer) << "an empty property is absent";
+    EXPECT_EQ(sample->deviceModel, "Watch7,1");
+    EXPECT_EQ(sample->appRecordID, "rec-7");
+    EXPECT_FALSE(sample->deleted);
+    ASSERT_TRUE(sample->metadataData);
+    const auto metadata = sys::unarchivedObject(*sample->metadataData);
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ((*metadata)[healthstore::kMetadataKeySyncVersion], 3);
+  }
+  // The glucose conversion divides exactly as written.
+  const auto glucose = Tavrillon_HealthSyncCoordinator_QX::makeSample(
+      *quantity(healthstore::kBloodGlucose, 90, "mg/dL"), Kind::bloodGlucose);
+  EXPECT_EQ(glucose->value, 4.994949551009535);
+}
+
+TEST_F(MakeSampleTest, ObjectsOfAnotherClassOrAnIncompleteReadingAreNotConverted) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const healthstore::Sample> object;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"pressure without its diastolic member", pressure(false), Kind::bloodPressure},
+      {"a quantity as blood pressure", quantity(healthstore::kHeartRate, 72, "count/min"),
+       Kind::bloodPressure},
+      {"a quantity as sleep", quantity(healthstore::kStepCount, 10, "count"), Kind::sleep},
+      {"a reading as heart rate", pressure(true), Kind::heartRate},
+      {"steps as heart rate", quantity(healthstore::kStepCount, 10, "count"), Kind::heartRate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.object);
+    EXPECT_FALSE(Tavrillon_HealthSyncCoordinator_QX::makeSample(*c.object, c.kind));
+  }
+  // An object without metadata archives an empty dictionary; one of another source has no
+  // record id.
+  const auto bare = healthstore::QuantitySample::make(
+      type(healthstore::kHeartRate), healthstore::Quantity(healthstore::Unit::countPerMinute(), 60),
+      core::Date{kAt}, core::Date{kAt});
+  const auto sample = Tavrillon_HealthSyncCoordinator_QX::makeSample(*bare, Kind::heartRate);
+  ASSERT_TRUE(sample && sample->metadataData);
+  EXPECT_EQ(sys::unarchivedObject(*sample->metadataData), core::Value::object());
+  EXPECT_FALSE(sample->appRecordID);
+  EXPECT_FALSE(sample->deviceName);
+}
+
+}  // namespace
