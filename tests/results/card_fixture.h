@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/key.h"
+#include "measure/random_source.h"
+#include "platform/graphics/attributed_string.h"
+#include "platform/views/testing/view_tree.h"
+#include "tests/activity/berlin_locale.h"
+#include "tests/app/app_home.h"
+
+// Hands out one fixed number, so that a record picks the advice text a test wants.
+class FixedRandom final : public measure::RandomSource {
+ public:
+  explicit FixedRandom(int value) : value_(value) {}
+  int uniformBelow(int bound) override { return bound > 0 ? value_ % bound : 0; }
+
+ private:
+  int value_;
+};
+
+// The runs that carry attributes of their own, in order.
+inline std::vector<gfx::AttributedString::Run> styledRuns(const gfx::AttributedString& text) {
+  std::vector<gfx::AttributedString::Run> out;
+  for (const auto& run : text.runs())
+    if (run.attributes != gfx::TextAttributes{}) out.push_back(run);
+  return out;
+}
+
+// A card or row on a 402-point phone (design sizes are points) in Berlin, in a fresh data
+// directory whose stored language is English, as the application stores it at launch, so that
+// highlighted phrases show.
+class CardTest : public ::testing::Test {
+ protected:
+  CardTest() { Tavrillon_Key_QX::currentLanguageKey.set(std::string("en")); }
+
+  // The cell where the gallery shows it, at the size its host gives it, laid out.
+  template <class Cell>
+  std::shared_ptr<Cell> place(double width, double height) {
+    auto cell = std::make_shared<Cell>(gfx::Rect{16, 120, width, height});
+    tree_.add(cell);
+    tree_.layout();
+    return cell;
+  }
+
+  // The frame of a view of the cell in the cell's coordinates.
+  gfx::Rect inCell(const views::View& cell, const views::View& view) {
+    return view.convertRectTo(view.bounds(), &cell);
+  }
+
+  app_testing::AppHome home_;
+  BerlinLocaleScope berlin_;
+  views::testing::ViewTree tree_;
+};
