@@ -1,0 +1,197 @@
+#include "results/heart_result_bmi_cell.h"
+
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "app/design_style.h"
+#include "app/localization.h"
+#include "platform/views/image_view.h"
+#include "platform/views/layout_constraint.h"
+#include "results/result_card_style.h"
+
+using design_style::scaled;
+using result_cards::ink;
+using views::ConstraintMaker;
+
+namespace {
+
+struct LegendRow {
+  const char* name;
+  gfx::Color color;
+};
+const LegendRow kLegend[] = {
+    {"Height", gfx::Color::rgb255(0, 180, 42)},
+    {"Weight", gfx::Color::rgb255(62, 116, 254)},
+};
+
+const gfx::Color kLegendName = gfx::Color::rgb255(117, 118, 130);
+const gfx::Color kRingTrack = gfx::Color::rgb255(237, 240, 248);
+const gfx::Color kRingFill = gfx::Color::rgb255(34, 199, 140);
+
+constexpr double kAdviceWidth = 300;
+constexpr double kAdviceSize = 16;
+// The card above the advice panel and the panel's padding around the advice.
+constexpr double kCardAboveAdvice = 343 + 10;
+constexpr double kPanelPadding = 40;
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// "Height 175cm": the name in the label's own colour, the value in ink.
+gfx::AttributedString legendText(const std::string& name, const std::string& value) {
+  gfx::AttributedString text(localized(name) + " ");
+  text.append(value, {.foregroundColor = ink()});
+  return text;
+}
+
+// Half of a ring, from the left (angle pi) over the top to the right (angle 0).
+std::shared_ptr<VXProgress> halfRing(const gfx::Rect& designFrame, double lineWidth,
+                                     double progress) {
+  auto ring = VXProgress::make({scaled(designFrame.minX()), scaled(designFrame.minY()),
+                                scaled(designFrame.width()), scaled(designFrame.height())});
+  ring->setType(VXProgressType::circle);
+  auto data = std::make_shared<VXData>();
+  data->isGradient = true;
+  data->realWidth = scaled(designFrame.width());
+  data->lineWidth = lineWidth;
+  data->startAngle = std::numbers::pi;
+  data->endAngle = 0;
+  data->backColor = kRingTrack;
+  data->colors = {kRingFill, kRingFill};
+  ring->setData(data);
+  ring->setProgress(progress);
+  return ring;
+}
+
+void pinAdvicePanel(views::View& panel, double height) {
+  panel.remakeConstraints([height](ConstraintMaker& make) {
+    make.bottom.equalToSuperview().offset(-scaled(16));
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.trailing.equalToSuperview().offset(-scaled(16));
+    make.height.equalTo(height);
+  });
+}
+
+}  // namespace
+
+Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& frame)
+    : views::CollectionViewCell(frame) {
+  auto& content = *contentView();
+  result_cards::styleCard(content, gfx::Color::white());
+
+  qxs_titleLabel = result_cards::label("08/08/2025 08:88", 17, gfx::FontWeight::regular,
+                                       gfx::Color::rgb255(143, 143, 143));
+  content.addSubview(qxs_titleLabel);
+  qxs_titleLabel->makeConstraints([](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(scaled(16));
+    make.height.equalTo(scaled(28));
+  });
+
+  for (std::size_t i = 0; i < std::size(kLegend); ++i) {
+    auto dot = views::View::make();
+    dot->setBackgroundColor(kLegend[i].color);
+    dot->layer().setCornerRadius(scaled(3));
+    dot->setClipsToBounds(true);
+    auto label = result_cards::label("", 12, gfx::FontWeight::semibold, kLegendName);
+    label->setAttributedText(legendText(kLegend[i].name, "--"));
+    content.addSubview(dot);
+    content.addSubview(label);
+    const double top = 20 + 23 * static_cast<double>(i);
+    dot->makeConstraints([top](ConstraintMaker& make) {
+      make.trailing.equalToSuperview().offset(-scaled(97));
+      make.top.equalToSuperview().offset(scaled(top));
+      make.size.equalTo(gfx::Size{scaled(10), scaled(10)});
+    });
+    label->makeConstraints([&dot](ConstraintMaker& make) {
+      make.leading.equalTo(dot->trailingAnchor()).offset(scaled(8));
+      make.centerY.equalTo(dot->centerYAnchor());
+      make.height.equalTo(scaled(17));
+    });
+    qxs_bimPointViews.push_back(dot);
+    qxs_bimValueLabels.push_back(label);
+  }
+
+  // The gauge looks the same for every BMI: half the outer arc filled, the inner ring a track.
+  qxs_progressView = halfRing({50, 70, 262, 146}, scaled(30), 0.5);
+  auto innerRing = halfRing({117, 130, 136, 76}, 1, 0);
+  content.addSubview(qxs_progressView);
+  content.addSubview(innerRing);
+
+  auto pointer = views::ImageView::make(gfx::Image::named("qxs_heart_result_print"));
+  content.addSubview(pointer);
+  pointer->makeConstraints([&innerRing](ConstraintMaker& make) {
+    make.size.equalTo(gfx::Size{scaled(28), scaled(65.5)});
+    make.centerX.equalToSuperview();
+    make.bottom.equalTo(innerRing->bottomAnchor());
+  });
+
+  qxs_healthStatusBtn = Tavrillon_Health_StatusCell::pill(30);
+  content.addSubview(qxs_healthStatusBtn);
+  qxs_healthStatusBtn->makeConstraints([](ConstraintMaker& make) {
+    make.trailing.equalToSuperview().offset(-scaled(40));
+    make.top.equalToSuperview().offset(scaled(232));
+    make.height.equalTo(scaled(30));
+  });
+
+  qxs_valueLabel = result_cards::label("90", 36, gfx::FontWeight::bold, ink());
+  content.addSubview(qxs_valueLabel);
+  qxs_valueLabel->makeConstraints([](ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(232));
+    make.leading.equalToSuperview().offset(scaled(40));
+    make.height.equalTo(scaled(43));
+  });
+  qxs_unitLabel = result_cards::label("ms", 12, gfx::FontWeight::medium, ink());
+  content.addSubview(qxs_unitLabel);
+  qxs_unitLabel->makeConstraints([this](ConstraintMaker& make) {
+    make.leading.equalTo(qxs_valueLabel->trailingAnchor());
+    make.bottom.equalTo(qxs_valueLabel->bottomAnchor()).offset(-scaled(5));
+    make.height.equalTo(scaled(12));
+  });
+
+  qxs_Idea_textView = views::View::make();
+  qxs_Idea_textView->setBackgroundColor(result_cards::tileGrey());
+  qxs_Idea_textView->layer().setCornerRadius(scaled(16));
+  qxs_Idea_textView->setClipsToBounds(true);
+  content.addSubview(qxs_Idea_textView);
+  pinAdvicePanel(*qxs_Idea_textView, scaled(137));
+  qxs_IdeaLabel = result_cards::label("--", kAdviceSize, gfx::FontWeight::regular,
+                                      gfx::Color::rgb255(89, 91, 90));
+  qxs_IdeaLabel->setNumberOfLines(0);
+  qxs_Idea_textView->addSubview(qxs_IdeaLabel);
+  qxs_IdeaLabel->makeConstraints(
+      [](ConstraintMaker& make) { make.edges.equalToSuperview().inset(scaled(16)); });
+}
+
+double Tavrillon_HeartResult_BMICell::adviceHeight(const Tavrillon_BMIModel_QX& model) {
+  return result_cards::measuredHeight(localized(model.qxs_bmi_infoTuples().idea_string),
+                                      gfx::Font::system(scaled(kAdviceSize)), scaled(kAdviceWidth));
+}
+
+double Tavrillon_HeartResult_BMICell::cellHeight(const Tavrillon_BMIModel_QX& model) {
+  return scaled(kCardAboveAdvice) + adviceHeight(model);
+}
+
+void Tavrillon_HeartResult_BMICell::configure(
+    const std::shared_ptr<Tavrillon_MyModelProtocol>& model, Tavrillon_HealthCellType cellType) {
+  auto record = std::dynamic_pointer_cast<Tavrillon_BMIModel_QX>(model);
+  if (!record || cellType != Tavrillon_HealthCellType::qxs_result_bmi_top) return;
+
+  qxs_unitLabel->setHidden(false);
+  qxs_titleLabel->setText(result_cards::recordTimeText(record->qxs_date()));
+  qxs_valueLabel->setText(formatted("%.1f", record->bmiValue()));
+  qxs_unitLabel->setText(localized("BMI"));
+  qxs_bimValueLabels[0]->setAttributedText(
+      legendText(kLegend[0].name, formatted("%.0fcm", record->qxs_height)));
+  qxs_bimValueLabels[1]->setAttributedText(
+      legendText(kLegend[1].name, formatted("%.0fkg", record->qxs_weight)));
+
+  const auto& level = record->qxs_bmi_infoTuples();
+  qxs_IdeaLabel->setText(localized(level.idea_string));
+  pinAdvicePanel(*qxs_Idea_textView, scaled(kPanelPadding) + adviceHeight(*record));
+  qxs_healthStatusBtn->showLevel(level);
+}
