@@ -10,16 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "app/app_delegate.h"
+#include "app/key.h"
 #include "app/screen_metrics.h"
+#include "measure/bmi_model.h"
+#include "measure/heart_model.h"
 #include "measure/pressure_model.h"
 #include "measure/record_cache.h"
 #include "platform/core/date.h"
+#include "platform/core/locale.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/application.h"
 #include "platform/views/button.h"
+#include "platform/views/label.h"
 #include "platform/views/view_controller.h"
 #include "platform/views/window.h"
+#include "results/heart_result_age_cell.h"
+#include "results/heart_result_bmi_cell.h"
+#include "results/heart_result_heart_cell.h"
+#include "results/history_list_pressure_cell.h"
 #include "results/weekly_curve_chart_view.h"
 
 namespace {
@@ -52,6 +62,46 @@ std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> pressureRecords() {
   return records;
 }
 
+std::int64_t hoursAgo(int hours) {
+  return static_cast<std::int64_t>(core::Date::now().secondsSince1970) - hours * 3600;
+}
+
+// The newest stored heart record, or a made-up resting one.
+std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartRecord() {
+  const auto records = measure::RecordCache::standard().heartRecords();
+  if (!records.empty()) return records.front();
+  auto record = std::make_shared<Tavrillon_HeartModel_QX>();
+  record->qxs_heart_values = {68, 71, 74, 72, 70, 73, 75, 72};
+  record->qxs_heart_value = 72;
+  record->qxs_hrv_value = 46;
+  record->qxs_stress_value = 38;
+  record->qxs_time = hoursAgo(2);
+  return record;
+}
+
+// The newest stored heart record that carries a heart age, or a made-up one 6 years older than
+// its owner.
+std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartAgeRecord() {
+  for (const auto& record : measure::RecordCache::standard().heartRecords()) {
+    if (record->qxs_heart_age > 0) return record;
+  }
+  auto record = newestHeartRecord();
+  auto aged = std::make_shared<Tavrillon_HeartModel_QX>(*record);
+  aged->qxs_age = 42;
+  aged->qxs_heart_age = 48;
+  return aged;
+}
+
+std::shared_ptr<Tavrillon_BMIModel_QX> newestBMIRecord() {
+  const auto records = measure::RecordCache::standard().bmiRecords();
+  if (!records.empty()) return records.front();
+  auto record = std::make_shared<Tavrillon_BMIModel_QX>();
+  record->qxs_height = 176;
+  record->qxs_weight = 74.5;
+  record->qxs_time = hoursAgo(5);
+  return record;
+}
+
 // The trend card's blood-pressure series: one point per record at its time.
 std::vector<Tavrillon_CurveChartSeries_QX> pressureSeries() {
   Tavrillon_CurveChartSeries_QX sys{"Systolic", kSystolic, {}, 0};
@@ -64,22 +114,75 @@ std::vector<Tavrillon_CurveChartSeries_QX> pressureSeries() {
   return {sys, dia};
 }
 
+// What a page may ask of the gallery: show a stand-in for a screen that is not part of it.
+struct Actions {
+  std::function<void(const std::string& title)> openStandIn;
+};
+
 // One page of the gallery: what it shows, built into the page's view.
 struct Page {
   std::string title;
-  std::function<void(View& page)> build;
+  std::function<void(View& page, const Actions& actions)> build;
 };
+
+// Where the result screen and the history list put a card: 16 in and 120 down.
+gfx::Rect cardFrame(double width, double height) {
+  return {scaled(16), scaled(120), width, height};
+}
+
+std::shared_ptr<Tavrillon_HeartResult_AgeCell> ageCard(View& page, bool onTestScreen,
+                                                       std::function<void()> testAgain) {
+  const auto record = newestHeartAgeRecord();
+  auto card = std::make_shared<Tavrillon_HeartResult_AgeCell>(
+      cardFrame(scaled(370), Tavrillon_HeartResult_AgeCell::cellHeight(*record, onTestScreen)));
+  page.addSubview(card);
+  card->configure(*record, onTestScreen);
+  card->qxs_testAgainBlock = std::move(testAgain);
+  return card;
+}
 
 std::vector<Page> pages() {
   return {
       {"Chart",
-       [](View& page) {
+       [](View& page, const Actions&) {
          // Where and how large the trend card shows it.
          auto chart = Tavrillon_WeeklyCurveChartView_QX::make(
              {scaled(30), scaled(120), scaled(342), scaled(221)});
          chart->setBackgroundColor(Color::white());
          chart->setSeries(pressureSeries());
          page.addSubview(chart);
+       }},
+      {"Heart",
+       [](View& page, const Actions&) {
+         auto card =
+             std::make_shared<Tavrillon_HeartResult_HeartCell>(cardFrame(scaled(370), scaled(324)));
+         page.addSubview(card);
+         card->configure(newestHeartRecord());
+       }},
+      {"Age", [](View& page, const Actions&) { ageCard(page, false, nullptr); }},
+      {"Age test",
+       [](View& page, const Actions& actions) {
+         // The self-test tab opens the heart-age test from here; the gallery shows where.
+         ageCard(page, true, [open = actions.openStandIn] { open("Heart-age test"); });
+       }},
+      {"BMI",
+       [](View& page, const Actions&) {
+         const auto record = newestBMIRecord();
+         auto card = std::make_shared<Tavrillon_HeartResult_BMICell>(
+             cardFrame(scaled(370), Tavrillon_HeartResult_BMICell::cellHeight(*record)));
+         page.addSubview(card);
+         card->configure(record, Tavrillon_HealthCellType::qxs_result_bmi_top);
+       }},
+      {"Rows",
+       [](View& page, const Actions&) {
+         const auto records = pressureRecords();
+         for (std::size_t i = 0; i < std::min<std::size_t>(records.size(), 3); ++i) {
+           auto row = std::make_shared<Tavrillon_HistoryList_PressureCell>(
+               cardFrame(scaled(370), scaled(131))
+                   .offsetBy(0, scaled(131 + 12) * static_cast<double>(i)));
+           page.addSubview(row);
+           row->configure(records[i]);
+         }
        }},
   };
 }
@@ -98,7 +201,7 @@ class GalleryScreen : public ViewController {
       button->setTitle(all[i].title);
       button->setTitleColor(kInk);
       button->setTitleColor(kSystolic, control_state::selected);
-      button->titleLabel()->setFont(Font::system(15, FontWeight::semibold));
+      button->titleLabel()->setFont(Font::system(13, FontWeight::semibold));
       button->setBackgroundImage(Image::withColor(Color::white()));
       button->layer().setCornerRadius(8);
       button->setClipsToBounds(true);
@@ -116,20 +219,45 @@ class GalleryScreen : public ViewController {
     const double top = view()->safeAreaInsets().top + 8;
     double x = 12;
     for (const auto& button : buttons_) {
-      const double w = button->sizeThatFits({200, 32}).width + 24;
-      button->setFrame({x, top, w, 32});
-      x += w + 8;
+      const double w = button->sizeThatFits({200, 30}).width + 16;
+      button->setFrame({x, top, w, 30});
+      x += w + 6;
     }
     if (page_) page_->setFrame(b);
   }
 
  private:
   void show(std::size_t index) {
+    newPage();
+    std::weak_ptr<GalleryScreen> weak = std::static_pointer_cast<GalleryScreen>(shared_from_this());
+    const Actions actions{[weak](const std::string& title) {
+      if (auto self = weak.lock()) self->showStandIn(title);
+    }};
+    pages()[index].build(*page_, actions);
+    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setSelected(i == index);
+  }
+
+  // A page in place of a screen the gallery does not hold; the page buttons lead back.
+  void showStandIn(const std::string& title) {
+    newPage();
+    const double top = view()->safeAreaInsets().top + 64;
+    auto heading = Label::make({24, top, view()->bounds().width() - 48, 34});
+    heading->setText(title);
+    heading->setFont(Font::system(28, FontWeight::bold));
+    heading->setTextColor(kInk);
+    auto note = Label::make({24, top + 46, view()->bounds().width() - 48, 20});
+    note->setText("This screen is not part of the gallery.");
+    note->setFont(Font::system(16));
+    note->setTextColor(Color::rgb255(89, 89, 89));
+    page_->addSubview(heading);
+    page_->addSubview(note);
+    for (const auto& button : buttons_) button->setSelected(false);
+  }
+
+  void newPage() {
     if (page_) page_->removeFromSuperview();
     page_ = View::make(view()->bounds());
     view()->insertSubview(page_, 0);
-    pages()[index].build(*page_);
-    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setSelected(i == index);
   }
 
   std::vector<std::shared_ptr<Button>> buttons_;
@@ -152,7 +280,13 @@ class GalleryScene : public SceneDelegate {
 
 class GalleryApp : public ApplicationDelegate {
  public:
-  bool didFinishLaunching(Application&, const LaunchOptions&) override { return true; }
+  bool didFinishLaunching(Application&, const LaunchOptions&) override {
+    // As the application does at launch: the highlighted texts show only with a stored language.
+    const auto preferred = core::Locale::preferredLanguages();
+    Tavrillon_Key_QX::currentLanguageKey.set(
+        preferred.empty() ? std::string(AppDelegate::kDefaultLanguage) : preferred.front());
+    return true;
+  }
 };
 
 }  // namespace
