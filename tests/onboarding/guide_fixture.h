@@ -8,11 +8,16 @@
 #include "app/screen_metrics.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/application.h"
+#include "platform/views/button.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/navigation_controller.h"
 #include "tests/app/app_state_fixture.h"
 
 namespace guide_testing {
+
+inline const gfx::Color kAccent = gfx::Color::rgb255(255, 66, 78);
+// A value not chosen yet.
+inline const gfx::Color kUnchosenGrey = gfx::Color::rgb255(196, 200, 209);
 
 // A fresh installation on the virtual clock whose main window is about to show a guide, with the
 // system sounds counted from zero.
@@ -47,6 +52,20 @@ class GuideFixture : public app_testing::AppStateFixture {
     main->setRootViewController(navigation);
     advance(0);
     return navigation;
+  }
+
+  // A page's Skip button; null when it has none.
+  static std::shared_ptr<views::Button> skipButton(views::View& page) {
+    for (const auto& v : page.subviews())
+      if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == "Skip")
+        return b;
+    return nullptr;
+  }
+  // The properties of every user-property record sent, in order.
+  std::vector<core::Value> userProperties() const {
+    std::vector<core::Value> out;
+    for (const auto& post : userPosts()) out.push_back(post.body["properties"]);
+    return out;
   }
 
   // The class names of a navigation stack, bottom first.

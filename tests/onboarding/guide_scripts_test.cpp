@@ -1,4 +1,4 @@
-// The three guide scripts played by the program, headless, each from a fresh data directory;
+// The guide scripts played by the program, headless, each from a fresh data directory;
 // their screenshots land in <build>/guide-screenshots/.
 
 #include "tav_build_paths.h"
@@ -24,6 +24,10 @@ struct GuideScript {
   // The guide's own events, in order, with the welcome page's.
   std::vector<std::string> events;
   int taps;  // system sound 1519
+  // The profile keys the run leaves (null: absent) and the parameters of the events that carry
+  // the answers.
+  core::Value profile = core::Value::object();
+  core::Value answers = core::Value::object();
 };
 
 // Only the events of the guides and the welcome page.
@@ -31,7 +35,7 @@ std::vector<std::string> guideEvents(const std::filesystem::path& home) {
   std::vector<std::string> out;
   for (const auto& name : analyticsEvents(home))
     if (name.rfind("A_guide_", 0) == 0 || name.rfind("B_guide_", 0) == 0 ||
-        name.rfind("start_privacy_", 0) == 0)
+        name.rfind("C_guide", 0) == 0 || name.rfind("start_privacy_", 0) == 0)
       out.push_back(name);
   return out;
 }
@@ -67,7 +71,34 @@ const GuideScript kScripts[] = {
       "B_guide_9_show",   "B_guide_9_continue_click",
       "B_guide_11_show"},
      11},
+    // The age dragged from 35 to 62, 180 cm to 172 and 80 kg to 66, every value with its tap.
+    {"arm_c.script",
+     "open_guide_c_111",
+     {"C_guide_1_show", "C_guide_1_continue_click", "C_guide_2_show", "C_guide_2_continue_click",
+      "C_guide_3_show", "C_guide_3_continue_click", "C_guide_4_show", "C_guide_4_continue_click",
+      "C_guide5_show", "C_guide_5_continue_click", "C_guide_6_show", "C_guide_6_save_click",
+      "C_guide_7_program", "C_guide_7_program_click"},
+     4 + 27 + 1 + 8 + 14 + 1 + 1,
+     {{"Tavrillon_Measuring_SetGender", 2}, {"Tavrillon_Measuring_SetAge", 62}},
+     {{"C_guide_5_continue_click", {{"sex", "Female"}, {"age", 62}}},
+      {"C_guide_6_save_click", {{"High", 172}, {"Weight", 66}}}}},
+    {"arm_c_skip.script",
+     "open_guide_c_111",
+     {"C_guide_1_show", "C_guide_1_continue_click", "C_guide_2_show", "C_guide_2_continue_click",
+      "C_guide_3_show", "C_guide_3_continue_click", "C_guide_4_show", "C_guide_4_continue_click",
+      "C_guide5_show", "C_guide_skip_click", "C_guide_6_show", "C_guide_skip_click",
+      "C_guide_7_program", "C_guide_7_program_click"},
+     4 + 1,
+     {{"Tavrillon_Measuring_SetGender", nullptr}, {"Tavrillon_Measuring_SetAge", nullptr}}},
 };
+
+// The parameters of the first analytics event of that name in the journal; null when none.
+core::Value firstParameters(const std::filesystem::path& home, const std::string& name) {
+  for (const auto& e : program_testing::journal(home, "analytics"))
+    if (e.value("call", "") == "logEvent" && e.value("name", "") == name)
+      return e.value("parameters", core::Value());
+  return nullptr;
+}
 
 class GuideScripts : public ::testing::TestWithParam<GuideScript> {};
 
@@ -85,6 +116,10 @@ TEST_P(GuideScripts, TheArmRunsFromItsFirstLineThroughEveryPageToTheTabBar) {
   EXPECT_EQ(defaults.value("qxs_appStartupIndex", 0), 1);
   EXPECT_EQ(guideEvents(home.path()), s.events);
   EXPECT_EQ(taps(home.path()), s.taps);
+  for (const auto& [key, value] : s.profile.items())
+    EXPECT_EQ(defaults.value(key, core::Value()), value) << key;
+  for (const auto& [name, parameters] : s.answers.items())
+    EXPECT_EQ(firstParameters(home.path(), name), parameters) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arms, GuideScripts, ::testing::ValuesIn(kScripts),

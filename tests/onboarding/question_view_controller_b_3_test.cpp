@@ -11,8 +11,8 @@ namespace {
 using guide_testing::GuideFixture;
 using Page = Tavrillon_QuestionViewController_B_3;
 
-const gfx::Color kAccent = gfx::Color::rgb255(255, 66, 78);
-const gfx::Color kGrey = gfx::Color::rgb255(196, 200, 209);
+using guide_testing::kAccent;
+using guide_testing::kUnchosenGrey;
 
 class HeightWeightTest : public GuideFixture {
  protected:
@@ -34,18 +34,7 @@ class HeightWeightTest : public GuideFixture {
     return std::dynamic_pointer_cast<Tavrillon_QuestionViewController_B_4>(
         navigation->topViewController());
   }
-  views::Button& skip() const {
-    for (const auto& v : page->view()->subviews())
-      if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == "Skip")
-        return *b;
-    ADD_FAILURE() << "no Skip";
-    return *page->qxs_mainBtn;
-  }
-  std::vector<core::Value> userProperties() const {
-    std::vector<core::Value> out;
-    for (const auto& post : userPosts()) out.push_back(post.body["properties"]);
-    return out;
-  }
+  views::Button& skip() const { return *skipButton(*page->view()); }
 
   std::shared_ptr<views::NavigationController> navigation;
   std::shared_ptr<Page> page;
@@ -65,7 +54,7 @@ TEST_F(HeightWeightTest, OpensImperialWithThePresetsInGreyAndSaveDisabled) {
   EXPECT_EQ(page->qxs_weightDialstrip_lbs->currentValue(), 150);
   EXPECT_EQ(page->qxs_heightValueLabel->text(), "5ft 0in");
   EXPECT_EQ(page->qxs_weightValueLabel->text(), "150lbs");
-  EXPECT_EQ(page->qxs_heightValueLabel->textColor(), kGrey);
+  EXPECT_EQ(page->qxs_heightValueLabel->textColor(), kUnchosenGrey);
   EXPECT_EQ(page->qxs_heightDialstrip_ft->indicatorView->backgroundColor(), gfx::Color::clear());
   EXPECT_FALSE(page->qxs_isHaveHeight || page->qxs_isHaveWeight);
   EXPECT_FALSE(page->qxs_mainBtn->isEnabled());
