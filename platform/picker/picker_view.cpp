@@ -132,7 +132,8 @@ class PickerView::Wheel : public views::ScrollView, public views::ScrollViewDele
     if (!owner || c == nullptr) return;
     int row = rowAt(contentOffset().y);
     bool user = std::exchange(userMove_, false);
-    if (row < 0 || row == c->selected) return;
+    bool turned = std::exchange(turning_, false);
+    if (row < 0 || (row == c->selected && !turned)) return;
     c->selected = row;
     if (user)
       if (auto d = owner->delegate()) d->didSelectRow(*owner, row, component_);
@@ -148,6 +149,13 @@ class PickerView::Wheel : public views::ScrollView, public views::ScrollViewDele
     setContentOffset({0, y});
     settle();
   }
+
+  // A turn to a row that reports the row when it rests there, also when it did not change.
+  void turnTo(int row) {
+    turning_ = true;
+    moveTo(row, true, true);
+  }
+  bool isTurning() const { return turning_ || isDragging() || isDecelerating(); }
 
   void scrollViewWillBeginDragging(ScrollView&) override { userMove_ = true; }
   void scrollViewWillEndDragging(ScrollView&, Point, Point& target) override {
@@ -220,6 +228,7 @@ class PickerView::Wheel : public views::ScrollView, public views::ScrollViewDele
   int component_;
   bool attached_ = false;
   bool userMove_ = false;
+  bool turning_ = false;
   std::map<int, std::shared_ptr<View>> shown_;
   std::vector<std::shared_ptr<View>> spare_;
   std::set<int> highlightedRows_;
@@ -397,6 +406,17 @@ std::shared_ptr<View> PickerView::viewForRow(int row, int component) const {
   for (const auto& v : w.subviews())
     if (std::abs(v->frame().y() - row * w.rowHeight()) < 1e-9 && !v->isHidden()) return v;
   return nullptr;
+}
+
+void PickerView::turnToRow(int row) {
+  if (numberOfComponents() == 0) return;
+  Component& c = *components_.front();
+  if (c.rows <= 0) return;
+  c.wheel->turnTo(std::clamp(row, 0, c.rows - 1));
+}
+
+bool PickerView::isTurning() const {
+  return numberOfComponents() > 0 && components_.front()->wheel->isTurning();
 }
 
 void PickerView::setShowsSelectionIndicator(bool shows) {

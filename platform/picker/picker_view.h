@@ -8,6 +8,7 @@
 
 #include "platform/views/label.h"
 #include "platform/views/scroll_view.h"
+#include "platform/views/turnable_rows.h"
 #include "platform/views/view.h"
 
 // The scrolling picker: a wheel of rows per component. It lives in its own shared library
@@ -65,14 +66,15 @@ class PickerViewDelegate {
     (void)label, (void)row, (void)component, (void)highlighted;
   }
   // The wheel came to rest on another row after the user turned or tapped it, and once for the
-  // selected row when a component first loads its rows. Not for selectRow.
+  // selected row when a component first loads its rows; after turnToRow, for the row it rests
+  // on even when that did not change. Not for selectRow.
   virtual void didSelectRow(PickerView&, int row, int component) { (void)row, (void)component; }
 };
 
 // The phone's picker view. Each component is a vertical wheel whose selected row sits in the
 // centre band; dragging or flicking it comes to rest exactly on a row, and a tap on a row turns
 // the wheel to it. Rows are made only while they are on screen. Main thread only.
-class PickerView : public View {
+class PickerView : public View, public views::TurnableRows {
  public:
   static std::shared_ptr<PickerView> make(const Rect& frame = {}) {
     return std::make_shared<PickerView>(frame);
@@ -109,6 +111,12 @@ class PickerView : public View {
   Color selectionIndicatorColor() const { return bandColor_; }
   void setSelectionIndicatorColor(const Color& color);
   Rect selectionIndicatorFrame() const;
+
+  // The first component, turned as a user's tap on a row turns it; out-of-range rows are
+  // clamped.
+  int turnableRowCount() const override { return numberOfRowsInComponent(0); }
+  void turnToRow(int row) override;
+  bool isTurning() const override;
 
   void layoutSubviews() override;
   void didMoveToSuperview() override;

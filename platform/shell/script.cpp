@@ -6,6 +6,7 @@
 #include "platform/camera/authorization.h"
 #include "platform/shell/driver.h"
 #include "platform/shell/host.h"
+#include "platform/views/turnable_rows.h"
 
 namespace shell {
 namespace {
@@ -78,6 +79,15 @@ bool number(std::string_view s, double& value) {
 
 // How long a settle line waits, in real time.
 constexpr double kSettleLimit = 10;
+// How long a pick line lets a wheel turn, in virtual time: a turn takes a third of a second.
+constexpr double kPickLimit = 5;
+
+// A whole number in decimal digits, nothing else.
+bool wholeNumber(std::string_view s, int& value) {
+  if (s.empty() || s.front() == '+' || s.front() == '-') return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
 
 }  // namespace
 
@@ -126,6 +136,17 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
                c == "screenshot") {
       out.text = unquote(rest);
       if (out.text.empty()) return fail("wants a text");
+    } else if (c == "pick") {
+      std::vector<std::string_view> w = words(rest);
+      int row = 0;
+      if (w.size() != 2) return fail("wants IDENTIFIER ROW");
+      if (!wholeNumber(w[1], row)) {
+        std::string message(1, '\'');
+        message.append(w[1]).append("' is not a row number");
+        return fail(message);
+      }
+      out.text = std::string(w[0]);
+      out.numbers.push_back(row);
     } else if (c == "finger" || c == "network") {
       if (rest != "on" && rest != "off") return fail("wants on or off");
       out.on = rest == "on";
@@ -173,6 +194,29 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
       auto v = driver.findIdentifier(l.text);
       if (!v) return fail("nothing on screen has the identifier \"" + l.text + "\"");
       driver.tap(*v);
+    } else if (c == "pick") {
+      auto v = driver.findIdentifier(l.text);
+      if (!v) return fail("nothing on screen has the identifier \"" + l.text + "\"");
+      auto* wheel = dynamic_cast<views::TurnableRows*>(v.get());
+      if (wheel == nullptr)
+        return fail("\"" + l.text + "\" is a " + v->className() + ", not a wheel");
+      const int row = static_cast<int>(l.numbers[0]);
+      const int rows = wheel->turnableRowCount();
+      if (rows <= 0) return fail("\"" + l.text + "\" has no rows");
+      if (row >= rows)
+        return fail("\"" + l.text + "\" has rows 0 to " + std::to_string(rows - 1) + ", not " +
+                    std::to_string(row));
+      wheel->turnToRow(row);
+      double waited = 0;
+      // In frame-sized steps, as a wait line, until the wheel rests.
+      while (wheel->isTurning() && waited < kPickLimit) {
+        context.advance(Driver::kStep);
+        waited += Driver::kStep;
+      }
+      context.advance(0);
+      if (wheel->isTurning())
+        return fail("\"" + l.text + "\" still turns after " +
+                    std::to_string(static_cast<int>(kPickLimit)) + " s");
     } else if (c == "tap-at") {
       driver.tap({l.numbers[0], l.numbers[1]});
     } else if (c == "drag") {

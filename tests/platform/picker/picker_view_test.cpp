@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "platform/picker/picker_view.h"
+#include "tav_build_paths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -136,6 +136,30 @@ TEST(PickerViewTest, TappingARowTurnsTheWheelToIt) {
   f.tree.tap(f.bandCentre());
   f.tree.advance(1);
   EXPECT_EQ(f.numbers->selections.size(), 1u);
+}
+
+TEST(PickerViewTest, AScriptedTurnRestsOnItsRowAndReportsItEvenUnchanged) {
+  Fixture f;
+  f.picker->selectRow(92, 0, false);
+  f.tree.layout();
+  f.numbers->selections.clear();
+  views::TurnableRows& wheel = *f.picker;
+  EXPECT_EQ(wheel.turnableRowCount(), 281);
+  wheel.turnToRow(130);
+  EXPECT_TRUE(wheel.isTurning());
+  EXPECT_TRUE(f.numbers->selections.empty());
+  f.tree.advance(1);
+  EXPECT_FALSE(wheel.isTurning());
+  EXPECT_EQ(f.numbers->selections, std::vector<std::string>{"0:150"});
+  EXPECT_EQ(f.picker->selectedRowInComponent(0), 130);
+  EXPECT_EQ(f.centreText(), "150");
+  // A turn to the row it rests on is still reported; the highlighted row is restyled large.
+  wheel.turnToRow(130);
+  f.tree.advance(1);
+  EXPECT_EQ(f.numbers->selections, (std::vector<std::string>{"0:150", "0:150"}));
+  EXPECT_FALSE(wheel.isTurning());
+  EXPECT_TRUE((f.numbers->styled[{0, 130}]));
+  EXPECT_FALSE((f.numbers->styled[{0, 92}]));
 }
 
 TEST(PickerViewTest, ProgrammaticSelectionMovesWithoutReporting) {

@@ -55,6 +55,8 @@ TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
           "wait 0.2\n"
           "tap Press\n"
           "tap-id by-id\n"
+          "pick dial 3\n"
+          "pick dial 3\n"
           "tap-at 100 350\n"
           "drag 50 560 250 560 0.3\n"
           "tap-at 40 720\n"
@@ -74,11 +76,12 @@ TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
           "quit\n"
           "tap Press\n");
   EXPECT_EQ(status, 0) << errors;
-  EXPECT_EQ(*journal, (Journal{"launched", "foreground", "mark start", "mark before the timer",
-                               "timer", "pressed", "pressed by id", "pad 100 50", "panned 200 0",
-                               "finger on", "finger off", "background", "foreground",
-                               // quitting: to the background, where both reports run out of time
-                               "background", "task expired", "task expired", "terminate"}));
+  EXPECT_EQ(*journal,
+            (Journal{"launched", "foreground", "mark start", "mark before the timer", "timer",
+                     "pressed", "pressed by id", "dial row 3", "dial row 3", "pad 100 50",
+                     "panned 200 0", "finger on", "finger off", "background", "foreground",
+                     // quitting: to the background, where both reports run out of time
+                     "background", "task expired", "task expired", "terminate"}));
   Shot shot = readPNG(png);
   EXPECT_EQ(shot.width, 1206);
   EXPECT_EQ(shot.height, 2622);
@@ -100,6 +103,9 @@ TEST_F(HeadlessTest, AFailingLineStopsTheRunWithItsNumber) {
       {"tap-id missing\n", 1, "has the identifier \"missing\"", true},
       {"type 42\n", 1, "nothing takes typed text", true},
       {"mark fail\n", 1, "asked to fail", true},
+      {"pick nowhere 1\n", 1, "nothing on screen has the identifier \"nowhere\"", true},
+      {"pick by-id 1\n", 1, "\"by-id\" is a Button, not a wheel", true},
+      {"pick dial 5\n", 1, "\"dial\" has rows 0 to 4, not 5", true},
       {"screenshot /proc/not-here/x.png\n", 1, "cannot write", true},
   };
   for (const Case& c : cases) {

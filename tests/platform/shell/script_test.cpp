@@ -27,6 +27,7 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       "tap-id save-button\n"
       "tap-at 10 20.5\n"
       "drag 1 2 3 4 0.25\n"
+      "pick qxs_myPicker_sys 130\n"
       "type 72\\n\n"
       "background\n"
       "\n"
@@ -56,17 +57,18 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       {5, "tap-id", "save-button", {}},
       {6, "tap-at", "", {10, 20.5}},
       {7, "drag", "", {1, 2, 3, 4, 0.25}},
-      {8, "type", "72\n", {}},
-      {9, "background", "", {}},
-      {11, "foreground", "", {}},
-      {12, "finger", "", {}, true},
-      {13, "network", "", {}, false},
-      {14, "screenshot", "out/one.png", {}},
-      {15, "expect-text", "Heart rate", {}},
-      {16, "console", "show", {}},
-      {17, "camera", "", {}, true},
-      {18, "camera-access", "not-determined", {}},
-      {19, "quit", "", {}},
+      {8, "pick", "qxs_myPicker_sys", {130}},
+      {9, "type", "72\n", {}},
+      {10, "background", "", {}},
+      {12, "foreground", "", {}},
+      {13, "finger", "", {}, true},
+      {14, "network", "", {}, false},
+      {15, "screenshot", "out/one.png", {}},
+      {16, "expect-text", "Heart rate", {}},
+      {17, "console", "show", {}},
+      {18, "camera", "", {}, true},
+      {19, "camera-access", "not-determined", {}},
+      {20, "quit", "", {}},
   };
   ASSERT_EQ(lines.size(), std::size(want));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -95,6 +97,9 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"tap\n", 1, "wants a text"},
       {"tap-at 10\n", 1, "wants X Y"},
       {"drag 1 2 3 4\n", 1, "wants X1 Y1 X2 Y2 SECONDS"},
+      {"pick wheel\n", 1, "wants IDENTIFIER ROW"},
+      {"pick wheel -1\n", 1, "'-1' is not a row number"},
+      {"pick wheel 1.5\n", 1, "'1.5' is not a row number"},
       {"finger maybe\n", 1, "wants on or off"},
       {"network\n", 1, "wants on or off"},
       {"camera yes\n", 1, "wants allow or deny"},
@@ -114,6 +119,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
   // The application cannot take over the shell's own words.
   EXPECT_FALSE(host.addScriptCommand("tap", [](std::string_view) { return std::nullopt; }));
   EXPECT_FALSE(host.addScriptCommand("settle", [](std::string_view) { return std::nullopt; }));
+  EXPECT_FALSE(host.addScriptCommand("pick", [](std::string_view) { return std::nullopt; }));
 }
 
 TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {

@@ -22,6 +22,7 @@
 #include "platform/views/gesture_recognizer.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/label.h"
+#include "platform/views/turnable_rows.h"
 #include "platform/views/window.h"
 
 namespace shell::testing {
@@ -60,6 +61,24 @@ class Pad : public Control {
   std::shared_ptr<Journal> journal;
 };
 
+// A wheel of five rows that takes a third of a second to turn and journals the row it rests on.
+class Dial : public View, public TurnableRows {
+ public:
+  explicit Dial(std::shared_ptr<Journal> j) : journal(std::move(j)) {}
+  int turnableRowCount() const override { return 5; }
+  void turnToRow(int row) override {
+    turning = true;
+    timer = core::Timer::scheduled(1.0 / 3, false, [this, row](core::Timer&) {
+      turning = false;
+      journal->push_back("dial row " + std::to_string(row));
+    });
+  }
+  bool isTurning() const override { return turning; }
+  std::shared_ptr<Journal> journal;
+  std::shared_ptr<core::Timer> timer;
+  bool turning = false;
+};
+
 class TestScreen : public ViewController {
  public:
   explicit TestScreen(std::shared_ptr<Journal> j) : journal(std::move(j)) {}
@@ -93,12 +112,17 @@ class TestScreen : public ViewController {
     field = std::make_shared<Field>();
     field->setFrame({20, 700, 300, 40});
     view()->addSubview(field);
+    dial = std::make_shared<Dial>(journal);
+    dial->setFrame({250, 160, 100, 44});
+    dial->setAccessibilityIdentifier("dial");
+    view()->addSubview(dial);
     network = Label::make({20, 760, 300, 30});
     network->setText("network: ?");
     view()->addSubview(network);
   }
   std::shared_ptr<Journal> journal;
   std::shared_ptr<Field> field;
+  std::shared_ptr<Dial> dial;
   std::shared_ptr<Label> network;
 };
 
