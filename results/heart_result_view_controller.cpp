@@ -24,6 +24,18 @@ std::string line(std::string_view name, const std::string& value) {
   return localized(name) + ": " + value;
 }
 
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The level's title and the name of its icon, as the result cards will show them.
+void addLevel(std::vector<std::string>& lines, const Tavrillon_LevelInfo_QX& level) {
+  lines.push_back(line("Level", localized(level.title)));
+  lines.push_back(line("Icon", level.icon));
+}
+
 }  // namespace
 
 const char* Tavrillon_HeartResultViewController::resultTitle(Tavrillon_HealthResultType type) {
@@ -59,6 +71,57 @@ std::vector<std::string> Tavrillon_HeartResultViewController::heartLines(
   };
 }
 
+std::vector<std::string> Tavrillon_HeartResultViewController::pressureLines(
+    const Tavrillon_PressureModel_QX& record) {
+  std::vector<std::string> lines = {
+      line("Systolic", std::to_string(record.qxs_sysValue) + " mmHg"),
+      line("Diastolic", std::to_string(record.qxs_diaValue) + " mmHg"),
+      line("Pules", std::to_string(record.qxs_pulValue) + " bpm"),
+  };
+  addLevel(lines, record.qxs_pressure_infoTuples());
+  return lines;
+}
+
+std::vector<std::string> Tavrillon_HeartResultViewController::sugarLines(
+    const Tavrillon_SugarModel_QX& record) {
+  std::vector<std::string> lines = {line("Blood sugar", oneDecimal(record.qxs_value) + " mmol/L")};
+  addLevel(lines, record.qxs_sugar_infoTuples());
+  return lines;
+}
+
+std::vector<std::string> Tavrillon_HeartResultViewController::bmiLines(
+    const Tavrillon_BMIModel_QX& record) {
+  std::vector<std::string> lines = {
+      line("BMI", oneDecimal(record.bmiValue())),
+      line("Height", numberText(record.qxs_height) + " cm"),
+      line("Weight", numberText(record.qxs_weight) + " kg"),
+  };
+  addLevel(lines, record.qxs_bmi_infoTuples());
+  return lines;
+}
+
+std::vector<std::string> Tavrillon_HeartResultViewController::recordLines() const {
+  switch (qxs_type) {
+    case Tavrillon_HealthResultType::heart:
+      if (qxs_myHeartModel) return heartLines(*qxs_myHeartModel);
+      break;
+    case Tavrillon_HealthResultType::pressure:
+      if (qxs_model_pressure) return pressureLines(*qxs_model_pressure);
+      break;
+    case Tavrillon_HealthResultType::sugar:
+      if (qxs_model_sugar) return sugarLines(*qxs_model_sugar);
+      break;
+    case Tavrillon_HealthResultType::bmi:
+      if (qxs_model_bmi) return bmiLines(*qxs_model_bmi);
+      break;
+    case Tavrillon_HealthResultType::heartAge:
+    case Tavrillon_HealthResultType::stress:
+    case Tavrillon_HealthResultType::hrv:
+      break;
+  }
+  return {};
+}
+
 void Tavrillon_HeartResultViewController::viewDidLoad() {
   Tavrillon_BaseViewController::viewDidLoad();
   const double scale = layoutScale();
@@ -77,9 +140,7 @@ void Tavrillon_HeartResultViewController::viewDidLoad() {
   });
 
   std::string text;
-  if (qxs_type == Tavrillon_HealthResultType::heart && qxs_myHeartModel) {
-    for (const auto& l : heartLines(*qxs_myHeartModel)) text += (text.empty() ? "" : "\n") + l;
-  }
+  for (const auto& l : recordLines()) text += (text.empty() ? "" : "\n") + l;
   qxs_valuesLabel = views::Label::make();
   qxs_valuesLabel->setText(text);
   qxs_valuesLabel->setTextColor(views::Color::rgb255(15, 15, 26));

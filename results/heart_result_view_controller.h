@@ -12,9 +12,9 @@
 #include "measure/sugar_model.h"
 #include "platform/views/label.h"
 
-// The result screen of one reading. For now it shows the kind's title and, for a heart reading,
-// its saved values as lines of text; it writes no store. The opener sets qxs_type, qxs_source
-// and the record of that kind before pushing it.
+// The result screen of one reading. For now it shows the kind's title and the record's values
+// as lines of text (for pressure, sugar and BMI also its level's icon and title); it writes no
+// store. The opener sets qxs_type, qxs_source and the record of that kind before pushing it.
 class Tavrillon_HeartResultViewController : public Tavrillon_BaseViewController {
  public:
   const char* className() const override { return "Tavrillon_HeartResultViewController"; }
@@ -36,4 +36,9 @@ class Tavrillon_HeartResultViewController : public Tavrillon_BaseViewController 
   static const char* resultTitle(Tavrillon_HealthResultType type);
   // The lines shown for a heart record, localised.
   static std::vector<std::string> heartLines(const Tavrillon_HeartModel_QX& record);
+  static std::vector<std::string> pressureLines(const Tavrillon_PressureModel_QX& record);
+  static std::vector<std::string> sugarLines(const Tavrillon_SugarModel_QX& record);
+  static std::vector<std::string> bmiLines(const Tavrillon_BMIModel_QX& record);
+  // The lines of the record the screen was given for its kind; none without one.
+  std::vector<std::string> recordLines() const;
 };

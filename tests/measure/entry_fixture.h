@@ -1,0 +1,156 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/key.h"
+#include "health/health_data_store.h"
+#include "health/health_kit_manager.h"
+#include "measure/entry_view_controller.h"
+#include "measure/record_cache.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/healthstore/control.h"
+#include "platform/healthstore/testing.h"
+#include "platform/healthstore/types.h"
+#include "platform/views/application.h"
+#include "platform/views/navigation_controller.h"
+#include "results/heart_result_view_controller.h"
+#include "tests/app/app_state_fixture.h"
+
+namespace entry_testing {
+
+// The launched application's own window is the main window, where toasts go.
+class MainWindowDelegate : public views::ApplicationDelegate {
+ public:
+  explicit MainWindowDelegate(std::weak_ptr<views::Window> window) : window_(std::move(window)) {}
+  std::shared_ptr<views::Window> window() const override { return window_.lock(); }
+
+ private:
+  std::weak_ptr<views::Window> window_;
+};
+
+// A launched application on a later start (not the first run) showing the root navigation
+// controller on the virtual clock, over an empty health store stand-in that is connected and lets
+// the application write what it writes unless a test says otherwise.
+class EntryFixture : public app_testing::AppStateFixture {
+ protected:
+  EntryFixture() {
+    healthstore::testing::reset();
+    Tavrillon_HealthDataStore_QX::resetShared();
+    Tavrillon_HealthKitManager_QX::resetShared();
+    Tavrillon_Key_QX::coldCountKey.set(2);
+    connectHealth(true);
+    views::Application::shared().launch(std::make_shared<MainWindowDelegate>(main));
+    navigation = state()->rootNavigationController();
+    main->setRootViewController(navigation);
+    advance(0);
+  }
+  ~EntryFixture() override {
+    idle();
+    Tavrillon_HealthKitManager_QX::resetShared();
+    Tavrillon_HealthDataStore_QX::resetShared();
+    healthstore::testing::reset();
+  }
+
+  static void connectHealth(bool on) {
+    core::UserDefaults::standard()->set(Tavrillon_HealthKitManager_QX::connectedKey,
+                                        core::Value(on));
+    if (!on) return;
+    const std::string bundle =
+        Tavrillon_HealthKitManager_QX::shared()->healthStore().application().bundleIdentifier;
+    for (const char* type : {healthstore::kBloodPressureSystolic,
+                             healthstore::kBloodPressureDiastolic, healthstore::kBloodGlucose})
+      ASSERT_TRUE(healthstore::Control().setAccess(
+          bundle, type, healthstore::AccessStatus::authorized, std::nullopt));
+  }
+
+  // Waits until no queue or pool thread has work left.
+  static void idle() {
+    int quiet = 0;
+    for (int i = 0; i < 10000 && quiet < 3; ++i) {
+      quiet = core::DispatchQueue::outstandingWork() == 0 ? quiet + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(quiet, 3) << "work never finished";
+  }
+
+  static healthstore::SampleList storeObjects() {
+    return healthstore::Control().objects().value_or(healthstore::SampleList{});
+  }
+
+  // Pushed from the home tab as its buttons push it, the slide over.
+  template <class Screen>
+  std::shared_ptr<Screen> open() {
+    auto screen = std::make_shared<Screen>();
+    screen->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(screen, true);
+    advance(1);
+    return screen;
+  }
+
+  // The wheel turned to a row as a user's turn would, and at rest.
+  void pick(picker::PickerView& wheel, int row) {
+    wheel.turnToRow(row);
+    advance(1);
+    ASSERT_FALSE(wheel.isTurning());
+  }
+
+  // A finger lifted where it touched the screen.
+  void tapAt(views::Point p) {
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, p);
+    advance(0.05);
+    app.dispatchTouch(views::TouchPhase::ended, 1, p);
+    advance(0.05);
+  }
+
+  void save(views::Button& button) {
+    tap(button);
+    advance(1);
+  }
+
+  // The result screen on top, or null.
+  std::shared_ptr<Tavrillon_HeartResultViewController> result() const {
+    return std::dynamic_pointer_cast<Tavrillon_HeartResultViewController>(
+        navigation->topViewController());
+  }
+  // Back from the result screen to the entry screen.
+  void backFromResult() {
+    navigation->popViewController(true);
+    advance(1);
+  }
+
+  // The first visible view of the main window that shows exactly this text.
+  std::shared_ptr<views::View> findText(const std::string& text) const {
+    std::vector<std::shared_ptr<views::View>> stack{main};
+    while (!stack.empty()) {
+      auto v = stack.back();
+      stack.pop_back();
+      if (v->isHidden() || v->alpha() < 0.01) continue;
+      if (v->textContent() == text) return v;
+      for (const auto& s : v->subviews()) stack.push_back(s);
+    }
+    return nullptr;
+  }
+  bool shows(const std::string& text) const { return findText(text) != nullptr; }
+  // A toast gone, so the next one can be told apart.
+  void letToastGo() { advance(3); }
+
+  std::size_t prompts() const {
+    std::size_t n = 0;
+    for (const auto& v : main->subviews())
+      n += v->className() == std::string("Tavrillon_Evaluate_AlertView");
+    return n;
+  }
+
+  static measure::RecordCache cache() { return measure::RecordCache::standard(); }
+
+  std::shared_ptr<views::NavigationController> navigation;
+};
+
+}  // namespace entry_testing
