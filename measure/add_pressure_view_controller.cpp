@@ -1,7 +1,5 @@
 #include "measure/add_pressure_view_controller.h"
 
-#include <charconv>
-
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "measure/record_cache.h"
@@ -48,14 +46,6 @@ std::vector<std::string> rowTexts(int first, int last) {
   rows.reserve(static_cast<std::size_t>(last - first + 1));
   for (int v = first; v <= last; ++v) rows.push_back(std::to_string(v));
   return rows;
-}
-
-// A row text as the whole number it shows; nothing for anything else.
-std::optional<int> rowValue(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -157,7 +147,7 @@ std::optional<std::string> Tavrillon_AddPressureViewController::titleForRow(
 void Tavrillon_AddPressureViewController::didSelectRow(picker::PickerView& picker, int row,
                                                        int component) {
   const std::optional<std::string> text = titleForRow(picker, row, component);
-  const std::optional<int> value = text ? rowValue(*text) : std::nullopt;
+  const std::optional<int> value = text ? rowNumber<int>(*text) : std::nullopt;
   if (!value) return;
   if (&picker == qxs_myPicker_sys.get())
     qxs_pressure_model->qxs_sysValue = *value;

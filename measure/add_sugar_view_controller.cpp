@@ -1,7 +1,5 @@
 #include "measure/add_sugar_view_controller.h"
 
-#include <charconv>
-
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "measure/record_cache.h"
@@ -26,15 +24,6 @@ constexpr double kUnitGap = 12;
 constexpr double kSaveGap = 131;
 constexpr double kSaveWidth = 370;
 constexpr double kSaveHeight = 60;
-
-// A row text as the number it shows, read in the C locale whatever the user's; nothing for
-// anything else.
-std::optional<double> rowValue(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -103,7 +92,7 @@ std::optional<std::string> Tavrillon_AddSugarViewController::titleForRow(picker:
 void Tavrillon_AddSugarViewController::didSelectRow(picker::PickerView& picker, int row,
                                                     int component) {
   const std::optional<std::string> text = titleForRow(picker, row, component);
-  if (const std::optional<double> value = text ? rowValue(*text) : std::nullopt)
+  if (const std::optional<double> value = text ? rowNumber<double>(*text) : std::nullopt)
     qxs_sugarModel->qxs_value = *value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,6 +92,15 @@ class Tavrillon_EntryWheelViewController : public Tavrillon_EntryViewController,
   }
 
  protected:
+  // A row text as the number it shows, read in the C locale whatever the user's; nothing for
+  // anything else.
+  template <class Number>
+  static std::optional<Number> rowNumber(const std::string& text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  }
   // A white wheel with the screen as its data source and delegate.
   std::shared_ptr<picker::PickerView> makeWheel(const char* identifier) {
     auto wheel = picker::PickerView::make();
