@@ -1,11 +1,13 @@
 #include "platform/shell/compositor.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shell/row_deflater.h"
 #include "platform/views/application.h"
 #include "platform/views/render.h"
 #include "platform/views/screen.h"
@@ -75,52 +78,10 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
   putU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// One band's compressor and its output, kept from one screenshot to the next: a deflate stream
-// holds a quarter of a megabyte of tables, which fresh for every band of every screenshot cost
-// more in new pages than the compression of a flat screen.
-class BandPacker {
- public:
-  BandPacker() {
-    // Level 1 without row filters: screens are mostly flat colour, which the fastest deflate
-    // already packs well; filtering would cost more time than it saves bytes.
-    ready_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~BandPacker() {
-    if (ready_) deflateEnd(&z_);
-  }
-  BandPacker(const BandPacker&) = delete;
-  BandPacker& operator=(const BandPacker&) = delete;
-
-  // The band as raw deflate data that the next band's data can follow: every band but the last
-  // ends on a full flush (byte-aligned, dictionary reset), the last with the final block.
-  bool pack(const unsigned char* data, std::size_t size, bool last) {
-    used_ = 0;
-    if (!ready_ || deflateReset(&z_) != Z_OK) return false;
-    const std::size_t bound = deflateBound(&z_, static_cast<uLong>(size)) + 16;
-    if (out_.size() < bound) out_.resize(bound);
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(size);
-    z_.next_out = out_.data();
-    z_.avail_out = static_cast<uInt>(out_.size());
-    const int rc = deflate(&z_, last ? Z_FINISH : Z_FULL_FLUSH);
-    const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK;
-    used_ = out_.size() - z_.avail_out;
-    return ok && z_.avail_in == 0;
-  }
-  const unsigned char* data() const { return out_.data(); }
-  std::size_t size() const { return used_; }
-
- private:
-  z_stream z_{};
-  bool ready_ = false;
-  std::vector<unsigned char> out_;
-  std::size_t used_ = 0;
-};
-
-// What one screenshot after another reuses: the rows as PNG wants them, each band's compressed
-// data and the helper threads that convert and compress the bands side by side. A script takes
-// many screenshots, and fresh pages for megabytes of rows and a thread started per band cost
-// more than the compression itself.
+// What one screenshot after another reuses: the rows as PNG wants them, each band's encoder with
+// its compressed data, and the helper threads that convert and compress the bands side by side. A
+// script takes many screenshots, and fresh pages for megabytes of rows and a thread started per
+// band cost more than the compression itself.
 class ScreenshotWorkshop {
  public:
   static ScreenshotWorkshop& shared() {
@@ -140,7 +101,7 @@ class ScreenshotWorkshop {
   // One screenshot at a time; the caller holds this while it uses the buffers.
   std::mutex& inUse() { return inUse_; }
   std::vector<unsigned char> raw;
-  std::vector<std::unique_ptr<BandPacker>> packers;
+  std::vector<std::unique_ptr<RowDeflater>> packers;
 
   // Runs work(0) ... work(bands - 1), on the caller and the helpers, and returns when all ran.
   void run(int bands, const std::function<void(int)>& work) {
@@ -200,6 +161,15 @@ class ScreenshotWorkshop {
   bool stopping_ = false;
 };
 
+// The processors this process may run on, which under taskset or a container's limit can be
+// fewer than the machine has: more bands than those only adds hand-overs between threads.
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
@@ -225,6 +195,14 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
       const auto* src = reinterpret_cast<const std::uint32_t*>(
           pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
       unsigned char* out = raw.data() + static_cast<std::size_t>(y) * line;
+      // Most rows of a screen are like the one above: copying is cheaper than converting.
+      if (y > y0 &&
+          std::memcmp(src,
+                      pixels + static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(stride),
+                      static_cast<std::size_t>(w) * 4) == 0) {
+        std::memcpy(out, out - line, line);
+        continue;
+      }
       *out++ = 0;
       for (int x = 0; x < w; ++x) {
         std::uint32_t p = src[x];
@@ -235,39 +213,38 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
     }
   };
 
-  // Bands of rows are converted and compressed side by side; their streams join into one.
-  int bands = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // Bands of rows are converted side by side, then compressed side by side (a band's data may
+  // refer to the rows above it, so all rows are converted first); their streams join into one.
+  int bands = std::clamp(usableProcessors(), 1, 8);
   bands = std::max(1, std::min(bands, h / 64));
-  std::vector<std::unique_ptr<BandPacker>>& packers = workshop.packers;
+  std::vector<std::unique_ptr<RowDeflater>>& packers = workshop.packers;
   while (packers.size() < static_cast<std::size_t>(bands))
-    packers.push_back(std::make_unique<BandPacker>());
-  std::vector<uLong> sums(static_cast<std::size_t>(bands));
-  std::vector<char> ok(static_cast<std::size_t>(bands), 0);
+    packers.push_back(std::make_unique<RowDeflater>());
   auto rowsOf = [&](std::size_t band) {
     const int y0 = h * static_cast<int>(band) / bands;
     const int y1 = h * static_cast<int>(band + 1) / bands;
     return std::pair{y0, y1};
   };
   workshop.run(bands, [&](int band) {
-    const auto i = static_cast<std::size_t>(band);
-    const auto [y0, y1] = rowsOf(i);
+    const auto [y0, y1] = rowsOf(static_cast<std::size_t>(band));
     convert(y0, y1);
-    const unsigned char* start = raw.data() + static_cast<std::size_t>(y0) * line;
-    std::size_t size = static_cast<std::size_t>(y1 - y0) * line;
-    sums[i] = adler32(1, start, static_cast<uInt>(size));
-    ok[i] = packers[i]->pack(start, size, band == bands - 1) ? 1 : 0;
   });
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+  workshop.run(bands, [&](int band) {
+    const auto [y0, y1] = rowsOf(static_cast<std::size_t>(band));
+    packers[static_cast<std::size_t>(band)]->encode(raw.data(), static_cast<std::size_t>(y0) * line,
+                                                    static_cast<std::size_t>(y1) * line, line, 3,
+                                                    band == bands - 1);
+  });
 
   // The zlib stream round the bands' data: its header, and the checksum of all the rows.
   const std::string head("\x78\x01", 2);  // deflate, 32 KB window, fastest (a multiple of 31)
-  uLong sum = sums[0];
+  uLong sum = packers[0]->adler();
   std::size_t deflated = 0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(bands); ++i) {
     deflated += packers[i]->size();
     if (i > 0) {
       const auto [y0, y1] = rowsOf(i);
-      sum = adler32_combine(sum, sums[i],
+      sum = adler32_combine(sum, packers[i]->adler(),
                             static_cast<z_off_t>(static_cast<std::size_t>(y1 - y0) * line));
     }
   }
