@@ -11,6 +11,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/paths.h"
 #include "platform/healthstore/testing.h"
@@ -83,9 +84,13 @@ ReplyGate& gate() {
   return g;
 }
 
+// Released replies run one after another on a queue of their own, so that replies let go by two
+// calls in a row keep that order too (the global queue would run the two batches side by side).
 void runInOrder(std::deque<std::function<void()>> replies) {
   if (replies.empty()) return;
-  core::DispatchQueue::global()->async([replies = std::move(replies)] {
+  static core::NeverDestroyed<std::shared_ptr<core::DispatchQueue>> released(
+      core::DispatchQueue::make("healthstore.released-replies"));
+  (*released)->async([replies = std::move(replies)] {
     for (const auto& reply : replies) reply();
   });
 }
