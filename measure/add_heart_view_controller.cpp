@@ -6,17 +6,25 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/key.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
+#include "health/health_kit_manager.h"
+#include "measure/add_heart_alert_view.h"
+#include "measure/add_heart_analy_ani_view_controller.h"
+#include "measure/add_heart_set_age_view_controller.h"
+#include "measure/record_cache.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/system/authorization_status.h"
 #include "platform/system/screen_brightness.h"
 #include "platform/system/system_sound.h"
+#include "platform/system/uuid.h"
 #include "platform/views/application.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
 #include "results/heart_result_view_controller.h"
+#include "services/firebase_remote.h"
 #include "services/shushu.h"
 #include "services/upload_point.h"
 
@@ -96,6 +104,24 @@ void styleRing(views::ShapeLayer& ring, views::Color stroke, double strokeEnd) {
 core::Value position(const std::string& source) {
   return core::Value{{"position", source}};
 }
+
+// The engine's value rounded (halves away from zero) when it is a positive number an int holds;
+// none otherwise, and then the record's own figure stands in.
+std::optional<int> positiveRounded(double value) {
+  if (!(value > 0)) return std::nullopt;
+  const std::optional<int> rounded = measure::truncatedInteger<int>(std::round(value));
+  if (!rounded || *rounded <= 0) return std::nullopt;
+  return rounded;
+}
+
+// The guide arms whose first measurement may skip the profile questions.
+constexpr const char* kFirstRunGuides[] = {"open_guide_a_111", "open_guide_c_111"};
+constexpr const char* kAnalysingArm = "heart_measure_b_109";
+// Below these many collected bpm values the saved list is filled up around the last one.
+constexpr int kFillSpread = 3;
+constexpr int kEmptyFillValue = 70;
+// Heart-score measurements are counted 1, 2, 3 and round again.
+constexpr std::int64_t kHeartScoreRound = 3;
 
 }  // namespace
 
@@ -765,4 +791,154 @@ void Tavrillon_AddHeartViewController::stopMeasuring() {
   stopRingAt(1.0);
   if (qxs_businessManager) qxs_businessManager->viewDidDisappear();
   if (qxs_audioPlayer && qxs_audioPlayer->isPlaying()) qxs_audioPlayer->pause();
+}
+
+// ---- the status question and saving ----
+
+void Tavrillon_AddHeartViewController::showStatusAlert() {
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_data_save,
+                                  position(qxs_source));
+  auto sheet = Tavrillon_AddHeartAlertView::make({0, 0, screenWidth(), screenHeight()});
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  sheet->qxs_clickActionBlock = [weak](int choice) {
+    if (auto screen = weak.lock()) screen->handleStatusChoice(choice);
+  };
+  qxs_status_AlertView = sheet;
+  view()->addSubview(sheet);
+}
+
+void Tavrillon_AddHeartViewController::handleStatusChoice(int choice) {
+  if (choice == Tavrillon_AddHeartAlertView::kRestingChoice) {
+    qxs_myHeartModel->qxs_state = Tavrillon_StatusModel_HealthType_QX::Resting;
+  } else if (choice == Tavrillon_AddHeartAlertView::kExerciseChoice) {
+    qxs_myHeartModel->qxs_state = Tavrillon_StatusModel_HealthType_QX::Exercise;
+  }
+  if (qxs_status_AlertView) qxs_status_AlertView->removeFromSuperview();
+  saveAndContinue();
+}
+
+void Tavrillon_AddHeartViewController::saveAndContinue() {
+  // One measurement is one record, however often this is reached.
+  if (qxs_isMeasureComplete) return;
+  Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
+  measure::RandomSource& random = *randomSource;
+  record.qxs_time = measure::currentTimeSeconds();
+
+  // Filled at the front, so the last measured value stays last and every added one lies within
+  // two of it.
+  std::vector<int> values = qxs_measure_heart_values;
+  if (values.size() < kSavedHeartValues) {
+    std::vector<int> front;
+    front.reserve(kSavedHeartValues - values.size());
+    int last = values.empty() ? kEmptyFillValue : values.back();
+    while (front.size() + values.size() < kSavedHeartValues) {
+      const int r = random.uniformBelow(kFillSpread);
+      const bool below = random.uniformBelow(2) == 1;
+      const int v = below ? last - r : last + r;
+      if (values.empty() && front.empty()) last = v;
+      front.push_back(v);
+    }
+    // Each value went in before the one inserted ahead of it.
+    values.insert(values.begin(), front.rbegin(), front.rend());
+  }
+  record.qxs_heart_values = values;
+  record.qxs_heart_times = qxs_measure_heart_times;
+  double sum = 0;
+  for (int v : values) sum += v;
+  record.qxs_heart_value =
+      measure::truncatedInteger<int>(sum / static_cast<double>(values.size())).value_or(0);
+
+  // A missing result counts as one whose values are all 0.
+  const auto result =
+      qxs_result ? qxs_result : engine::Tavrillon_HeartRateKit_Result::createResult();
+  // Decided on the rounded value: an engine HRV that rounds to 0 (a perfectly steady pulse gives
+  // about 1e-13) takes the stand-in once, stored, rather than a new one on every later read.
+  if (const auto hrv = positiveRounded(result->hrv())) {
+    record.qxs_hrv_value = *hrv;
+  } else {
+    record.qxs_hrv_value = record.hrv(random);
+  }
+
+  if (const auto stress = positiveRounded(result->stress())) {
+    record.qxs_stress_value = *stress;
+  } else if (!(record.qxs_stress_value > 0) || !std::isfinite(record.qxs_stress_value)) {
+    // The formula gives 0 at an HRV of 1 and no number at all at 0, which is stored as 0 too.
+    record.qxs_stress_value =
+        record.qxs_hrv_value > 0 ? 20 * std::log10(static_cast<double>(record.qxs_hrv_value)) : 0;
+  }
+
+  if (const auto rmssd = positiveRounded(result->rmssd())) {
+    record.qxs_rmssd_value = *rmssd;
+  } else {
+    record.qxs_rmssd_value = record.rmssd();
+  }
+  // The record's own deviation of its intervals, not its RMSSD: the two measure different things.
+  if (const auto sdnn = positiveRounded(result->sdnn())) {
+    record.qxs_sdnn_value = *sdnn;
+  } else {
+    record.qxs_sdnn_value = measure::truncatedInteger<int>(std::round(record.sdnn())).value_or(0);
+  }
+
+  if (record.qxs_record_id.empty()) record.qxs_record_id = sys::makeUUIDString();
+
+  measure::RecordCache::standard().append(record);
+
+  Tavrillon_HealthAppRecord_QX health;
+  health.recordID = record.qxs_record_id;
+  health.dataType = Tavrillon_HealthDataType_QX::heartRate;
+  health.value = static_cast<double>(record.qxs_heart_value);
+  health.date = core::Date{static_cast<double>(record.qxs_time)};
+  Tavrillon_HealthKitManager_QX::shared()->save(health);
+
+  if (qxs_heartScore) {
+    std::int64_t index = Tavrillon_Key_QX::heartScoreIndex();
+    if (index >= kHeartScoreRound) index = 0;
+    Tavrillon_Key_QX::heartScoreIndexKey.set(index + 1);
+    record.qxs_isScore = true;
+  }
+
+  qxs_isMeasureComplete = true;
+
+  auto next = nextScreenAfterSaving();
+  if (auto navigation = navigationController()) navigation->pushViewController(next, true);
+}
+
+std::shared_ptr<views::ViewController> Tavrillon_AddHeartViewController::nextScreenAfterSaving()
+    const {
+  enum class Next { result, analysing, setAge };
+  const bool analysingArm = Tavrillon_FirebaseRemote::heartMeasureVariant() == kAnalysingArm;
+  const std::string guide = Tavrillon_FirebaseRemote::openGuideVariant();
+  const bool firstRunGuide = std::find(std::begin(kFirstRunGuides), std::end(kFirstRunGuides),
+                                       guide) != std::end(kFirstRunGuides);
+  Next next = Next::result;
+  if (qxs_isFrist && firstRunGuide && Tavrillon_Key_QX::setAge() > 0 &&
+      Tavrillon_Key_QX::setGender() > 0) {
+    if (analysingArm) next = Next::analysing;
+  } else if (!qxs_myHeartModel->qxs_isAge && analysingArm) {
+    next = Next::setAge;
+  }
+
+  switch (next) {
+    case Next::analysing: {
+      auto page = std::make_shared<Tavrillon_AddHeartAnalyAniViewController>();
+      page->qxs_type = Tavrillon_HealthResultType::heart;
+      page->qxs_source = qxs_source;
+      page->qxs_myHeartModel = qxs_myHeartModel;
+      return page;
+    }
+    case Next::setAge: {
+      auto page = std::make_shared<Tavrillon_AddHeartSetAgeViewController>();
+      page->qxs_type = Tavrillon_HealthResultType::heart;
+      page->qxs_source = qxs_source;
+      page->qxs_myHeartModel = qxs_myHeartModel;
+      return page;
+    }
+    case Next::result:
+      break;
+  }
+  auto result = std::make_shared<Tavrillon_HeartResultViewController>();
+  result->qxs_type = Tavrillon_HealthResultType::heart;
+  result->qxs_source = qxs_source;
+  result->qxs_myHeartModel = qxs_myHeartModel;
+  return result;
 }

@@ -55,10 +55,18 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   virtual void checkCameraPermission();
   virtual void qxs_addHeart_Music();
   virtual void qxs_myTip_ToChange_action();
-  // The status question after a measurement. Not built here: the screen stays in the asking
-  // state (capture stopped, ring full, sound paused) until the user leaves.
-  virtual void showStatusAlert() {}
-  virtual void saveAndContinue() {}
+  // The status question after a measurement: the sheet over the screen, whose answer becomes
+  // the record's state before the record is saved and handed on.
+  virtual void showStatusAlert();
+  // 0 Exercise, 1 Resting; another value keeps the state.
+  void handleStatusChoice(int choice);
+  // Completes the record from the collected values and the engine's result, stores it in the
+  // heart list and hands it to the health store, counts a heart-score measurement and opens the
+  // next screen. Once per screen.
+  virtual void saveAndContinue();
+  // The next screen for the completed record, by the first-run rule, the experiment arm and the
+  // age test.
+  std::shared_ptr<views::ViewController> nextScreenAfterSaving() const;
   virtual void qxs_mp3BtnClick();
   void startEngine();
   void configurePreview(const std::shared_ptr<camera::VideoPreviewLayer>& preview);
@@ -120,15 +128,15 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   std::shared_ptr<views::View> qxs_tipView;
   std::shared_ptr<views::Label> qxs_tipTextLabel;
   std::shared_ptr<views::Label> qxs_measuringStatusLabel;
-  // The status question once shown; its view is built with the saving step.
+  // The status question once shown; kept after its answer, so that it is asked once.
   std::shared_ptr<views::View> qxs_status_AlertView;
   bool qxs_isMeasureComplete = false;
 
   // The page over the screen while it has no camera access.
   std::shared_ptr<Tavrillon_CameraPermissionView> qxs_permissionView;
 
-  // Where the tips, the finishing wander and its intervals are drawn from; tests set their own
-  // before the view loads.
+  // Where the tips, the finishing wander and its intervals, the filled-up bpm list and the
+  // stand-in HRV are drawn from; tests set their own before the view loads.
   measure::RandomSource* randomSource = &measure::RandomSource::shared();
   // Makes the engine facade once camera access is granted; tests hand in their own.
   std::function<std::shared_ptr<engine::Tavrillon_HeartRate_Business>()> makeBusinessManager = [] {
@@ -142,6 +150,8 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   static constexpr unsigned kFeedbackSound = 1520;
   static constexpr double kTopCardMeasuringHeight = 390;
   static constexpr double kTopCardGuideHeight = 283;
+  // A saved record's bpm list is filled up to this many values.
+  static constexpr std::size_t kSavedHeartValues = 102;
 
   // The tip card's height for a text, as laid out.
   static double tipCardHeight(const std::string& text);
