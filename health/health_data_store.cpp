@@ -504,6 +504,14 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
   Statement s(db_, text);
   s.bind(1, argument);
   std::vector<Sample> result;
+  // Samples are large; counting first spares the copies and fresh pages of a growing vector.
+  {
+    Statement count(db_, std::string("SELECT COUNT(*) FROM TavrillonHealthSample WHERE ") + where +
+                             " AND deleted = 0");
+    count.bind(1, argument);
+    if (count.step())
+      result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
+  }
   SampleReader reader;
   while (s.step()) {
     if (auto sample = reader.sampleFromObject(s)) result.push_back(std::move(*sample));
