@@ -6,7 +6,49 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace gfx {
+namespace {
+
+struct Mapping {
+  void* data;
+  std::size_t size;
+};
+
+const cairo_user_data_key_t kMappingKey{};
+
+// Large bitmaps (a screen at 3x is 12.6 MB) get memory of their own, on huge pages where the
+// system grants them: their first touch then takes a few page faults instead of thousands, which
+// on a virtual machine is most of the first drawing of a screen.
+cairo_surface_t* makeSurface(int w, int h) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+  if (stride <= 0 || size < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  madvise(data, mapped, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data),
+                                                                 CAIRO_FORMAT_ARGB32, w, h, stride);
+  auto* mapping = new Mapping{data, mapped};
+  const auto release = [](void* p) {
+    auto* m = static_cast<Mapping*>(p);
+    munmap(m->data, m->size);
+    delete m;
+  };
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kMappingKey, mapping, release) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    release(mapping);
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  return surface;
+}
+
+}  // namespace
 
 Bitmap::~Bitmap() {
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
@@ -41,7 +83,7 @@ bool Bitmap::resize(Size points, double scale) {
   scale_ = scale;
   if (surface_ != nullptr && w == pw_ && h == ph_) return false;
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  surface_ = makeSurface(w, h);
   pw_ = w;
   ph_ = h;
   return true;
