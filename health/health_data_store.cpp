@@ -497,8 +497,9 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
                                                                       bool newestFirst) {
   std::lock_guard lock(mutex_);
   if (!db_) return std::nullopt;
-  std::string text = std::string("SELECT ") + kColumns + " FROM TavrillonHealthSample WHERE " +
-                     where + " AND deleted = 0";
+  const std::string rows =
+      std::string(" FROM TavrillonHealthSample WHERE ") + where + " AND deleted = 0";
+  std::string text = std::string("SELECT ") + kColumns + rows;
   if (newestFirst) text += " ORDER BY startDate DESC";
   ++statistics_.statements;
   Statement s(db_, text);
@@ -506,8 +507,7 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
   std::vector<Sample> result;
   // Samples are large; counting first spares the copies and fresh pages of a growing vector.
   {
-    Statement count(db_, std::string("SELECT COUNT(*) FROM TavrillonHealthSample WHERE ") + where +
-                             " AND deleted = 0");
+    Statement count(db_, "SELECT COUNT(*)" + rows);
     count.bind(1, argument);
     if (count.step())
       result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
