@@ -1,13 +1,13 @@
 #include "results/heart_result_bmi_cell.h"
 
 #include <cstdio>
-#include <numbers>
 #include <string>
 
 #include "app/design_style.h"
 #include "app/localization.h"
-#include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
+#include "results/advice_height.h"
+#include "results/half_ring_gauge.h"
 #include "results/result_card_style.h"
 
 using design_style::scaled;
@@ -26,11 +26,7 @@ const LegendRow kLegend[] = {
 };
 
 const gfx::Color kLegendName = gfx::Color::rgb255(117, 118, 130);
-const gfx::Color kRingTrack = gfx::Color::rgb255(237, 240, 248);
-const gfx::Color kRingFill = gfx::Color::rgb255(34, 199, 140);
 
-constexpr double kAdviceWidth = 300;
-constexpr double kAdviceSize = 16;
 // The card above the advice panel and the panel's padding around the advice.
 constexpr double kCardAboveAdvice = 343 + 10;
 constexpr double kPanelPadding = 40;
@@ -46,25 +42,6 @@ gfx::AttributedString legendText(const std::string& name, const std::string& val
   gfx::AttributedString text(localized(name) + " ");
   text.append(value, {.foregroundColor = ink()});
   return text;
-}
-
-// Half of a ring, from the left (angle pi) over the top to the right (angle 0).
-std::shared_ptr<VXProgress> halfRing(const gfx::Rect& designFrame, double lineWidth,
-                                     double progress) {
-  auto ring = VXProgress::make({scaled(designFrame.minX()), scaled(designFrame.minY()),
-                                scaled(designFrame.width()), scaled(designFrame.height())});
-  ring->setType(VXProgressType::circle);
-  auto data = std::make_shared<VXData>();
-  data->isGradient = true;
-  data->realWidth = scaled(designFrame.width());
-  data->lineWidth = lineWidth;
-  data->startAngle = std::numbers::pi;
-  data->endAngle = 0;
-  data->backColor = kRingTrack;
-  data->colors = {kRingFill, kRingFill};
-  ring->setData(data);
-  ring->setProgress(progress);
-  return ring;
 }
 
 void pinAdvicePanel(views::View& panel, double height) {
@@ -117,18 +94,9 @@ Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& fr
   }
 
   // The gauge looks the same for every BMI: half the outer arc filled, the inner ring a track.
-  qxs_progressView = halfRing({50, 70, 262, 146}, scaled(30), 0.5);
-  auto innerRing = halfRing({117, 130, 136, 76}, 1, 0);
-  content.addSubview(qxs_progressView);
-  content.addSubview(innerRing);
-
-  auto pointer = views::ImageView::make(gfx::Image::named("qxs_heart_result_print"));
-  content.addSubview(pointer);
-  pointer->makeConstraints([&innerRing](ConstraintMaker& make) {
-    make.size.equalTo(gfx::Size{scaled(28), scaled(65.5)});
-    make.centerX.equalToSuperview();
-    make.bottom.equalTo(innerRing->bottomAnchor());
-  });
+  const auto fill = half_ring_gauge::startColor();
+  half_ring_gauge::replace(content, qxs_progressView, {fill, fill}, 0.5);
+  half_ring_gauge::addDial(content);
 
   qxs_healthStatusBtn = Tavrillon_Health_StatusCell::pill(30);
   content.addSubview(qxs_healthStatusBtn);
@@ -159,8 +127,8 @@ Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& fr
   qxs_Idea_textView->setClipsToBounds(true);
   content.addSubview(qxs_Idea_textView);
   pinAdvicePanel(*qxs_Idea_textView, scaled(137));
-  qxs_IdeaLabel = result_cards::label("--", kAdviceSize, gfx::FontWeight::regular,
-                                      gfx::Color::rgb255(89, 91, 90));
+  qxs_IdeaLabel =
+      result_cards::label("--", 16, gfx::FontWeight::regular, gfx::Color::rgb255(89, 91, 90));
   qxs_IdeaLabel->setNumberOfLines(0);
   qxs_Idea_textView->addSubview(qxs_IdeaLabel);
   qxs_IdeaLabel->makeConstraints(
@@ -168,8 +136,7 @@ Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& fr
 }
 
 double Tavrillon_HeartResult_BMICell::adviceHeight(const Tavrillon_BMIModel_QX& model) {
-  return result_cards::measuredHeight(localized(model.qxs_bmi_infoTuples().idea_string),
-                                      gfx::Font::system(scaled(kAdviceSize)), scaled(kAdviceWidth));
+  return result_cards::adviceHeight(model.qxs_bmi_infoTuples());
 }
 
 double Tavrillon_HeartResult_BMICell::cellHeight(const Tavrillon_BMIModel_QX& model) {
@@ -191,7 +158,7 @@ void Tavrillon_HeartResult_BMICell::configure(
       legendText(kLegend[1].name, formatted("%.0fkg", record->qxs_weight)));
 
   const auto& level = record->qxs_bmi_infoTuples();
-  qxs_IdeaLabel->setText(localized(level.idea_string));
+  qxs_IdeaLabel->setText(result_cards::adviceText(level));
   pinAdvicePanel(*qxs_Idea_textView, scaled(kPanelPadding) + adviceHeight(*record));
   qxs_healthStatusBtn->showLevel(level);
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/key.h"
+#include "app/screen_metrics.h"
 #include "measure/random_source.h"
 #include "platform/graphics/attributed_string.h"
+#include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
 #include "tests/activity/berlin_locale.h"
 #include "tests/app/app_home.h"
@@ -36,7 +39,25 @@ inline std::vector<gfx::AttributedString::Run> styledRuns(const gfx::AttributedS
 // highlighted phrases show.
 class CardTest : public ::testing::Test {
  protected:
-  CardTest() { Tavrillon_Key_QX::currentLanguageKey.set(std::string("en")); }
+  CardTest() {
+    Tavrillon_Key_QX::currentLanguageKey.set(std::string("en"));
+    usePhone(std::nullopt);
+  }
+  ~CardTest() override { usePhone(std::nullopt); }
+
+  // The phone of the rest of the test by its profile name ("classic" is 375 points wide), or the
+  // default 402-point one; the screen figures measured anew.
+  static void usePhone(const std::optional<std::string>& name) {
+    if (!name) {
+      views::DeviceProfile::resetCurrent();
+    } else {
+      std::string error;
+      auto profile = views::DeviceProfile::parse(*name, error);
+      ASSERT_TRUE(profile) << error;
+      views::DeviceProfile::setCurrent(*profile);
+    }
+    Tavrillon_ScreenMetrics::resetShared();
+  }
 
   // The cell where the gallery shows it, at the size its host gives it, laid out.
   template <class Cell>

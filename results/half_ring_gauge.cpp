@@ -1,0 +1,59 @@
+#include "results/half_ring_gauge.h"
+
+#include <numbers>
+
+#include "app/design_style.h"
+#include "platform/views/image_view.h"
+#include "platform/views/layout_constraint.h"
+
+using design_style::scaled;
+
+namespace half_ring_gauge {
+
+gfx::Color trackColor() {
+  return gfx::Color::rgb255(237, 240, 248);
+}
+
+gfx::Color startColor() {
+  return gfx::Color::rgb255(34, 199, 140);
+}
+
+std::shared_ptr<VXProgress> make(const gfx::Rect& designFrame, double lineWidth,
+                                 const std::vector<gfx::Color>& colors, double progress) {
+  auto ring = VXProgress::make({scaled(designFrame.minX()), scaled(designFrame.minY()),
+                                scaled(designFrame.width()), scaled(designFrame.height())});
+  ring->setType(VXProgressType::circle);
+  auto data = std::make_shared<VXData>();
+  data->isGradient = true;
+  data->realWidth = scaled(designFrame.width());
+  data->lineWidth = lineWidth;
+  data->startAngle = std::numbers::pi;
+  data->endAngle = 0;
+  data->backColor = trackColor();
+  data->colors = colors;
+  ring->setData(data);
+  ring->setProgress(progress);
+  return ring;
+}
+
+void replace(views::View& content, std::shared_ptr<VXProgress>& gauge,
+             const std::vector<gfx::Color>& colors, double progress) {
+  if (gauge) gauge->removeFromSuperview();
+  gauge = make(kGaugeFrame, scaled(kGaugeLineWidth), colors, progress);
+  content.insertSubview(gauge, 0);
+}
+
+std::shared_ptr<VXProgress> addDial(views::View& content) {
+  auto arc = make(kInnerArcFrame, 1, {startColor(), startColor()}, 0);
+  content.addSubview(arc);
+  auto pointer = views::ImageView::make(gfx::Image::named("qxs_heart_result_print"));
+  content.addSubview(pointer);
+  pointer->makeConstraints([&arc](views::ConstraintMaker& make) {
+    make.size.equalTo(gfx::Size{scaled(28), scaled(65.5)});
+    make.centerX.equalToSuperview();
+    make.bottom.equalTo(arc->bottomAnchor());
+  });
+  return arc;
+}
+
+}  // namespace half_ring_gauge
