@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/design_style.h"
+#include "app/localization.h"
 #include "platform/core/date_formatter.h"
 #include "platform/graphics/text_layout.h"
 
@@ -109,6 +110,18 @@ double measuredHeight(const gfx::AttributedString& text, const gfx::Font& font, 
 
 double measuredHeight(const std::string& text, const gfx::Font& font, double width) {
   return gfx::TextLayout::measure(text, font, width).height;
+}
+
+std::shared_ptr<views::Button> mainButton(const char* title) {
+  auto button = views::Button::make(views::ButtonType::custom);
+  button->setTitle(localized(title));
+  button->setTitleColor(gfx::Color::white());
+  button->titleLabel()->setFont(
+      gfx::Font::system(design_style::scaled(20), gfx::FontWeight::semibold));
+  button->setBackgroundImage(design_style::pixel(design_style::accent()));
+  button->layer().setCornerRadius(design_style::scaled(16));
+  button->setClipsToBounds(true);
+  return button;
 }
 
 std::string recordTimeText(core::Date date) {

@@ -10,6 +10,7 @@
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
+#include "platform/views/button.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
 
@@ -53,5 +54,19 @@ double measuredHeight(const std::string& text, const gfx::Font& font, double wid
 // though that day lies in the first week of 2026.
 std::string recordTimeText(core::Date date);
 std::string recordTimeText(std::int64_t secondsSince1970);
+
+// A card's main button: the localised title in white semibold 20 on one pixel of action red
+// (255, 66, 78), rounded by 16 and clipping. Its owner places it and sets its action.
+std::shared_ptr<views::Button> mainButton(const char* title);
+
+// The cell of type Cell that holds `view`, found through its superviews, or null. Buttons deep in
+// a card reach their card so, holding no reference to it.
+template <class Cell>
+std::shared_ptr<Cell> enclosingCell(const views::View& view) {
+  for (auto at = view.superview(); at; at = at->superview()) {
+    if (auto cell = std::dynamic_pointer_cast<Cell>(at)) return cell;
+  }
+  return nullptr;
+}
 
 }  // namespace result_cards

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/defaults_script_line.h"
 #include "app/key.h"
 #include "app/screen_metrics.h"
 #include "measure/bmi_model.h"
@@ -26,9 +27,11 @@
 #include "platform/views/label.h"
 #include "platform/views/view_controller.h"
 #include "platform/views/window.h"
+#include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_bmi_cell.h"
 #include "results/heart_result_heart_cell.h"
+#include "results/heart_score_cell.h"
 #include "results/history_list_pressure_cell.h"
 #include "results/weekly_curve_chart_view.h"
 
@@ -184,6 +187,25 @@ std::vector<Page> pages() {
            row->configure(records[i]);
          }
        }},
+      {"Score",
+       [](View& page, const Actions& actions) {
+         // The challenge as the counter and the stored readings stand; the card draws its own
+         // assessment and is sized by it, as the self-test tab shows it.
+         const auto assessment = heartHealthAssessment();
+         auto card = std::make_shared<Tavrillon_HeartScoreCell>(
+             cardFrame(scaled(370), Tavrillon_HeartScoreCell::cellHeight(assessment)));
+         page.addSubview(card);
+         card->configure(assessment);
+         card->qxs_measureClickBlock = [open = actions.openStandIn] {
+           open("Heart-rate measuring");
+         };
+       }},
+      {"Invite",
+       [](View& page, const Actions& actions) {
+         auto card = std::make_shared<Tavrillon_HeartAgeCell>(cardFrame(scaled(370), scaled(499)));
+         page.addSubview(card);
+         card->qxs_mainBtnClickBlock = [open = actions.openStandIn] { open("Heart-age test"); };
+       }},
   };
 }
 
@@ -201,7 +223,7 @@ class GalleryScreen : public ViewController {
       button->setTitle(all[i].title);
       button->setTitleColor(kInk);
       button->setTitleColor(kSystolic, control_state::selected);
-      button->titleLabel()->setFont(Font::system(13, FontWeight::semibold));
+      button->titleLabel()->setFont(Font::system(12, FontWeight::semibold));
       button->setBackgroundImage(Image::withColor(Color::white()));
       button->layer().setCornerRadius(8);
       button->setClipsToBounds(true);
@@ -216,11 +238,16 @@ class GalleryScreen : public ViewController {
 
   void viewDidLayoutSubviews() override {
     const Rect b = view()->bounds();
-    const double top = view()->safeAreaInsets().top + 8;
+    // As many rows as the buttons need, 24 high, wrapped at the screen's edge.
+    double top = view()->safeAreaInsets().top + 6;
     double x = 12;
     for (const auto& button : buttons_) {
-      const double w = button->sizeThatFits({200, 30}).width + 16;
-      button->setFrame({x, top, w, 30});
+      const double w = button->sizeThatFits({200, 24}).width + 14;
+      if (x > 12 && x + w > b.width() - 12) {
+        x = 12;
+        top += 28;
+      }
+      button->setFrame({x, top, w, 24});
       x += w + 6;
     }
     if (page_) page_->setFrame(b);
@@ -292,7 +319,8 @@ class GalleryApp : public ApplicationDelegate {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return shell::run(argc, argv, [](shell::Host&) {
+  return shell::run(argc, argv, [](shell::Host& host) {
+    host.addScriptCommand("defaults", runDefaultsScriptLine);
     SceneManifest manifest;
     manifest.configurations.push_back({kDefaultSceneConfigurationName,
                                        SceneSessionRole::windowApplication,
