@@ -7,6 +7,7 @@
 #include "app/localization.h"
 #include "measure/record_cache.h"
 #include "platform/views/layout_constraint.h"
+#include "results/advice_height.h"
 #include "results/result_card_style.h"
 
 using design_style::scaled;
@@ -33,14 +34,8 @@ constexpr double kBubbleBottom = 90;
 constexpr double kBubblePadding = 40;
 constexpr double kAssessmentWidth = 306;
 
-gfx::Font assessmentFont() {
-  return gfx::Font::system(scaled(16));
-}
-
 double assessmentHeight(const std::string& localizedText) {
-  // No text needs no line: the bubble around an empty assessment is its padding alone.
-  if (localizedText.empty()) return 0;
-  return result_cards::measuredHeight(localizedText, assessmentFont(), scaled(kAssessmentWidth));
+  return result_cards::adviceHeight(localizedText, scaled(kAssessmentWidth));
 }
 
 // "76/100" as the score view shows it: the score large in ink, "/100" smaller in grey.
@@ -209,7 +204,7 @@ void Tavrillon_HeartScoreCell::buildScorePanel(views::View& content, views::View
   });
   descLB = views::Label::make();
   descLB->setText("--");
-  descLB->setFont(assessmentFont());
+  descLB->setFont(result_cards::adviceFont());
   descLB->setTextColor(kAssessmentGrey);
   descLB->setNumberOfLines(0);
   qxs_textView->addSubview(descLB);
