@@ -1,0 +1,163 @@
+#include "home/home_param_cell.h"
+
+#include <string>
+
+#include "app/design_style.h"
+#include "app/localization.h"
+#include "platform/views/image_view.h"
+#include "platform/views/layout_constraint.h"
+#include "results/half_ring_gauge.h"
+#include "results/result_card_style.h"
+
+using design_style::scaled;
+using result_cards::ink;
+using views::ConstraintMaker;
+
+namespace {
+
+const gfx::Color kSecondary = gfx::Color::rgb255(89, 91, 90);
+
+}  // namespace
+
+Tavrillon_Home_ParamCell::Tavrillon_Home_ParamCell(const gfx::Rect& frame)
+    : views::CollectionViewCell(frame) {
+  auto& content = *contentView();
+  result_cards::styleCard(content, gfx::Color::white());
+
+  const gfx::Color start = half_ring_gauge::startColor();
+  half_ring_gauge::replace(content, qxs_progressView, {start, start}, 0.5);
+
+  qxs_titleLabel = result_cards::label("HRV", 22, gfx::FontWeight::bold, ink());
+  content.addSubview(qxs_titleLabel);
+  qxs_titleLabel->makeConstraints([](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(scaled(16));
+    make.height.equalTo(scaled(28));
+  });
+
+  half_ring_gauge::addDial(content);
+
+  qxs_valueLabel = result_cards::label("--", 36, gfx::FontWeight::bold, ink());
+  content.addSubview(qxs_valueLabel);
+  qxs_valueLabel->makeConstraints([](ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(232));
+    make.leading.equalToSuperview().offset(scaled(40));
+    make.height.equalTo(scaled(43));
+  });
+  qxs_unitLabel = result_cards::label("ms", 12, gfx::FontWeight::medium, ink());
+  content.addSubview(qxs_unitLabel);
+  qxs_unitLabel->makeConstraints([this](ConstraintMaker& make) {
+    make.leading.equalTo(qxs_valueLabel->trailingAnchor());
+    make.bottom.equalTo(qxs_valueLabel->bottomAnchor()).offset(-scaled(5));
+    make.height.equalTo(scaled(12));
+  });
+
+  qxs_healthStatusBtn = Tavrillon_Health_StatusCell::pill(30);
+  content.addSubview(qxs_healthStatusBtn);
+  qxs_healthStatusBtn->makeConstraints([](ConstraintMaker& make) {
+    make.trailing.equalToSuperview().offset(-scaled(40));
+    make.top.equalToSuperview().offset(scaled(232));
+    make.height.equalTo(scaled(30));
+  });
+
+  qxs_Idea_textView = views::View::make();
+  qxs_Idea_textView->setBackgroundColor(result_cards::tileGrey());
+  qxs_Idea_textView->layer().setCornerRadius(scaled(16));
+  qxs_Idea_textView->setClipsToBounds(true);
+  content.addSubview(qxs_Idea_textView);
+  pinAdviceBox();
+  qxs_IdeaLabel = result_cards::label("--", 16, gfx::FontWeight::regular, kSecondary);
+  qxs_IdeaLabel->setNumberOfLines(0);
+  qxs_Idea_textView->addSubview(qxs_IdeaLabel);
+  qxs_IdeaLabel->makeConstraints(
+      [](ConstraintMaker& make) { make.edges.equalToSuperview().inset(scaled(16)); });
+
+  qxs_notDataView = views::View::make();
+  qxs_notDataView->setBackgroundColor(gfx::Color::white());
+  content.addSubview(qxs_notDataView);
+  qxs_notDataView->makeConstraints([](ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(42));
+    make.leading.equalToSuperview();
+    make.trailing.equalToSuperview();
+    make.bottom.equalToSuperview();
+  });
+  auto& empty = *qxs_notDataView;
+  auto icon = views::ImageView::make(gfx::Image::named("qxs_no_data_icon"));
+  empty.addSubview(icon);
+  icon->makeConstraints([](ConstraintMaker& make) {
+    make.size.equalTo(gfx::Size{scaled(52), scaled(52)});
+    make.centerX.equalToSuperview();
+    make.top.equalToSuperview().offset(scaled(96));
+  });
+  auto noData = result_cards::label(localized("No data"), 16, gfx::FontWeight::bold, kSecondary);
+  empty.addSubview(noData);
+  noData->makeConstraints([](ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    // 230 below the card's top: 24 under the pointer's bottom.
+    make.top.equalToSuperview().offset(scaled(230 - 42));
+    make.height.equalTo(scaled(16));
+  });
+  auto hint = result_cards::label(localized("No data yet, go and add it"), 12,
+                                  gfx::FontWeight::medium, gfx::Color::rgb255(189, 188, 190));
+  empty.addSubview(hint);
+  hint->makeConstraints([&noData](ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    make.top.equalTo(noData->bottomAnchor()).offset(scaled(4));
+    make.width.lessThanOrEqualTo(scaled(343));
+    make.height.equalTo(scaled(16));
+  });
+  addButton = views::Button::make(views::ButtonType::custom);
+  addButton->setTitle(localized("Add"));
+  addButton->setTitleColor(gfx::Color::white());
+  addButton->titleLabel()->setFont(gfx::Font::system(scaled(20), gfx::FontWeight::semibold));
+  addButton->setBackgroundImage(design_style::pixel(design_style::accent()));
+  addButton->layer().setCornerRadius(scaled(16));
+  addButton->setClipsToBounds(true);
+  addButton->setUserInteractionEnabled(false);
+  empty.addSubview(addButton);
+  addButton->makeConstraints([](ConstraintMaker& make) {
+    make.centerX.equalToSuperview();
+    make.size.equalTo(gfx::Size{scaled(343), scaled(54)});
+    make.bottom.equalToSuperview().offset(-scaled(16));
+  });
+}
+
+void Tavrillon_Home_ParamCell::pinAdviceBox() {
+  qxs_Idea_textView->remakeConstraints([](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.trailing.equalToSuperview().offset(-scaled(16));
+    make.bottom.equalToSuperview().offset(-scaled(16));
+    make.height.equalTo(scaled(95));
+  });
+}
+
+double Tavrillon_Home_ParamCell::gaugeProgress(double value) {
+  return value / 100;
+}
+
+void Tavrillon_Home_ParamCell::configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
+                                         Tavrillon_HealthCellType cellType) {
+  const bool stress = cellType != Tavrillon_HealthCellType::qxs_home_hrv;
+  qxs_titleLabel->setText(localized(stress ? "Stress" : "HRV"));
+  auto record = std::dynamic_pointer_cast<Tavrillon_HeartModel_QX>(model);
+  if (!record) {
+    qxs_notDataView->setHidden(false);
+    return;
+  }
+  qxs_notDataView->setHidden(true);
+  qxs_myHeartModel = record;
+
+  qxs_unitLabel->setHidden(stress);
+  const double value =
+      stress ? record->qxs_stress_value : static_cast<double>(record->qxs_hrv_value);
+  qxs_valueLabel->setText(stress ? formatNumbers("%.0f", {value})
+                                 : std::to_string(record->qxs_hrv_value));
+  const auto& level =
+      stress ? record->qxs_heart_stress_infoTuples() : record->qxs_heart_hrv_infoTuples();
+  qxs_healthStatusBtn->showLevel(level);
+  qxs_IdeaLabel->setText(localized(level.idea_string));
+  pinAdviceBox();
+
+  const gfx::Color color = result_cards::color(level.color);
+  half_ring_gauge::replace(*contentView(), qxs_progressView, {color, color}, gaugeProgress(value));
+}
