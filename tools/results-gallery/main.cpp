@@ -30,6 +30,8 @@
 #include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_bmi_cell.h"
+#include "results/heart_result_compare_cell.h"
+#include "results/heart_result_ekg_cell.h"
 #include "results/heart_result_heart_cell.h"
 #include "results/heart_score_cell.h"
 #include "results/history_list_pressure_cell.h"
@@ -186,6 +188,22 @@ std::vector<Page> pages() {
            page.addSubview(row);
            row->configure(records[i]);
          }
+       }},
+      {"EKG strip",
+       [](View& page, const Actions&) {
+         const auto record = newestHeartRecord();
+         auto card = std::make_shared<Tavrillon_HeartResult_EKGCell>(
+             cardFrame(scaled(370), Tavrillon_HeartResult_EKGCell::cellHeight(*record)));
+         page.addSubview(card);
+         card->configure(record);
+       }},
+      {"Compare",
+       [](View& page, const Actions&) {
+         // The newest pressure reading, placed by its stage among readers of its age.
+         auto card = std::make_shared<Tavrillon_HeartResult_CompareCell>(
+             cardFrame(scaled(370), scaled(385)));
+         page.addSubview(card);
+         card->configure(pressureRecords().front());
        }},
       {"Score",
        [](View& page, const Actions& actions) {
