@@ -10,6 +10,7 @@
 #include "platform/system/system_sound.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "selftests/answer_button.h"
 #include "selftests/test_result_view_controller.h"
 #include "selftests/test_style.h"
 
@@ -18,12 +19,9 @@ using selftest_style::scaled;
 namespace {
 
 constexpr std::array<const char*, 6> kLetters = {"A.", "B.", "C.", "D.", "E.", "F."};
-constexpr int kFirstButtonTag = 10;
 constexpr std::uint32_t kAnswerSound = 1519;
 constexpr double kProgressHeight = 8;
 constexpr double kButtonMinHeight = 74;
-// Plain points from the screen's edges.
-constexpr double kButtonSideInset = 16;
 
 }  // namespace
 
@@ -108,36 +106,20 @@ void Tavrillon_DoTestViewController::showQuestion() {
   for (std::size_t i = 0; i < count; ++i) {
     const auto& answer = question.answers[i];
     auto button = Tavrillon_HighlightBorderButton::make();
-    button->setTitle(std::string(kLetters[i]) + " " + localized(answer.text));
-    button->titleLabel()->setFont(gfx::Font::system(scaled(16), gfx::FontWeight::semibold));
-    button->titleLabel()->setNumberOfLines(0);
+    selftest_answers::styleAnswerButton(*button,
+                                        std::string(kLetters[i]) + " " + localized(answer.text),
+                                        static_cast<int>(i), [weak](views::Button& sender) {
+                                          if (auto screen = weak.lock())
+                                            screen->subBtnClick(sender);
+                                        });
     button->setContentHorizontalAlignment(views::ContentHorizontalAlignment::left);
     button->setContentEdgeInsets({scaled(14), scaled(24), scaled(14), scaled(24)});
     button->setTitleEdgeInsets({0, 0, 0, scaled(10)});
-    button->setTitleColor(selftest_style::ink(), views::control_state::normal);
-    button->setBackgroundImage(gfx::Image::named("qxs_test_item_d"), views::control_state::normal);
-    button->setBackgroundImage(gfx::Image::named("qxs_test_item_s"),
-                               views::control_state::highlighted);
-    button->setBackgroundImage(gfx::Image::named("qxs_test_item_s"),
-                               views::control_state::selected);
-    button->setTag(kFirstButtonTag + static_cast<int>(i));
-    button->addAction(views::control_event::touchUpInside, [weak](views::Control& sender) {
-      if (auto screen = weak.lock()) screen->subBtnClick(static_cast<views::Button&>(sender));
-    });
-    button->setClipsToBounds(true);
     button->attachHighlightBorder(selftest_style::accent(), 3, scaled(16));
     view()->addSubview(button);
-
     const std::shared_ptr<views::View> above =
         buttons.empty() ? std::shared_ptr<views::View>(titleLB) : buttons.back();
-    const double gap = buttons.empty() ? 48 : 16;
-    const double height = answerButtonHeight(answer.text);
-    button->makeConstraints([&](views::ConstraintMaker& make) {
-      make.top.equalTo(above->bottomAnchor()).offset(scaled(gap));
-      make.leading.equalToSuperview().offset(kButtonSideInset);
-      make.trailing.equalToSuperview().offset(-kButtonSideInset);
-      make.height.equalTo(height);
-    });
+    selftest_answers::placeAnswerButton(*button, above, buttons.empty(), answer.text);
     buttons.push_back(std::move(button));
   }
 }
@@ -158,7 +140,7 @@ void Tavrillon_DoTestViewController::subBtnClick(views::Button& sender) {
   const int n = static_cast<int>(list.size());
   if (index < 0 || index >= n) return;
   const auto& answers = list[static_cast<std::size_t>(index)].answers;
-  const int position = sender.tag() - kFirstButtonTag;
+  const int position = sender.tag() - selftest_answers::kFirstButtonTag;
   if (position < 0 || position >= static_cast<int>(answers.size())) return;
   scoreValue += answers[static_cast<std::size_t>(position)].points;
 

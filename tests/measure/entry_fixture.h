@@ -24,6 +24,20 @@
 
 namespace entry_testing {
 
+// The first visible view at or below `root` that shows exactly this text.
+inline std::shared_ptr<views::View> findVisibleText(const std::shared_ptr<views::View>& root,
+                                                    const std::string& text) {
+  std::vector<std::shared_ptr<views::View>> stack{root};
+  while (!stack.empty()) {
+    auto v = stack.back();
+    stack.pop_back();
+    if (v->isHidden() || v->alpha() < 0.01) continue;
+    if (v->textContent() == text) return v;
+    for (const auto& s : v->subviews()) stack.push_back(s);
+  }
+  return nullptr;
+}
+
 // The launched application's own window is the main window, where toasts go.
 class MainWindowDelegate : public views::ApplicationDelegate {
  public:
@@ -127,15 +141,7 @@ class EntryFixture : public app_testing::AppStateFixture {
 
   // The first visible view of the main window that shows exactly this text.
   std::shared_ptr<views::View> findText(const std::string& text) const {
-    std::vector<std::shared_ptr<views::View>> stack{main};
-    while (!stack.empty()) {
-      auto v = stack.back();
-      stack.pop_back();
-      if (v->isHidden() || v->alpha() < 0.01) continue;
-      if (v->textContent() == text) return v;
-      for (const auto& s : v->subviews()) stack.push_back(s);
-    }
-    return nullptr;
+    return findVisibleText(main, text);
   }
   bool shows(const std::string& text) const { return findText(text) != nullptr; }
   // A toast gone, so the next one can be told apart.
