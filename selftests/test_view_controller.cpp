@@ -1,16 +1,34 @@
 #include "selftests/test_view_controller.h"
 
+#include <algorithm>
+
+#include "app/all_state.h"
+#include "app/key.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
+#include "measure/add_heart_view_controller.h"
 #include "platform/core/value.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "results/heart_result_age_cell.h"
+#include "results/heart_result_view_controller.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
+#include "selftests/test_heart_age_view_controller.h"
 #include "selftests/test_style.h"
+#include "services/firebase_remote.h"
 #include "services/upload_point.h"
 
 using selftest_style::scaled;
+
+namespace {
+
+constexpr const char* kHeartScoreSource = "score";
+constexpr double kAssessmentFontSize = 16;
+constexpr double kAssessmentWidth = 306;
+
+}  // namespace
 
 const std::vector<Tavrillon_TestViewController::TileGroup>&
 Tavrillon_TestViewController::tileGroups() {
@@ -62,6 +80,10 @@ void Tavrillon_TestViewController::setupUI() {
     make.trailing.equalToSuperview();
     make.bottom.equalToSuperview();
   });
+
+  if (chosenHeartAgeRecord())
+    Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_age_result_show,
+                                    core::Value{{"position", "test"}});
 }
 
 void Tavrillon_TestViewController::viewWillAppear(bool animated) {
@@ -70,16 +92,79 @@ void Tavrillon_TestViewController::viewWillAppear(bool animated) {
   if (collectionView) collectionView->reloadData();
 }
 
-void Tavrillon_TestViewController::startSelfTest(Tavrillon_TestType type) {
-  if (navigating_) return;
+void Tavrillon_TestViewController::pushOnce(const std::shared_ptr<views::ViewController>& screen) {
   auto navigation = navigationController();
-  if (!navigation) return;
+  if (navigating_ || !navigation) return;
+  navigating_ = true;
+  navigation->pushViewController(screen, true);
+}
+
+void Tavrillon_TestViewController::startSelfTest(Tavrillon_TestType type) {
+  if (navigating_ || !navigationController()) return;
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::click_test_start,
                                   core::Value{{"title", std::string(testTitle(type))}});
   auto runner = std::make_shared<Tavrillon_DoTestViewController>();
   runner->type = type;
-  navigating_ = true;
-  navigation->pushViewController(runner, true);
+  pushOnce(runner);
+}
+
+void Tavrillon_TestViewController::openHeartAgeTest() {
+  pushOnce(std::make_shared<Tavrillon_TestHeartAgeViewController>());
+}
+
+void Tavrillon_TestViewController::openHeartScoreMeasure() {
+  if (navigating_ || !navigationController()) return;
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::click_heart_score);
+  auto measuring = std::make_shared<Tavrillon_AddHeartViewController>();
+  measuring->qxs_heartScore = true;
+  measuring->qxs_source = kHeartScoreSource;
+  pushOnce(measuring);
+}
+
+void Tavrillon_TestViewController::heartAgeCardTapped() {
+  auto record = chosenHeartAgeRecord();
+  if (!record) {
+    openHeartAgeTest();
+    return;
+  }
+  // Marks the record in hand for the result screen; the stored one stays as it is.
+  record->qxs_isAge = true;
+  auto result = std::make_shared<Tavrillon_HeartResultViewController>();
+  result->qxs_type = Tavrillon_HealthResultType::heart;
+  result->qxs_myHeartModel = record;
+  pushOnce(result);
+}
+
+std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chooseHeartAgeRecord(
+    std::string_view layoutVariant,
+    const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& newestFirst) {
+  // An unset layout is not the original one.
+  if (layoutVariant == kLayoutExperiment.fallback) return nullptr;
+  const auto found = std::find_if(newestFirst.begin(), newestFirst.end(),
+                                  [](const auto& r) { return r && r->qxs_heart_age > 0; });
+  return found == newestFirst.end() ? nullptr : *found;
+}
+
+std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chosenHeartAgeRecord() {
+  return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(),
+                              Tavrillon_All_QX::shared()->heartRecords());
+}
+
+double Tavrillon_TestViewController::heartAgeRowHeight(const Tavrillon_HeartModel_QX* chosen) {
+  return chosen ? Tavrillon_HeartResult_AgeCell::cellHeight(*chosen, true)
+                : scaled(kHeartAgeStartHeight);
+}
+
+double Tavrillon_TestViewController::heartScoreRowHeight(std::int64_t challengeStep,
+                                                         const std::string& assessmentText) {
+  if (challengeStep < kAssessedChallengeStep) return scaled(kHeartScoreChallengeHeight);
+  const double text = assessmentText.empty()
+                          ? 0
+                          : gfx::TextLayout::measure(localized(assessmentText),
+                                                     gfx::Font::system(scaled(kAssessmentFontSize)),
+                                                     scaled(kAssessmentWidth))
+                                .height;
+  return scaled(kHeartScoreBaseHeight) + text;
 }
 
 int Tavrillon_TestViewController::numberOfItemsInSection(views::CollectionView&, int) {

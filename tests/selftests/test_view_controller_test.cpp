@@ -4,8 +4,16 @@
 
 #include <algorithm>
 
+#include "app/key.h"
+#include "measure/add_heart_view_controller.h"
+#include "measure/heart_assessment.h"
+#include "measure/record_cache.h"
+#include "platform/camera/authorization.h"
+#include "results/heart_result_age_cell.h"
+#include "results/heart_result_view_controller.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
+#include "selftests/test_heart_age_view_controller.h"
 #include "selftests/test_item_cell.h"
 #include "tests/selftests/self_test_fixture.h"
 
@@ -124,6 +132,175 @@ TEST(TestItemCell, AHeartAgeTileIsEmpty) {
   EXPECT_EQ(tile->qxs_statusView->qxs_titleLB->text(), "");
   EXPECT_FALSE(tile->qxs_statusView->qxs_iconIMG->image());
   EXPECT_FALSE(tile->qxs_mainBtn->isUserInteractionEnabled());
+}
+
+std::shared_ptr<Tavrillon_HeartModel_QX> heartRecord(const char* id, int heartAge) {
+  auto r = std::make_shared<Tavrillon_HeartModel_QX>();
+  r->qxs_record_id = id;
+  r->qxs_heart_age = heartAge;
+  r->qxs_age = 30;
+  r->qxs_heart_value = 72;
+  return r;
+}
+
+struct ChoiceCase {
+  const char* name;
+  const char* layout;
+  std::vector<int> heartAgesNewestFirst;
+  int chosen;  // index into the records, -1 for none
+};
+
+class HeartAgeRecordChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(HeartAgeRecordChoice, TheNewestRecordWithAHeartAgeOutsideTheOriginalLayout) {
+  const auto& c = GetParam();
+  std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> records;
+  for (std::size_t i = 0; i < c.heartAgesNewestFirst.size(); ++i)
+    records.push_back(heartRecord(("r" + std::to_string(i)).c_str(), c.heartAgesNewestFirst[i]));
+  const auto chosen = Tavrillon_TestViewController::chooseHeartAgeRecord(c.layout, records);
+  if (c.chosen < 0)
+    EXPECT_FALSE(chosen);
+  else
+    EXPECT_EQ(chosen, records[static_cast<std::size_t>(c.chosen)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HeartAgeRecordChoice,
+    ::testing::Values(ChoiceCase{"Original", "vip_function_original_115", {35}, -1},
+                      ChoiceCase{"A", "vip_function_a_115", {35, 50}, 0},
+                      ChoiceCase{"Unset", "", {35}, 0},
+                      ChoiceCase{"NewestWithoutAHeartAge", "vip_function_a_115", {0, 35}, 1},
+                      ChoiceCase{"ZeroAndNegativeNeverCount", "vip_function_b_115", {0, -2}, -1},
+                      ChoiceCase{"NoRecords", "vip_function_c_115", {}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TestTabRowHeights, TheHeartCardsAreAsHighAsTheirContent) {
+  EXPECT_EQ(Tavrillon_TestViewController::heartAgeRowHeight(nullptr), 499);
+  const auto record = heartRecord("r", 41);
+  EXPECT_EQ(Tavrillon_TestViewController::heartAgeRowHeight(record.get()),
+            Tavrillon_HeartResult_AgeCell::cellHeight(*record, true));
+
+  const std::string text(measure::kHeartAssessmentTexts[1]);
+  EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(0, ""), 420);
+  EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(2, text), 420);
+  EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(3, ""), 300);
+  const double assessed = Tavrillon_TestViewController::heartScoreRowHeight(3, text);
+  // Three or more lines of 16-point text in 306 points.
+  EXPECT_GT(assessed, 300 + 3 * 16);
+  EXPECT_LT(assessed, 300 + 8 * 22);
+  EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(7, text), assessed);
+}
+
+// The test tab over stored heart records and a stored card layout; the camera is refused, so
+// measuring screens show their permission page and run no camera.
+class TestTabHeartCardsTest : public selftest_testing::SelfTestFixture {
+ protected:
+  TestTabHeartCardsTest() {
+    camera::Authorization::setAuthorizationStatus(camera::AuthorizationStatus::denied);
+  }
+  ~TestTabHeartCardsTest() override {
+    navigation->popToRootViewController(false);
+    advance(1);
+  }
+  static void store(const std::shared_ptr<Tavrillon_HeartModel_QX>& record) {
+    measure::RecordCache::standard().append(*record);
+  }
+  static void layout(const char* variant) { Tavrillon_Key_QX::vipFunctionABKey.set(variant); }
+  std::shared_ptr<views::ViewController> topScreen() const {
+    return navigation->viewControllers().back();
+  }
+};
+
+TEST_F(TestTabHeartCardsTest, AChosenRecordIsReportedOnceWhenTheTabLoads) {
+  layout("vip_function_a_115");
+  store(heartRecord("older", 44));
+  store(heartRecord("newer", 0));
+  showTestTab();
+  ASSERT_EQ(eventParameters("heart_age_result_show").size(), 1u);
+  EXPECT_EQ(eventParameters("heart_age_result_show")[0], (core::Value{{"position", "test"}}));
+  tabs->setSelectedIndex(0);
+  advance(0.5);
+  tabs->setSelectedIndex(1);
+  advance(0.5);
+  EXPECT_EQ(eventParameters("heart_age_result_show").size(), 1u);
+}
+
+TEST_F(TestTabHeartCardsTest, NoRecordIsReportedInTheOriginalLayoutOrWithoutAHeartAge) {
+  layout("vip_function_original_115");
+  store(heartRecord("r", 44));
+  showTestTab();
+  EXPECT_TRUE(eventParameters("heart_age_result_show").empty());
+  EXPECT_FALSE(Tavrillon_TestViewController::chosenHeartAgeRecord());
+
+  // A record that becomes the chosen one later is not reported: only the load reports.
+  layout("vip_function_a_115");
+  tabs->setSelectedIndex(0);
+  advance(0.5);
+  tabs->setSelectedIndex(1);
+  advance(0.5);
+  EXPECT_TRUE(eventParameters("heart_age_result_show").empty());
+}
+
+TEST_F(TestTabHeartCardsTest, TheCardOpensTheChosenResultAsAHeartAgeResultWithoutStoringIt) {
+  layout("");
+  store(heartRecord("age", 52));
+  auto tab = showTestTab();
+  tab->heartAgeCardTapped();
+  tab->heartAgeCardTapped();
+  advance(1);
+  ASSERT_EQ(stackNames(), (std::vector<std::string>{"Tavrillon_MyTabbarViewController",
+                                                    "Tavrillon_HeartResultViewController"}));
+  auto result = std::static_pointer_cast<Tavrillon_HeartResultViewController>(topScreen());
+  EXPECT_EQ(result->qxs_type, Tavrillon_HealthResultType::heart);
+  ASSERT_TRUE(result->qxs_myHeartModel);
+  EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "age");
+  EXPECT_TRUE(result->qxs_myHeartModel->qxs_isAge);
+  EXPECT_EQ(result->qxs_source, Tavrillon_HeartResultViewController().qxs_source);
+  EXPECT_FALSE(measure::RecordCache::standard().heartRecords().front()->qxs_isAge);
+}
+
+TEST_F(TestTabHeartCardsTest, WithoutAChosenRecordTheCardOpensTheTestOnce) {
+  layout("vip_function_original_115");
+  store(heartRecord("r", 44));
+  auto tab = showTestTab();
+  tab->heartAgeCardTapped();
+  tab->openHeartAgeTest();
+  advance(1);
+  EXPECT_EQ(stackNames(), (std::vector<std::string>{"Tavrillon_MyTabbarViewController",
+                                                    "Tavrillon_TestHeartAgeViewController"}));
+  EXPECT_TRUE(eventParameters("click_heart_age").empty());
+
+  // Back on the tab, the next tap acts again.
+  navigation->popViewController(true);
+  advance(1);
+  tab->openHeartAgeTest();
+  advance(1);
+  EXPECT_EQ(stackNames().size(), 2u);
+}
+
+TEST_F(TestTabHeartCardsTest, TheHeartScoreMeasurementOpensOnceCountingForTheChallenge) {
+  auto tab = showTestTab();
+  tab->openHeartScoreMeasure();
+  tab->openHeartScoreMeasure();
+  advance(1);
+  ASSERT_EQ(stackNames(), (std::vector<std::string>{"Tavrillon_MyTabbarViewController",
+                                                    "Tavrillon_AddHeartViewController"}));
+  auto measuring = std::static_pointer_cast<Tavrillon_AddHeartViewController>(topScreen());
+  if (measuring->qxs_permissionView) measuring->qxs_permissionView->guideAnimation->stop();
+  EXPECT_TRUE(measuring->qxs_heartScore);
+  EXPECT_EQ(measuring->qxs_source, "score");
+  EXPECT_FALSE(measuring->qxs_myHeartModel->qxs_isAge);
+  ASSERT_EQ(eventParameters("click_heart_score").size(), 1u);
+  EXPECT_EQ(eventParameters("click_heart_score")[0], core::Value());
+}
+
+TEST_F(TestTabHeartCardsTest, AChallengeAtItsThirdStepWithFewerThanThreeRecordsHasNoAssessment) {
+  Tavrillon_Key_QX::heartScoreIndexKey.set(3);
+  store(heartRecord("a", 0));
+  store(heartRecord("b", 0));
+  EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(Tavrillon_Key_QX::heartScoreIndex(),
+                                                              heartHealthAssessment().text),
+            300);
 }
 
 }  // namespace
