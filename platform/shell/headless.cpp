@@ -1,14 +1,11 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settle.h"
 #include "platform/net/path_monitor.h"
-#include "platform/net/url_session.h"
 #include "platform/shell/runner.h"
 #include "platform/shell/script.h"
 #include "platform/views/application.h"
@@ -59,12 +56,7 @@ class HeadlessSession final : public Session {
 
 // Lets the answers of transfers still running arrive, on the real clock, up to kTransferGrace.
 void letTransfersFinish(HeadlessSession& session) {
-  const double deadline = core::Clock::real().now() + kTransferGrace;
-  while (net::URLSession::tasksInProgress() > 0 && core::Clock::real().now() < deadline) {
-    session.advance(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  session.advance(0);
+  session.waitNetwork(kTransferGrace);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ class Session : public ScriptContext {
   bool screenshot(const std::string& path, std::string& error) override;
   bool answerCameraPrompt(bool allow) override { return cameraPrompt_.answer(allow); }
   bool settle(double limitSeconds) override;
+  bool waitNetwork(double limitSeconds) override;
 
  private:
   Host& host_;

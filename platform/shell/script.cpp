@@ -79,6 +79,9 @@ bool number(std::string_view s, double& value) {
 
 // How long a settle line waits, in real time.
 constexpr double kSettleLimit = 10;
+// How long a wait-network line waits, in real time: as long as a request's default time-out,
+// by which every transfer ends.
+constexpr double kNetworkLimit = 60;
 // How long a pick line lets a wheel turn, in virtual time: a turn takes a third of a second.
 constexpr double kPickLimit = 5;
 
@@ -157,7 +160,8 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
       if (accessWord(rest) == nullptr)
         return fail("wants authorized, denied, restricted or not-determined");
       out.text = std::string(rest);
-    } else if (c == "background" || c == "foreground" || c == "quit" || c == "settle") {
+    } else if (c == "background" || c == "foreground" || c == "quit" || c == "settle" ||
+               c == "wait-network") {
       if (!rest.empty()) return fail("takes nothing after it");
     } else if (host.scriptCommand(c) != nullptr) {
       out.text = std::string(rest);
@@ -245,6 +249,10 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
         return fail("work of other threads still queued or running after " +
                     std::to_string(static_cast<int>(kSettleLimit)) + " s");
       context.advance(0);
+    } else if (c == "wait-network") {
+      if (!context.waitNetwork(kNetworkLimit))
+        return fail("network transfers still in flight after " +
+                    std::to_string(static_cast<int>(kNetworkLimit)) + " s");
     } else if (c == "screenshot") {
       std::string error;
       if (!context.screenshot(l.text, error)) return fail(error);

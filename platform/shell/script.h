@@ -56,15 +56,17 @@ class ScriptContext {
   // Runs the main queue until the work of the other threads is done: false when some is still
   // queued or running after `limitSeconds` of real time.
   virtual bool settle(double limitSeconds) = 0;
+  // Runs the main queue until no network transfer is in flight (every answer has arrived and
+  // been taken in): false when some is still running after `limitSeconds` of real time.
+  virtual bool waitNetwork(double limitSeconds) = 0;
 };
 
 // Runs the lines in order until the end or a quit line. The first failing line (an
 // expect-text nothing on screen shows, a tap on text nothing shows, typing with no text field
 // focused, a pick line whose view is missing, is no wheel, lacks the row or does not come to
 // rest, a finger line the camera cannot take, a camera line with no prompt up, a settle line
-// whose work does not end, a screenshot that cannot be written, an application line that
-// answers an error)
-// stops the run.
+// whose work does not end, a wait-network line whose transfers do not end, a screenshot that cannot
+// be written, an application line that answers an error) stops the run.
 std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
                                        ScriptContext& context);
 

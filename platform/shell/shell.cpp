@@ -18,6 +18,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/core/time_zone.h"
 #include "platform/healthstore/command.h"
+#include "platform/net/url_session.h"
 #include "platform/shell/runner.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/idle_timer.h"
@@ -118,6 +119,20 @@ bool Session::settle(double limitSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+bool Session::waitNetwork(double limitSeconds) {
+  // Transfers take real time whatever the clock of the run; their answers are taken in on the
+  // main queue, which only the session's own turns run.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(limitSeconds);
+  while (net::URLSession::tasksInProgress() > 0) {
+    if (Clock::now() >= deadline) return false;
+    advance(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  advance(0);
+  return true;
 }
 
 namespace {

@@ -39,6 +39,7 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       "console show\n"
       "camera allow\n"
       "camera-access not-determined\n"
+      "wait-network\n"
       "quit",
       host);
   ASSERT_TRUE(std::holds_alternative<std::vector<ScriptLine>>(parsed));
@@ -68,7 +69,8 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       {17, "console", "show", {}},
       {18, "camera", "", {}, true},
       {19, "camera-access", "not-determined", {}},
-      {20, "quit", "", {}},
+      {20, "wait-network", "", {}},
+      {21, "quit", "", {}},
   };
   ASSERT_EQ(lines.size(), std::size(want));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -106,6 +108,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"camera-access\n", 1, "wants authorized, denied, restricted or not-determined"},
       {"quit now\n", 1, "takes nothing"},
       {"settle 5\n", 1, "takes nothing"},
+      {"wait-network 5\n", 1, "takes nothing"},
       {"tap a\nTap b\n", 2, "unknown line"},
   };
   for (const Case& c : cases) {
@@ -119,6 +122,8 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
   // The application cannot take over the shell's own words.
   EXPECT_FALSE(host.addScriptCommand("tap", [](std::string_view) { return std::nullopt; }));
   EXPECT_FALSE(host.addScriptCommand("settle", [](std::string_view) { return std::nullopt; }));
+  EXPECT_FALSE(
+      host.addScriptCommand("wait-network", [](std::string_view) { return std::nullopt; }));
   EXPECT_FALSE(host.addScriptCommand("pick", [](std::string_view) { return std::nullopt; }));
 }
 
