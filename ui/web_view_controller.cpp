@@ -4,13 +4,13 @@
 #include "platform/core/settings.h"
 #include "platform/net/url.h"
 #include "platform/views/layout_constraint.h"
-#include "services/network_target.h"
+#include "ui/content_site_address.h"
 
 Tavrillon_WebViewController::Tavrillon_WebViewController() : qxs_adressString(defaultAddress()) {}
 
 std::string Tavrillon_WebViewController::defaultAddress() {
   if (auto page = core::Settings::standard()->stringForKey(kPrivacyPageURLSetting)) return *page;
-  return tavrillonBaseAddress(kWebSiteBaseURLSetting).value_or("") + kPrivacyPagePath;
+  return contentSiteAddress(kPrivacyPagePath);
 }
 
 void Tavrillon_WebViewController::viewDidLoad() {
@@ -30,10 +30,14 @@ void Tavrillon_WebViewController::viewDidLoad() {
     make.bottom.equalToSuperview();
   });
 
+  loadPage(*qxs_myWebView, qxs_adressString);
+}
+
+void Tavrillon_WebViewController::loadPage(sys::WebView& webView, const std::string& address) {
   // Only web pages: an address that is not http or https loads nothing at all.
-  auto address = net::URL::make(qxs_adressString);
-  if (!address) return;
-  net::URLRequest request(address->absoluteString());
+  auto url = net::URL::make(address);
+  if (!url) return;
+  net::URLRequest request(url->absoluteString());
   request.timeoutInterval = kTimeout;
-  qxs_myWebView->load(std::move(request));
+  webView.load(std::move(request));
 }

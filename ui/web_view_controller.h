@@ -27,6 +27,9 @@ class Tavrillon_WebViewController : public Tavrillon_BaseViewController {
   // The privacy page: the privacyPageURL setting, else "/privacy" on the webSiteBaseURL setting,
   // else the bare path (which loads nothing).
   static std::string defaultAddress();
+  // Loads `address` into `webView` with the screen's time-out; an address that does not form a
+  // URL loads nothing.
+  static void loadPage(sys::WebView& webView, const std::string& address);
 
   // Made when the view loads.
   std::shared_ptr<sys::WebView> qxs_myWebView;

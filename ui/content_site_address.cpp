@@ -1,0 +1,17 @@
+#include "ui/content_site_address.h"
+
+#include "services/network_target.h"
+#include "ui/web_view_controller.h"
+
+std::string contentSiteAddress(std::string_view path) {
+  std::string address = tavrillonBaseAddress(kWebSiteBaseURLSetting).value_or("");
+  address.reserve(address.size() + path.size());
+  for (char c : path) {
+    if (c == ' ') {
+      address += "%20";
+    } else {
+      address += c;
+    }
+  }
+  return address;
+}
