@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "home/food_model.h"
+#include "platform/core/timer.h"
+#include "platform/views/button.h"
+#include "platform/views/collection_view.h"
+#include "platform/views/collection_view_flow_layout.h"
+#include "platform/views/image_view.h"
+#include "platform/views/label.h"
+
+// One food of the carousel: its picture, title and text on a grey page.
+class Tavrillon_Home_FoodCellItem : public views::CollectionViewCell {
+ public:
+  static constexpr const char* kReuseIdentifier = "Tavrillon_Home_FoodCellItem";
+  // In design points.
+  static constexpr double kWidth = 245;
+  static constexpr double kHeight = 247;
+
+  explicit Tavrillon_Home_FoodCellItem(const views::Rect& frame = {});
+  const char* className() const override { return "Tavrillon_Home_FoodCellItem"; }
+
+  void configure(Tavrillon_FoodModel food);
+
+  std::shared_ptr<views::ImageView> qxs_imageView;
+  std::shared_ptr<views::Label> qxs_titleLabel;
+  std::shared_ptr<views::Label> qxs_descLabel;
+
+  void layoutSubviews() override;
+
+ protected:
+  void didMoveToSuperview() override;
+
+ private:
+  void build();
+  bool built_ = false;
+};
+
+// The home screen's food card: "Protect the heart with diet" over a carousel of three foods that
+// moves by itself every 1.5 s (middle, end, start, ...) and a "How to Cook" button. A tapped page
+// or the button hands its food to qxs_mainBtnClickBlock, which the home screen sets (holding
+// itself weakly); the button hands over the food the carousel last moved to, whatever the user
+// has scrolled to since.
+class Tavrillon_Home_FoodCell : public views::CollectionViewCell,
+                                public views::CollectionViewDataSource,
+                                public views::CollectionViewDelegateFlowLayout {
+ public:
+  static constexpr const char* kReuseIdentifier = "Tavrillon_Home_FoodCell";
+  // The carousel's step, in seconds.
+  static constexpr double kStepInterval = 1.5;
+  // The size the home screen gives the card, in design points.
+  static constexpr double kWidth = 370;
+  static constexpr double kHeight = 425;
+
+  explicit Tavrillon_Home_FoodCell(const views::Rect& frame = {});
+  const char* className() const override { return "Tavrillon_Home_FoodCell"; }
+
+  // The timer's action: moves the carousel one step on.
+  void qxs_scroll_foodCell();
+  // The button's action.
+  void qxs_mainBtnClick();
+
+  std::shared_ptr<views::Label> qxs_titleLB;
+  std::function<void(Tavrillon_FoodModel)> qxs_mainBtnClickBlock;
+  std::shared_ptr<views::CollectionView> qxs_collectionView;
+  std::shared_ptr<views::Button> qxs_mainBtn;
+  const std::vector<Tavrillon_FoodModel> qxs_type_eatArr = {kAllFoods.begin(), kAllFoods.end()};
+  // Runs from the card's first use for as long as the card lives; it holds the card weakly, so
+  // the card's end is the timer's.
+  std::shared_ptr<core::Timer> qxs_timer;
+  // The position of the food the last step brought into view.
+  int index = 0;
+
+  // The carousel's source and delegate.
+  int numberOfItemsInSection(views::CollectionView&, int section) override;
+  std::shared_ptr<views::CollectionViewCell> cellForItemAt(views::CollectionView&,
+                                                           const views::IndexPath&) override;
+  std::optional<views::Size> sizeForItemAt(views::CollectionView&, views::CollectionViewLayout&,
+                                           const views::IndexPath&) override;
+  void didSelectItemAt(views::CollectionView&, const views::IndexPath&) override;
+
+  void layoutSubviews() override;
+
+ protected:
+  void didMoveToSuperview() override;
+
+ private:
+  void build();
+  void choose(std::size_t position);
+  bool built_ = false;
+};
