@@ -3,6 +3,7 @@
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/views/layout_constraint.h"
 
 namespace result_cards {
 
@@ -28,6 +29,43 @@ std::string adviceText(const Tavrillon_LevelInfo_QX& level) {
 
 double adviceHeight(const Tavrillon_LevelInfo_QX& level) {
   return adviceHeight(adviceText(level));
+}
+
+AdviceBox addAdviceBox(views::View& content, double designHeight) {
+  using design_style::scaled;
+  AdviceBox out{views::View::make(), views::Label::make()};
+  out.box->setBackgroundColor(gfx::Color::rgb255(246, 246, 246));
+  out.box->layer().setCornerRadius(scaled(16));
+  out.box->setClipsToBounds(true);
+  content.addSubview(out.box);
+  pinAdviceBox(*out.box, scaled(designHeight));
+  out.label->setText("--");
+  out.label->setFont(adviceFont());
+  out.label->setTextColor(gfx::Color::rgb255(89, 91, 90));
+  out.label->setNumberOfLines(0);
+  out.box->addSubview(out.label);
+  out.label->makeConstraints(
+      [](views::ConstraintMaker& make) { make.edges.equalToSuperview().inset(scaled(16)); });
+  return out;
+}
+
+void pinAdviceBox(views::View& box, double height) {
+  using design_style::scaled;
+  box.remakeConstraints([height](views::ConstraintMaker& make) {
+    make.bottom.equalToSuperview().offset(-scaled(16));
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.trailing.equalToSuperview().offset(-scaled(16));
+    make.height.equalTo(height);
+  });
+}
+
+double showAdvice(const AdviceBox& advice, const Tavrillon_LevelInfo_QX& level,
+                  double designPadding) {
+  const std::string text = adviceText(level);
+  const double height = adviceHeight(text);
+  advice.label->setText(text);
+  pinAdviceBox(*advice.box, design_style::scaled(designPadding) + height);
+  return height;
 }
 
 }  // namespace result_cards

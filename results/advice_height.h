@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "measure/level_info.h"
 #include "platform/graphics/font.h"
+#include "platform/views/label.h"
+#include "platform/views/view.h"
 
 // How tall a card's advice text is. The result screen sizes its cards with these and the cards
 // size their advice boxes with them, so a card always has room for the text it shows.
@@ -23,5 +26,19 @@ double adviceHeight(const std::string& text);
 // A level's advice as the cards show it, localised, and its height at the advice width.
 std::string adviceText(const Tavrillon_LevelInfo_QX& level);
 double adviceHeight(const Tavrillon_LevelInfo_QX& level);
+
+// A card's advice box: a grey panel rounded by 16, 16 in from the card's leading, trailing and
+// bottom edges, `designHeight` high, holding the advice ("--" until shown) 16 in on every side.
+struct AdviceBox {
+  std::shared_ptr<views::View> box;
+  std::shared_ptr<views::Label> label;
+};
+AdviceBox addAdviceBox(views::View& content, double designHeight);
+// The box made `height` high (already scaled), its other edges kept.
+void pinAdviceBox(views::View& box, double height);
+// Shows the level's advice and makes the box as tall as the text plus `designPadding`; returns
+// the text's height.
+double showAdvice(const AdviceBox& advice, const Tavrillon_LevelInfo_QX& level,
+                  double designPadding);
 
 }  // namespace result_cards

@@ -5,6 +5,7 @@
 #include "app/design_style.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
+#include "results/result_card_style.h"
 
 using design_style::scaled;
 
@@ -54,6 +55,44 @@ std::shared_ptr<VXProgress> addDial(views::View& content) {
     make.bottom.equalTo(arc->bottomAnchor());
   });
   return arc;
+}
+
+Reading addReading(views::View& content, const std::string& value, const std::string& unit) {
+  using views::ConstraintMaker;
+  Reading out{
+      result_cards::label(value, 36, gfx::FontWeight::bold, result_cards::ink()),
+      result_cards::label(unit, 12, gfx::FontWeight::medium, result_cards::ink()),
+      Tavrillon_Health_StatusCell::pill(30),
+  };
+  content.addSubview(out.chip);
+  out.chip->makeConstraints([](ConstraintMaker& make) {
+    make.trailing.equalToSuperview().offset(-scaled(40));
+    make.top.equalToSuperview().offset(scaled(232));
+    make.height.equalTo(scaled(30));
+  });
+  content.addSubview(out.value);
+  out.value->makeConstraints([](ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(scaled(232));
+    make.leading.equalToSuperview().offset(scaled(40));
+    make.height.equalTo(scaled(43));
+  });
+  content.addSubview(out.unit);
+  const auto& valueLabel = out.value;
+  out.unit->makeConstraints([&valueLabel](ConstraintMaker& make) {
+    make.leading.equalTo(valueLabel->trailingAnchor());
+    make.bottom.equalTo(valueLabel->bottomAnchor()).offset(-scaled(5));
+    make.height.equalTo(scaled(12));
+  });
+  return out;
+}
+
+Face addFace(views::View& content, std::shared_ptr<VXProgress>& gauge, const std::string& value,
+             double adviceDesignHeight) {
+  replace(content, gauge, {startColor(), startColor()}, 0.5);
+  addDial(content);
+  Face out{addReading(content, value, "ms"), {}};
+  out.advice = result_cards::addAdviceBox(content, adviceDesignHeight);
+  return out;
 }
 
 }  // namespace half_ring_gauge

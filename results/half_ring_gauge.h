@@ -5,7 +5,10 @@
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
+#include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "results/advice_height.h"
+#include "results/health_status_cell.h"
 #include "ui/progress/progress_view.h"
 
 // The half-ring gauge of the result and home cards: the upper half of a ring drawn clockwise
@@ -39,5 +42,37 @@ void replace(views::View& content, std::shared_ptr<VXProgress>& gauge,
 // "qxs_heart_result_print" pointer, 28 x 65.5, centred across the card with its foot on the
 // arc's bottom. Returns the inner arc.
 std::shared_ptr<VXProgress> addDial(views::View& content);
+
+// The reading under the gauge: the value in bold 36 ink, 232 from the top, 40 from the leading
+// edge and 43 high; its unit in medium 12 ink right after it, its bottom 5 above the value's, 12
+// high; and the level chip, a pill 30 high whose trailing edge is 40 in from the card's, 232
+// from the top.
+struct Reading {
+  std::shared_ptr<views::Label> value;
+  std::shared_ptr<views::Label> unit;
+  std::shared_ptr<Tavrillon_Health_StatusCell> chip;
+};
+Reading addReading(views::View& content, const std::string& value, const std::string& unit);
+
+// Everything of a gauge card below its title: the gauge half full in the start colour, kept in
+// `gauge`; the dial; the reading with `value` and the unit "ms"; and the advice box,
+// `adviceDesignHeight` high until the card shows its advice.
+struct Face {
+  Reading reading;
+  result_cards::AdviceBox advice;
+};
+Face addFace(views::View& content, std::shared_ptr<VXProgress>& gauge, const std::string& value,
+             double adviceDesignHeight);
+
+// The same on a card, its parts kept in the fields every gauge card names alike.
+template <class Card>
+void addFace(Card& card, const std::string& value, double adviceDesignHeight) {
+  auto face = addFace(*card.contentView(), card.qxs_progressView, value, adviceDesignHeight);
+  card.qxs_valueLabel = face.reading.value;
+  card.qxs_unitLabel = face.reading.unit;
+  card.qxs_healthStatusBtn = face.reading.chip;
+  card.qxs_Idea_textView = face.advice.box;
+  card.qxs_IdeaLabel = face.advice.label;
+}
 
 }  // namespace half_ring_gauge

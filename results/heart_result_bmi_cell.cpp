@@ -44,15 +44,6 @@ gfx::AttributedString legendText(const std::string& name, const std::string& val
   return text;
 }
 
-void pinAdvicePanel(views::View& panel, double height) {
-  panel.remakeConstraints([height](ConstraintMaker& make) {
-    make.bottom.equalToSuperview().offset(-scaled(16));
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.trailing.equalToSuperview().offset(-scaled(16));
-    make.height.equalTo(height);
-  });
-}
-
 }  // namespace
 
 Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& frame)
@@ -60,14 +51,8 @@ Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& fr
   auto& content = *contentView();
   result_cards::styleCard(content, gfx::Color::white());
 
-  qxs_titleLabel = result_cards::label("08/08/2025 08:88", 17, gfx::FontWeight::regular,
-                                       gfx::Color::rgb255(143, 143, 143));
-  content.addSubview(qxs_titleLabel);
-  qxs_titleLabel->makeConstraints([](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalToSuperview().offset(scaled(16));
-    make.height.equalTo(scaled(28));
-  });
+  qxs_titleLabel = result_cards::addTitle(content, "08/08/2025 08:88", 17, gfx::FontWeight::regular,
+                                          gfx::Color::rgb255(143, 143, 143));
 
   for (std::size_t i = 0; i < std::size(kLegend); ++i) {
     auto dot = views::View::make();
@@ -93,46 +78,8 @@ Tavrillon_HeartResult_BMICell::Tavrillon_HeartResult_BMICell(const gfx::Rect& fr
     qxs_bimValueLabels.push_back(label);
   }
 
-  // The gauge looks the same for every BMI: half the outer arc filled, the inner ring a track.
-  const auto fill = half_ring_gauge::startColor();
-  half_ring_gauge::replace(content, qxs_progressView, {fill, fill}, 0.5);
-  half_ring_gauge::addDial(content);
-
-  qxs_healthStatusBtn = Tavrillon_Health_StatusCell::pill(30);
-  content.addSubview(qxs_healthStatusBtn);
-  qxs_healthStatusBtn->makeConstraints([](ConstraintMaker& make) {
-    make.trailing.equalToSuperview().offset(-scaled(40));
-    make.top.equalToSuperview().offset(scaled(232));
-    make.height.equalTo(scaled(30));
-  });
-
-  qxs_valueLabel = result_cards::label("90", 36, gfx::FontWeight::bold, ink());
-  content.addSubview(qxs_valueLabel);
-  qxs_valueLabel->makeConstraints([](ConstraintMaker& make) {
-    make.top.equalToSuperview().offset(scaled(232));
-    make.leading.equalToSuperview().offset(scaled(40));
-    make.height.equalTo(scaled(43));
-  });
-  qxs_unitLabel = result_cards::label("ms", 12, gfx::FontWeight::medium, ink());
-  content.addSubview(qxs_unitLabel);
-  qxs_unitLabel->makeConstraints([this](ConstraintMaker& make) {
-    make.leading.equalTo(qxs_valueLabel->trailingAnchor());
-    make.bottom.equalTo(qxs_valueLabel->bottomAnchor()).offset(-scaled(5));
-    make.height.equalTo(scaled(12));
-  });
-
-  qxs_Idea_textView = views::View::make();
-  qxs_Idea_textView->setBackgroundColor(result_cards::tileGrey());
-  qxs_Idea_textView->layer().setCornerRadius(scaled(16));
-  qxs_Idea_textView->setClipsToBounds(true);
-  content.addSubview(qxs_Idea_textView);
-  pinAdvicePanel(*qxs_Idea_textView, scaled(137));
-  qxs_IdeaLabel =
-      result_cards::label("--", 16, gfx::FontWeight::regular, gfx::Color::rgb255(89, 91, 90));
-  qxs_IdeaLabel->setNumberOfLines(0);
-  qxs_Idea_textView->addSubview(qxs_IdeaLabel);
-  qxs_IdeaLabel->makeConstraints(
-      [](ConstraintMaker& make) { make.edges.equalToSuperview().inset(scaled(16)); });
+  // The gauge stays half full whatever the BMI.
+  half_ring_gauge::addFace(*this, "90", 137);
 }
 
 double Tavrillon_HeartResult_BMICell::adviceHeight(const Tavrillon_BMIModel_QX& model) {
@@ -158,7 +105,6 @@ void Tavrillon_HeartResult_BMICell::configure(
       legendText(kLegend[1].name, formatted("%.0fkg", record->qxs_weight)));
 
   const auto& level = record->qxs_bmi_infoTuples();
-  qxs_IdeaLabel->setText(result_cards::adviceText(level));
-  pinAdvicePanel(*qxs_Idea_textView, scaled(kPanelPadding) + adviceHeight(*record));
+  result_cards::showAdvice({qxs_Idea_textView, qxs_IdeaLabel}, level, kPanelPadding);
   qxs_healthStatusBtn->showLevel(level);
 }

@@ -8,6 +8,7 @@
 #include "app/localization.h"
 #include "platform/core/date_formatter.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/views/layout_constraint.h"
 
 namespace result_cards {
 namespace {
@@ -63,6 +64,20 @@ std::shared_ptr<views::Label> label(const std::string& text, double designSize,
   out->setFont(gfx::Font::system(design_style::scaled(designSize), weight));
   out->setTextColor(color);
   return out;
+}
+
+std::shared_ptr<views::Label> addTitle(views::View& content, const std::string& text,
+                                       double designSize, gfx::FontWeight weight,
+                                       const gfx::Color& color) {
+  using design_style::scaled;
+  auto title = label(text, designSize, weight, color);
+  content.addSubview(title);
+  title->makeConstraints([](views::ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(scaled(16));
+    make.height.equalTo(scaled(28));
+  });
+  return title;
 }
 
 Tavrillon_TextAttributes colorAttributes(const gfx::Color& color) {

@@ -34,6 +34,11 @@ void styleCard(views::View& content, const gfx::Color& background);
 std::shared_ptr<views::Label> label(const std::string& text, double designSize,
                                     gfx::FontWeight weight, const gfx::Color& color);
 
+// A card's title line, 16 in from the top and the leading edge, 28 high, added to `content`.
+std::shared_ptr<views::Label> addTitle(views::View& content, const std::string& text,
+                                       double designSize, gfx::FontWeight weight,
+                                       const gfx::Color& color);
+
 // Attributes of a localisation helper's styled piece: a foreground colour ("#RRGGBB"), a font
 // ({"size": points, "weight": name}).
 Tavrillon_TextAttributes colorAttributes(const gfx::Color& color);

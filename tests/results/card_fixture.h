@@ -34,6 +34,14 @@ inline std::vector<gfx::AttributedString::Run> styledRuns(const gfx::AttributedS
   return out;
 }
 
+// Frames laid out from scaled sizes land on their design values only up to rounding.
+inline void expectNearRect(const gfx::Rect& actual, const gfx::Rect& expected) {
+  EXPECT_NEAR(actual.minX(), expected.minX(), 1e-9);
+  EXPECT_NEAR(actual.minY(), expected.minY(), 1e-9);
+  EXPECT_NEAR(actual.width(), expected.width(), 1e-9);
+  EXPECT_NEAR(actual.height(), expected.height(), 1e-9);
+}
+
 // A card or row on a 402-point phone (design sizes are points) in Berlin, in a fresh data
 // directory whose stored language is English, as the application stores it at launch, so that
 // highlighted phrases show.

@@ -7,22 +7,18 @@
 #include <vector>
 
 #include "platform/views/image_view.h"
-#include "tests/results/card_fixture.h"
+#include "tests/results/gauge_card_fixture.h"
 
 namespace {
 
 const gfx::Color kGaugeRed = gfx::Color::rgb255(255, 84, 95);
 
 // A card-sized content view on a 402-point phone unless a test switches the device.
-class HalfRingGauge : public CardTest {
+class HalfRingGauge : public GaugeCardTest {
  protected:
   HalfRingGauge() {
     content_ = views::View::make({16, 100, 370, 400});
     tree_.add(content_);
-  }
-  static double shownStrokeEnd(VXProgress& ring) {
-    const auto& layer = *ring.viewCircle()->progressLayer();
-    return static_cast<const views::ShapeLayer&>(*layer.presentation()).strokeEnd();
   }
 
   std::shared_ptr<views::View> content_;
@@ -53,11 +49,11 @@ TEST_F(HalfRingGauge, FillsFromEmptyToItsShareOfTheHalf) {
     std::shared_ptr<VXProgress> gauge;
     half_ring_gauge::replace(*content_, gauge, {kGaugeRed, kGaugeRed}, c.progress);
     tree_.layout();
-    EXPECT_EQ(shownStrokeEnd(*gauge), 0);
+    EXPECT_EQ(drawn(*gauge), 0);
     tree_.advance(1);
-    EXPECT_NEAR(shownStrokeEnd(*gauge), c.shown / 2, 1e-9);
+    EXPECT_NEAR(drawn(*gauge), c.shown / 2, 1e-9);
     tree_.advance(1);
-    EXPECT_NEAR(shownStrokeEnd(*gauge), c.shown, 1e-9);
+    EXPECT_NEAR(drawn(*gauge), c.shown, 1e-9);
     gauge->removeFromSuperview();
   }
 }
