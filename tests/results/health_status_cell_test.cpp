@@ -6,14 +6,13 @@
 
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
-#include "platform/views/testing/view_tree.h"
-#include "tests/app/app_home.h"
+#include "tests/results/card_fixture.h"
 
 namespace {
 
 // A chip placed by an owner that fixes its height and leaves its width to the label, on a
 // 402-point screen (design sizes are points).
-class StatusChip : public ::testing::Test {
+class StatusChip : public CardTest {
  protected:
   std::shared_ptr<Tavrillon_Health_StatusCell> place(double height) {
     auto chip = Tavrillon_Health_StatusCell::make();
@@ -31,9 +30,6 @@ class StatusChip : public ::testing::Test {
     tree_.layout();
     return chip.frame().width();
   }
-
-  app_testing::AppHome home_;
-  views::testing::ViewTree tree_;
 };
 
 TEST_F(StatusChip, StartsAsAWhiteNormalOnNothing) {
@@ -78,6 +74,21 @@ TEST_F(StatusChip, ShowsALevelInItsColour) {
   chip->showLevel({1, "🟢", {34, 199, 140}, "Normal", "advice"});
   EXPECT_EQ(chip->qxs_titleLabel->text(), "🟢 Normal");
   EXPECT_EQ(chip->backgroundColor(), gfx::Color::rgb255(34, 199, 140));
+}
+
+TEST_F(StatusChip, ShrinksWithTheScreen) {
+  usePhone("classic");
+  const double scale = 402.0 / 375.0;
+  auto chip = place(30 / scale);
+  EXPECT_EQ(chip->qxs_titleLabel->font(), gfx::Font::system(13 / scale, gfx::FontWeight::semibold));
+  EXPECT_NEAR(widthWith(*chip, ""), 24 / scale, 1e-9);
+  const double grown = widthWith(*chip, "Normal") - widthWith(*chip, "");
+  chip->qxs_titleLabel->setText("Normal");
+  EXPECT_NEAR(grown, chip->qxs_titleLabel->intrinsicContentSize().width, 1e-9);
+  tree_.layout();
+  EXPECT_NEAR(chip->qxs_titleLabel->frame().minX(), 12 / scale, 1e-9);
+  // The pill the cards make of it.
+  EXPECT_NEAR(Tavrillon_Health_StatusCell::pill(30)->layer().cornerRadius(), 15 / scale, 1e-9);
 }
 
 }  // namespace
