@@ -18,6 +18,7 @@
 #include "measure/heart_model.h"
 #include "measure/pressure_model.h"
 #include "measure/record_cache.h"
+#include "measure/sugar_model.h"
 #include "platform/core/date.h"
 #include "platform/core/locale.h"
 #include "platform/shell/host.h"
@@ -25,14 +26,19 @@
 #include "platform/views/application.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/scroll_view.h"
 #include "platform/views/view_controller.h"
 #include "platform/views/window.h"
+#include "results/advice_height.h"
 #include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_bmi_cell.h"
 #include "results/heart_result_compare_cell.h"
 #include "results/heart_result_ekg_cell.h"
 #include "results/heart_result_heart_cell.h"
+#include "results/heart_result_param_cell.h"
+#include "results/heart_result_pressure_cell.h"
 #include "results/heart_score_cell.h"
 #include "results/history_list_pressure_cell.h"
 #include "results/weekly_curve_chart_view.h"
@@ -107,6 +113,15 @@ std::shared_ptr<Tavrillon_BMIModel_QX> newestBMIRecord() {
   return record;
 }
 
+std::shared_ptr<Tavrillon_SugarModel_QX> newestSugarRecord() {
+  const auto records = measure::RecordCache::standard().sugarRecords();
+  if (!records.empty()) return records.front();
+  auto record = std::make_shared<Tavrillon_SugarModel_QX>();
+  record->qxs_value = 6.2;
+  record->qxs_time = hoursAgo(3);
+  return record;
+}
+
 // The trend card's blood-pressure series: one point per record at its time.
 std::vector<Tavrillon_CurveChartSeries_QX> pressureSeries() {
   Tavrillon_CurveChartSeries_QX sys{"Systolic", kSystolic, {}, 0};
@@ -146,6 +161,38 @@ std::shared_ptr<Tavrillon_HeartResult_AgeCell> ageCard(View& page, bool onTestSc
   return card;
 }
 
+// A card of the result screen's column: its kind, its record and its height there.
+struct ColumnCard {
+  Tavrillon_HealthCellType kind;
+  std::shared_ptr<Tavrillon_MyModelProtocol> record;
+  double height;
+};
+
+// Cards one under the other, 16 apart, as the result screen's column holds them, from where the
+// other pages put their card; the column scrolls when they reach below the screen, clipped at the
+// top of the first card so they never pass under the page buttons.
+template <class Cell>
+void cardColumn(View& page, const std::vector<ColumnCard>& cards) {
+  const double top = scaled(120);
+  auto column = ScrollView::make();
+  column->setAlwaysBounceVertical(true);
+  column->setClipsToBounds(true);
+  page.addSubview(column);
+  column->makeConstraints([top](ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(top);
+    make.horizontalEdges.equalToSuperview();
+    make.bottom.equalToSuperview();
+  });
+  double y = 0;
+  for (const auto& entry : cards) {
+    auto card = std::make_shared<Cell>(gfx::Rect{scaled(16), y, scaled(370), entry.height});
+    column->addSubview(card);
+    card->configure(entry.record, entry.kind);
+    y += entry.height + scaled(16);
+  }
+  column->setContentSize({page.bounds().width(), y + scaled(20)});
+}
+
 std::vector<Page> pages() {
   return {
       {"Chart",
@@ -177,6 +224,36 @@ std::vector<Page> pages() {
              cardFrame(scaled(370), Tavrillon_HeartResult_BMICell::cellHeight(*record)));
          page.addSubview(card);
          card->configure(record, Tavrillon_HealthCellType::qxs_result_bmi_top);
+       }},
+      {"Tops",
+       [](View& page, const Actions&) {
+         using Kind = Tavrillon_HealthCellType;
+         const auto pressure = pressureRecords().front();
+         const auto sugar = newestSugarRecord();
+         const auto heart = newestHeartRecord();
+         const auto height = [](double above, const Tavrillon_LevelInfo_QX& level) {
+           return scaled(above) + result_cards::adviceHeight(level);
+         };
+         cardColumn<Tavrillon_HeartResult_PressureCell>(
+             page,
+             {{Kind::qxs_result_pressure_top, pressure,
+               height(343 + 30 + 8, pressure->qxs_pressure_infoTuples())},
+              {Kind::qxs_result_sugar_top, sugar, height(343 + 8, sugar->qxs_sugar_infoTuples())},
+              {Kind::qxs_result_hrv_top, heart, height(343 + 8, heart->qxs_heart_hrv_infoTuples())},
+              {Kind::qxs_result_stress_top, heart,
+               height(343 + 10, heart->qxs_heart_stress_infoTuples())}});
+       }},
+      {"Params",
+       [](View& page, const Actions&) {
+         using Kind = Tavrillon_HealthCellType;
+         const auto heart = newestHeartRecord();
+         const auto height = [](const Tavrillon_LevelInfo_QX& level) {
+           return scaled(342 + 10) + result_cards::adviceHeight(level);
+         };
+         cardColumn<Tavrillon_HeartResult_ParamCell>(
+             page, {{Kind::qxs_result_heart_hrv, heart, height(heart->qxs_heart_hrv_infoTuples())},
+                    {Kind::qxs_result_heart_stress, heart,
+                     height(heart->qxs_heart_stress_infoTuples())}});
        }},
       {"Rows",
        [](View& page, const Actions&) {
