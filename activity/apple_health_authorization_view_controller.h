@@ -1,17 +1,31 @@
 #pragma once
 
-#include "app/titled_page.h"
+#include <memory>
 
-// The screen that asks for Apple Health access. For now it says what it will ask.
-class Tavrillon_AppleHealthAuthorizationViewController : public Tavrillon_TitledViewController {
+#include "app/base_view_controller.h"
+#include "health/health_kit_manager.h"
+#include "platform/views/button.h"
+#include "platform/views/lottie_view.h"
+
+// The explainer in front of the health-access request: a looping animation, and "Continue",
+// which asks the health manager for access and, whatever the answer, closes the screen. The
+// opener pushes it with nothing set and rebuilds its own look when it shows again.
+class Tavrillon_AppleHealthAuthorizationViewController : public Tavrillon_BaseViewController {
  public:
   const char* className() const override {
     return "Tavrillon_AppleHealthAuthorizationViewController";
   }
 
- protected:
-  const char* pageTitle() const override { return "Apple Health Sync"; }
-  const char* pageText() const override {
-    return "Access to Apple Health for your steps, sleep and records will be asked for here.";
-  }
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // "Continue": every tap asks again; each answer closes the screen if it is still on top.
+  void qxs_continueAction();
+
+  std::shared_ptr<views::LottieView> qxs_app_guideAnimationView;
+  std::shared_ptr<views::Button> continueButton;
+
+ private:
+  // On the main queue.
+  void qxs_authorizationDidFinish(const Tavrillon_HealthKitManager_QX::AuthorizationResult& result);
 };

@@ -1,18 +1,27 @@
 #pragma once
 
-#include "app/titled_page.h"
+#include <memory>
+#include <vector>
 
-// The guide to the Health settings for a connection that is not complete. For now it says what
-// it will show.
-class Tavrillon_AppleHealthSettingsGuideViewController : public Tavrillon_TitledViewController {
+#include "app/base_view_controller.h"
+#include "platform/views/button.h"
+#include "platform/views/label.h"
+
+// Shown once access was asked for but not fully granted: the five steps to turn it on in the
+// system's Settings app, and "Go To Settings", which opens this application's page there and
+// closes the guide.
+class Tavrillon_AppleHealthSettingsGuideViewController : public Tavrillon_BaseViewController {
  public:
   const char* className() const override {
     return "Tavrillon_AppleHealthSettingsGuideViewController";
   }
 
- protected:
-  const char* pageTitle() const override { return "Apple Health Sync"; }
-  const char* pageText() const override {
-    return "The steps that turn on the missing Apple Health permissions will be shown here.";
-  }
+  void viewDidLoad() override;
+
+  // "Go To Settings": stays when the Settings page cannot be opened.
+  void qxs_openSettings();
+
+  // The five step rows, first step first.
+  std::vector<std::shared_ptr<views::Label>> stepLabels;
+  std::shared_ptr<views::Button> settingsButton;
 };

@@ -329,17 +329,19 @@ void Application::expire() {
 // ---- URLs ----
 
 bool Application::canOpenURL(const std::string& url) const {
-  return !schemeOf(url).empty();
+  return !schemeOf(url).empty() && !unopenable_.contains(url);
 }
 
 void Application::open(const std::string& url, std::function<void(bool)> completion) {
   bool taken = false;
-  if (url == openSettingsURLString) {
+  if (!canOpenURL(url)) {
+    taken = false;
+  } else if (url == openSettingsURLString) {
     opened_.push_back(url);
     taken = true;
     core::Journal::recordSystem("openURL", {{"url", url}});
     core::log("[Application] asked to open this application's page in the Settings app");
-  } else if (canOpenURL(url)) {
+  } else {
     if (opener_) {
       taken = opener_(url);
     } else {

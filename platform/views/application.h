@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,8 +267,10 @@ class Application {
   // request is recorded in the system journal (core::Journal::systemFile(), "openURL" with the
   // URL) and logged; the shell's camera-access script line is that page's camera switch.
   static constexpr const char* openSettingsURLString = "app-settings:";
-  // Whether some application could open the URL: it has a scheme.
+  // Whether some application could open the URL: it has a scheme (and no test said otherwise).
   bool canOpenURL(const std::string& url) const;
+  // Tests: a device on which nothing opens `url`: canOpenURL answers false and open declines it.
+  void setCannotOpenURLForTesting(const std::string& url) { unopenable_.insert(url); }
   // Hands the URL to the system to open (another application or the browser). The desktop
   // opens nothing outside: the URL opener (if set) is asked, otherwise the request is recorded;
   // the completion gets whether it was taken, on the next turn of the run loop.
@@ -328,6 +331,7 @@ class Application {
 
   std::function<bool(const std::string&)> opener_;
   std::vector<std::string> opened_;
+  std::set<std::string> unopenable_;
   bool idleTimerDisabled_ = false;
   int sessionCounter_ = 0;
 };

@@ -14,6 +14,26 @@
 #include "tests/activity/berlin_time.h"
 #include "tests/app/app_home.h"
 
+// Stores one sample under that UUID in the local sample store. For sleep `number` is the stage,
+// for the other kinds the value (none for a sample without one).
+inline void storeSample(const std::string& uuid, Tavrillon_HealthDataType_QX kind, core::Date start,
+                        core::Date end, std::optional<double> number,
+                        const std::string& source = "iPhone") {
+  Tavrillon_HealthSample_QX sample;
+  sample.uuid = uuid;
+  sample.dataType = kind;
+  if (kind == Tavrillon_HealthDataType_QX::sleep) {
+    if (number) sample.sleepStage = static_cast<std::int32_t>(*number);
+  } else {
+    sample.value = number;
+    sample.unit = kind == Tavrillon_HealthDataType_QX::stepCount ? "count" : "kcal";
+  }
+  sample.startDate = start;
+  sample.endDate = end;
+  sample.sourceName = source;
+  ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
+}
+
 // A device in Berlin on Thursday 10 December 2026 at noon (virtual clock), with a health store
 // of its own in a fresh data directory that add() fills.
 class SampleStoreFixture : public ::testing::Test {
@@ -29,19 +49,7 @@ class SampleStoreFixture : public ::testing::Test {
   // a sample without one).
   void add(Kind kind, core::Date start, core::Date end, std::optional<double> number,
            const std::string& source = "iPhone") {
-    Tavrillon_HealthSample_QX sample;
-    sample.uuid = "sample-" + std::to_string(++count_);
-    sample.dataType = kind;
-    if (kind == Kind::sleep) {
-      if (number) sample.sleepStage = static_cast<std::int32_t>(*number);
-    } else {
-      sample.value = number;
-      sample.unit = kind == Kind::stepCount ? "count" : "kcal";
-    }
-    sample.startDate = start;
-    sample.endDate = end;
-    sample.sourceName = source;
-    ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
+    storeSample("sample-" + std::to_string(++count_), kind, start, end, number, source);
   }
 
   // Removes every stored sample of the kind.

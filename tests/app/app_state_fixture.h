@@ -17,6 +17,30 @@
 
 namespace app_testing {
 
+// The first visible view at or below `root` that shows exactly this text.
+inline std::shared_ptr<views::View> findVisibleText(const std::shared_ptr<views::View>& root,
+                                                    const std::string& text) {
+  std::vector<std::shared_ptr<views::View>> stack{root};
+  while (!stack.empty()) {
+    auto v = stack.back();
+    stack.pop_back();
+    if (v->isHidden() || v->alpha() < 0.01) continue;
+    if (v->textContent() == text) return v;
+    for (const auto& s : v->subviews()) stack.push_back(s);
+  }
+  return nullptr;
+}
+
+// The launched application's own window is the main window, where toasts go.
+class MainWindowDelegate : public views::ApplicationDelegate {
+ public:
+  explicit MainWindowDelegate(std::weak_ptr<views::Window> window) : window_(std::move(window)) {}
+  std::shared_ptr<views::Window> window() const override { return window_.lock(); }
+
+ private:
+  std::weak_ptr<views::Window> window_;
+};
+
 // A fresh installation (see AnalyticsFixture) with a fresh application on the default 402-point
 // device, the app state holding a visible main window and a hidden overlay window, and no real
 // network path.
@@ -76,6 +100,12 @@ class AppStateFixture : public analytics_testing::AnalyticsFixture {
     app.dispatchTouch(views::TouchPhase::ended, 1, p);
     advance(0.05);
   }
+
+  // The first visible view of the main window that shows exactly this text.
+  std::shared_ptr<views::View> findText(const std::string& text) const {
+    return findVisibleText(main, text);
+  }
+  bool shows(const std::string& text) const { return findText(text) != nullptr; }
 
   // How many times the tracker sent the event point.
   std::size_t tracked(const std::string& event) const {

@@ -24,29 +24,9 @@
 
 namespace entry_testing {
 
-// The first visible view at or below `root` that shows exactly this text.
-inline std::shared_ptr<views::View> findVisibleText(const std::shared_ptr<views::View>& root,
-                                                    const std::string& text) {
-  std::vector<std::shared_ptr<views::View>> stack{root};
-  while (!stack.empty()) {
-    auto v = stack.back();
-    stack.pop_back();
-    if (v->isHidden() || v->alpha() < 0.01) continue;
-    if (v->textContent() == text) return v;
-    for (const auto& s : v->subviews()) stack.push_back(s);
-  }
-  return nullptr;
-}
-
-// The launched application's own window is the main window, where toasts go.
-class MainWindowDelegate : public views::ApplicationDelegate {
- public:
-  explicit MainWindowDelegate(std::weak_ptr<views::Window> window) : window_(std::move(window)) {}
-  std::shared_ptr<views::Window> window() const override { return window_.lock(); }
-
- private:
-  std::weak_ptr<views::Window> window_;
-};
+// The helpers that began here and are now every screen test's.
+using app_testing::findVisibleText;
+using app_testing::MainWindowDelegate;
 
 // A launched application on a later start (not the first run) showing the root navigation
 // controller on the virtual clock, over an empty health store stand-in that is connected and lets
@@ -59,7 +39,7 @@ class EntryFixture : public app_testing::AppStateFixture {
     Tavrillon_HealthKitManager_QX::resetShared();
     Tavrillon_Key_QX::coldCountKey.set(2);
     connectHealth(true);
-    views::Application::shared().launch(std::make_shared<MainWindowDelegate>(main));
+    views::Application::shared().launch(std::make_shared<app_testing::MainWindowDelegate>(main));
     navigation = state()->rootNavigationController();
     main->setRootViewController(navigation);
     advance(0);
@@ -139,11 +119,6 @@ class EntryFixture : public app_testing::AppStateFixture {
     advance(1);
   }
 
-  // The first visible view of the main window that shows exactly this text.
-  std::shared_ptr<views::View> findText(const std::string& text) const {
-    return findVisibleText(main, text);
-  }
-  bool shows(const std::string& text) const { return findText(text) != nullptr; }
   // A toast gone, so the next one can be told apart.
   void letToastGo() { advance(3); }
 
