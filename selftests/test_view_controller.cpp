@@ -11,8 +11,10 @@
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_view_controller.h"
+#include "results/heart_score_cell.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
 #include "selftests/test_heart_age_view_controller.h"
@@ -69,6 +71,11 @@ void Tavrillon_TestViewController::setupUI() {
   layout->setSectionInset({0, 0, scaled(120), 0});
   collectionView = views::CollectionView::make({}, layout);
   collectionView->setBackgroundColor(gfx::Color::clear());
+  collectionView->registerCell<Tavrillon_HeartAgeCell>(Tavrillon_HeartAgeCell::kReuseIdentifier);
+  collectionView->registerCell<Tavrillon_HeartResult_AgeCell>(
+      Tavrillon_HeartResult_AgeCell::kReuseIdentifier);
+  collectionView->registerCell<Tavrillon_HeartScoreCell>(
+      Tavrillon_HeartScoreCell::kReuseIdentifier);
   collectionView->registerCell<Tavrillon_TestCell>(Tavrillon_TestCell::kReuseIdentifier);
   auto self = std::static_pointer_cast<Tavrillon_TestViewController>(shared_from_this());
   collectionView->setDataSource(std::static_pointer_cast<views::CollectionViewDataSource>(self));
@@ -89,6 +96,7 @@ void Tavrillon_TestViewController::setupUI() {
 void Tavrillon_TestViewController::viewWillAppear(bool animated) {
   Tavrillon_BaseViewController::viewWillAppear(animated);
   navigating_ = false;
+  assessment_ = heartHealthAssessment();
   if (collectionView) collectionView->reloadData();
 }
 
@@ -168,26 +176,65 @@ double Tavrillon_TestViewController::heartScoreRowHeight(std::int64_t challengeS
 }
 
 int Tavrillon_TestViewController::numberOfItemsInSection(views::CollectionView&, int) {
-  return static_cast<int>(tileGroups().size());
+  return kFirstTileGroupRow + static_cast<int>(tileGroups().size());
 }
 
 std::shared_ptr<views::CollectionViewCell> Tavrillon_TestViewController::cellForItemAt(
     views::CollectionView& collection, const views::IndexPath& indexPath) {
+  const auto weak = weakAs<Tavrillon_TestViewController>();
+  const auto openTest = [weak] {
+    if (auto screen = weak.lock()) screen->openHeartAgeTest();
+  };
+  if (indexPath.item == kHeartAgeRow) {
+    if (auto record = chosenHeartAgeRecord()) {
+      auto cell = collection.dequeueReusableCell<Tavrillon_HeartResult_AgeCell>(
+          Tavrillon_HeartResult_AgeCell::kReuseIdentifier, indexPath);
+      if (!cell) return cell;
+      cell->configure(*record, true);
+      cell->qxs_testAgainBlock = openTest;
+      return cell;
+    }
+    auto cell = collection.dequeueReusableCell<Tavrillon_HeartAgeCell>(
+        Tavrillon_HeartAgeCell::kReuseIdentifier, indexPath);
+    if (cell) cell->qxs_mainBtnClickBlock = openTest;
+    return cell;
+  }
+  if (indexPath.item == kHeartScoreRow) {
+    auto cell = collection.dequeueReusableCell<Tavrillon_HeartScoreCell>(
+        Tavrillon_HeartScoreCell::kReuseIdentifier, indexPath);
+    if (!cell) return cell;
+    cell->configure(assessment_);
+    cell->qxs_measureClickBlock = [weak] {
+      if (auto screen = weak.lock()) screen->openHeartScoreMeasure();
+    };
+    return cell;
+  }
+
   auto cell = collection.dequeueReusableCell<Tavrillon_TestCell>(
       Tavrillon_TestCell::kReuseIdentifier, indexPath);
   const auto& groups = tileGroups();
-  if (!cell || indexPath.item < 0 || indexPath.item >= static_cast<int>(groups.size())) return cell;
-  const auto& group = groups[static_cast<std::size_t>(indexPath.item)];
-  cell->configure(group.types, localized(group.title));
-  const auto weak = weakAs<Tavrillon_TestViewController>();
+  const int group = indexPath.item - kFirstTileGroupRow;
+  if (!cell || group < 0 || group >= static_cast<int>(groups.size())) return cell;
+  const auto& tiles = groups[static_cast<std::size_t>(group)];
+  cell->configure(tiles.types, localized(tiles.title));
   cell->qxs_didSelectBlock = [weak](Tavrillon_TestType type) {
     if (auto screen = weak.lock()) screen->startSelfTest(type);
   };
   return cell;
 }
 
-std::optional<views::Size> Tavrillon_TestViewController::sizeForItemAt(views::CollectionView&,
-                                                                       views::CollectionViewLayout&,
-                                                                       const views::IndexPath&) {
-  return views::Size{scaled(kRowWidth), scaled(kTileGroupHeight)};
+std::optional<views::Size> Tavrillon_TestViewController::sizeForItemAt(
+    views::CollectionView&, views::CollectionViewLayout&, const views::IndexPath& indexPath) {
+  const double width = scaled(kRowWidth);
+  if (indexPath.item == kHeartAgeRow)
+    return views::Size{width, heartAgeRowHeight(chosenHeartAgeRecord().get())};
+  if (indexPath.item == kHeartScoreRow)
+    return views::Size{width,
+                       heartScoreRowHeight(Tavrillon_Key_QX::heartScoreIndex(), assessment_.text)};
+  return views::Size{width, scaled(kTileGroupHeight)};
+}
+
+void Tavrillon_TestViewController::didSelectItemAt(views::CollectionView&,
+                                                   const views::IndexPath& indexPath) {
+  if (indexPath.item == kHeartAgeRow) heartAgeCardTapped();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base_view_controller.h"
+#include "measure/heart_assessment.h"
 #include "measure/heart_model.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
@@ -65,6 +66,10 @@ class Tavrillon_TestViewController : public Tavrillon_BaseViewController,
   static constexpr double kHeartScoreBaseHeight = 300;
   // From this challenge step on the heart-score card shows its assessment.
   static constexpr std::int64_t kAssessedChallengeStep = 3;
+  // The rows: the heart-age card, the heart-score card, then the tile groups.
+  static constexpr int kHeartAgeRow = 0;
+  static constexpr int kHeartScoreRow = 1;
+  static constexpr int kFirstTileGroupRow = 2;
 
   std::shared_ptr<views::Label> titleLabel;
   std::shared_ptr<views::CollectionView> collectionView;
@@ -74,6 +79,8 @@ class Tavrillon_TestViewController : public Tavrillon_BaseViewController,
                                                            const views::IndexPath&) override;
   std::optional<views::Size> sizeForItemAt(views::CollectionView&, views::CollectionViewLayout&,
                                            const views::IndexPath&) override;
+  // Row 0 only: heartAgeCardTapped.
+  void didSelectItemAt(views::CollectionView&, const views::IndexPath&) override;
 
  private:
   // Pushes `screen` unless a navigation tap is already under way.
@@ -82,4 +89,7 @@ class Tavrillon_TestViewController : public Tavrillon_BaseViewController,
   // Set by the first navigation tap and cleared when the tab appears again, so that a second
   // quick tap does not queue a second screen behind the first.
   bool navigating_ = false;
+  // Worked out once per rebuild of the rows, so that the heart-score card shows the text its
+  // row was sized for.
+  Tavrillon_HeartAssessment_Result assessment_;
 };

@@ -9,12 +9,15 @@
 #include "measure/heart_assessment.h"
 #include "measure/record_cache.h"
 #include "platform/camera/authorization.h"
+#include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_view_controller.h"
+#include "results/heart_score_cell.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
 #include "selftests/test_heart_age_view_controller.h"
 #include "selftests/test_item_cell.h"
+#include "tests/measure/entry_fixture.h"
 #include "tests/selftests/self_test_fixture.h"
 
 namespace {
@@ -54,9 +57,12 @@ class TestTabTest : public selftest_testing::SelfTestFixture {
   }
 
   std::shared_ptr<Tavrillon_TestViewController> tab = showTestTab();
+  // The tile groups begin below the heart-age start card and the heart-score card.
+  static constexpr double kGroupsTop = 499 + 20 + 420 + 20;
 };
 
 TEST_F(TestTabTest, LoadingTitlesTheTabReportsItOnceAndListsFourGroups) {
+  scrollTo(kGroupsTop);
   EXPECT_EQ(tab->titleLabel->text(), "Test");
   EXPECT_EQ(eventParameters("test_page_show").size(), 1u);
   EXPECT_FALSE(tab->qxs_myNav);  // the root of its stack
@@ -81,6 +87,7 @@ TEST_F(TestTabTest, LoadingTitlesTheTabReportsItOnceAndListsFourGroups) {
 }
 
 TEST_F(TestTabTest, AGroupOfOneHasAWideTileAndEveryRowKeepsItsTilesWhenScrolledIn) {
+  scrollTo(kGroupsTop);
   auto shown = groups();
   ASSERT_GE(shown.size(), 2u);
   for (const auto& t : tiles(*shown[0])) EXPECT_EQ(t->frame().size, (views::Size{292, 406}));
@@ -89,7 +96,7 @@ TEST_F(TestTabTest, AGroupOfOneHasAWideTileAndEveryRowKeepsItsTilesWhenScrolledI
   EXPECT_EQ(tiles(*shown[1])[0]->qxs_statusView->qxs_titleLB->text(), "Insomnia");
 
   // Rows that come into view reuse the rows that left; each shows its own tiles.
-  scrollTo(900);
+  scrollTo(kGroupsTop + 900);
   shown = groups();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back()->qxs_titleLabel->text(), "Anxiety disorder self-assessment");
@@ -99,6 +106,7 @@ TEST_F(TestTabTest, AGroupOfOneHasAWideTileAndEveryRowKeepsItsTilesWhenScrolledI
 }
 
 TEST_F(TestTabTest, ATileOpensItsRunnerOnceHoweverQuicklyItIsTappedAgain) {
+  scrollTo(kGroupsTop);
   auto first = tiles(*groups()[0]);
   ASSERT_EQ(first.size(), 2u);
   tap(*first[0]);
@@ -301,6 +309,96 @@ TEST_F(TestTabHeartCardsTest, AChallengeAtItsThirdStepWithFewerThanThreeRecordsH
   EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(Tavrillon_Key_QX::heartScoreIndex(),
                                                               heartHealthAssessment().text),
             300);
+}
+
+// The first visible row of the tab's collection of the cell class.
+template <class Cell>
+std::shared_ptr<Cell> shownRow(const Tavrillon_TestViewController& tab) {
+  for (const auto& c : tab.collectionView->visibleCells())
+    if (auto cell = std::dynamic_pointer_cast<Cell>(c)) return cell;
+  return nullptr;
+}
+
+TEST_F(TestTabHeartCardsTest, TheTopRowsAreTheHeartCardsRebuiltEachTimeTheTabShows) {
+  layout("vip_function_a_115");
+  auto tab = showTestTab();
+  auto start = shownRow<Tavrillon_HeartAgeCell>(*tab);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->frame(), (views::Rect{16, 0, 370, 499}));
+  auto score = shownRow<Tavrillon_HeartScoreCell>(*tab);
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->frame(), (views::Rect{16, 519, 370, 420}));
+  EXPECT_FALSE(shownRow<Tavrillon_HeartResult_AgeCell>(*tab));
+
+  // A heart-age test finished meanwhile shows when the tab is shown again.
+  auto record = heartRecord("new", 48);
+  record->qxs_age = 40;
+  store(record);
+  tabs->setSelectedIndex(0);
+  advance(0.5);
+  tabs->setSelectedIndex(1);
+  advance(0.5);
+  EXPECT_FALSE(shownRow<Tavrillon_HeartAgeCell>(*tab));
+  auto result = shownRow<Tavrillon_HeartResult_AgeCell>(*tab);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->qxs_heartAge, 48);
+  EXPECT_EQ(result->qxs_actualAge, 40);
+  EXPECT_EQ(result->qxs_titleLabel->text(), "Heart Age");
+  EXPECT_EQ(result->frame().height(), Tavrillon_HeartResult_AgeCell::cellHeight(*record, true));
+  // The score card follows the result card's height.
+  EXPECT_EQ(shownRow<Tavrillon_HeartScoreCell>(*tab)->frame().minY(), result->frame().maxY() + 20);
+}
+
+TEST_F(TestTabHeartCardsTest, TestAgainOpensTheTestWhileTheRestOfTheCardOpensTheResult) {
+  layout("vip_function_a_115");
+  store(heartRecord("age", 50));
+  auto tab = showTestTab();
+  auto card = shownRow<Tavrillon_HeartResult_AgeCell>(*tab);
+  ASSERT_TRUE(card && card->qxs_testAgainButton);
+  tap(*card->qxs_testAgainButton);
+  advance(1);
+  EXPECT_EQ(stackNames().back(), "Tavrillon_TestHeartAgeViewController");
+  navigation->popViewController(true);
+  advance(1);
+
+  tap(*card->qxs_ageLabel);
+  advance(1);
+  ASSERT_EQ(stackNames().back(), "Tavrillon_HeartResultViewController");
+  auto result = std::static_pointer_cast<Tavrillon_HeartResultViewController>(topScreen());
+  EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "age");
+  EXPECT_TRUE(result->qxs_myHeartModel->qxs_isAge);
+}
+
+TEST_F(TestTabHeartCardsTest, TheStartCardAndTheScoreCardLeadToTheirFlows) {
+  layout("vip_function_original_115");
+  store(heartRecord("age", 50));
+  auto tab = showTestTab();
+  auto start = shownRow<Tavrillon_HeartAgeCell>(*tab);
+  ASSERT_TRUE(start);
+  auto button = entry_testing::findVisibleText(start, "Check heart age");
+  ASSERT_TRUE(button);
+  tap(*button);
+  advance(1);
+  EXPECT_EQ(stackNames().back(), "Tavrillon_TestHeartAgeViewController");
+  navigation->popViewController(true);
+  advance(1);
+
+  // A tap on the start card outside its button opens the test as well.
+  tap(*start);
+  advance(1);
+  EXPECT_EQ(stackNames().back(), "Tavrillon_TestHeartAgeViewController");
+  navigation->popViewController(true);
+  advance(1);
+
+  // Up to the score card's button.
+  tab->collectionView->setContentOffset({0, 400});
+  advance(0.2);
+  auto score = shownRow<Tavrillon_HeartScoreCell>(*tab);
+  ASSERT_TRUE(score && score->qxs_mainBtn);
+  tap(*score->qxs_mainBtn);
+  advance(1);
+  EXPECT_EQ(stackNames().back(), "Tavrillon_AddHeartViewController");
+  EXPECT_EQ(eventParameters("click_heart_score").size(), 1u);
 }
 
 }  // namespace
