@@ -1,15 +1,32 @@
 #pragma once
 
-#include "app/titled_page.h"
+#include <memory>
 
-// The steps detail screen. For now it says what it will show.
-class Tavrillon_StepDetailViewController : public Tavrillon_TitledViewController {
+#include "activity/health_detail_view_controller.h"
+#include "activity/week_bar_chart_view.h"
+#include "platform/views/layout_constraint.h"
+
+// The steps behind the home screen's steps card: the latest day with steps against the goal of
+// 10000, its active energy and the average of its week, and below the step bars of a week.
+class Tavrillon_StepDetailViewController : public Tavrillon_HealthDetailViewController_QX {
  public:
+  Tavrillon_StepDetailViewController();
   const char* className() const override { return "Tavrillon_StepDetailViewController"; }
 
+  void reloadToday() override;
+
+  std::shared_ptr<views::Label> caloriesLabel;
+  std::shared_ptr<views::View> progressFillView;
+  std::shared_ptr<views::LayoutConstraint> progressWidthConstraint;
+  std::shared_ptr<Tavrillon_WeekBarChartView_QX> chartView;
+
  protected:
-  const char* pageTitle() const override { return "Steps"; }
-  const char* pageText() const override {
-    return "Your steps and calories of each day and week will be shown here.";
+  const char* screenTitle() const override { return "Steps"; }
+  Tavrillon_UploadPointType_QX shownEvent() const override {
+    return Tavrillon_UploadPointType_QX::step_detail_show;
   }
+  double summaryHeight() const override { return 270; }
+  void buildSummary(views::View& card) override;
+  std::shared_ptr<views::View> chart() override { return chartView; }
+  void updateChart() override;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include "app/base_view_controller.h"
+#include "platform/core/date.h"
+#include "platform/core/notification_center.h"
+#include "platform/views/button.h"
+#include "platform/views/label.h"
+#include "platform/views/scroll_view.h"
+#include "platform/views/view.h"
+#include "services/upload_point.h"
+
+// The frame the steps and sleep detail screens share: a scroll view holding the summary card of
+// the latest day (built by the screen) and the "Trend" card, which pages through calendar weeks
+// (never past the current one) and shows the screen's week chart. Both cards reload after every
+// change of the health data and after the sync the screen asks for each time it appears while
+// health access is connected; paging reloads the week only.
+class Tavrillon_HealthDetailViewController_QX : public Tavrillon_BaseViewController {
+ public:
+  Tavrillon_HealthDetailViewController_QX();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  // Reloads both cards on the main queue, if the screen still lives then; from any thread.
+  void qxs_healthDataDidChange();
+  void qxs_previousWeek();
+  void qxs_nextWeek();
+
+  // The summary card of the latest day, and the shown week.
+  virtual void reloadToday() = 0;
+  void reloadWeek();
+
+  // A grey tile: the value label at its top left and the (already localised) title under it.
+  static std::shared_ptr<views::View> makeMetricCard(const std::shared_ptr<views::Label>& value,
+                                                     const std::string& title);
+
+  std::shared_ptr<views::Label> dateLabel;
+  std::shared_ptr<views::Label> valueLabel;
+  std::shared_ptr<views::Label> averageLabel;
+  std::shared_ptr<views::Label> weekLabel;
+  std::shared_ptr<views::Button> previousButton;
+  std::shared_ptr<views::Button> nextButton;
+  core::Date weekStart;
+
+  std::shared_ptr<views::ScrollView> scrollView;
+  std::shared_ptr<views::View> contentView;
+
+ protected:
+  virtual const char* screenTitle() const = 0;
+  virtual Tavrillon_UploadPointType_QX shownEvent() const = 0;
+  // The summary card's height (design points) and its content.
+  virtual double summaryHeight() const = 0;
+  virtual void buildSummary(views::View& card) = 0;
+  // The chart of the trend card, and the shown week fed into it.
+  virtual std::shared_ptr<views::View> chart() = 0;
+  virtual void updateChart() = 0;
+
+ private:
+  void setupUI();
+  void setupWeekHeader(views::View& card);
+  // Both reloads on the main queue, holding the screen weakly.
+  void scheduleReloads();
+
+  core::ObserverToken dataObserver_;
+};
