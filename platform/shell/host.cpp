@@ -5,10 +5,11 @@
 namespace shell {
 
 bool Host::isBuiltInCommand(std::string_view name) {
-  static constexpr std::array<std::string_view, 18> kWords = {
-      "wait",    "tap",        "tap-id",     "tap-at",       "drag",        "pick",
-      "type",    "background", "foreground", "finger",       "camera",      "camera-access",
-      "network", "settle",     "screenshot", "wait-network", "expect-text", "quit"};
+  static constexpr std::array<std::string_view, 19> kWords = {
+      "wait",         "tap",           "tap-id",         "tap-at",     "drag",
+      "pick",         "type",          "background",     "foreground", "finger",
+      "camera",       "camera-access", "network",        "settle",     "screenshot",
+      "wait-network", "expect-text",   "expect-no-text", "quit"};
   for (std::string_view w : kWords)
     if (w == name) return true;
   return false;

@@ -99,7 +99,8 @@ std::string Options::usage(const std::string& program) {
          "             network on|off | settle | wait-network |\n"
          "             health COMMAND (tavrillon-health's) |\n"
          "             health allow all|none|NAME... | health dismiss |\n"
-         "             screenshot FILE.png | expect-text TEXT | quit\n"
+         "             screenshot FILE.png | expect-text TEXT | expect-no-text TEXT |\n"
+         "             quit\n"
          "             (blank lines and # comments are skipped)\n"
          "  --script   without --headless runs in the window on the real clock and closes it\n"
          "             at the end\n";

@@ -136,7 +136,7 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
       if ((c == "wait" && out.numbers[0] < 0) || (c == "drag" && out.numbers[4] < 0))
         return fail("a time cannot be negative");
     } else if (c == "tap" || c == "tap-id" || c == "type" || c == "expect-text" ||
-               c == "screenshot") {
+               c == "expect-no-text" || c == "screenshot") {
       out.text = unquote(rest);
       if (out.text.empty()) return fail("wants a text");
     } else if (c == "pick") {
@@ -259,6 +259,9 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
     } else if (c == "expect-text") {
       if (!driver.findText(l.text) && !driver.findTextContaining(l.text))
         return fail("nothing on screen shows \"" + l.text + "\"");
+    } else if (c == "expect-no-text") {
+      if (driver.findText(l.text) || driver.findTextContaining(l.text))
+        return fail("something on screen shows \"" + l.text + "\"");
     } else if (c == "quit") {
       return std::nullopt;
     } else if (const Host::ScriptCommand* own = context.host().scriptCommand(c)) {

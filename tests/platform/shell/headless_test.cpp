@@ -68,6 +68,8 @@ TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
           "expect-text network: off\n"
           "network on\n"
           "expect-text network: on\n"
+          "expect-no-text network: off\n"
+          "expect-no-text Nowhere\n"
           "background\n"
           "foreground\n"
           "screenshot " +
@@ -99,6 +101,8 @@ TEST_F(HeadlessTest, AFailingLineStopsTheRunWithItsNumber) {
       {"wait 0.1\nexpect-text Nowhere\ntap Press\n", 2, "nothing on screen shows \"Nowhere\"",
        true},
       {"tap Press\n\n# then\nfrobnicate now\n", 4, "unknown line: frobnicate now", false},
+      {"wait 0.1\nexpect-no-text Press\ntap Press\n", 2, "something on screen shows \"Press\"",
+       true},
       {"tap Missing\n", 1, "nothing on screen shows \"Missing\"", true},
       {"tap-id missing\n", 1, "has the identifier \"missing\"", true},
       {"type 42\n", 1, "nothing takes typed text", true},

@@ -36,6 +36,7 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       "network off\n"
       "screenshot out/one.png\n"
       "expect-text Heart rate\n"
+      "expect-no-text Saving…\n"
       "console show\n"
       "camera allow\n"
       "camera-access not-determined\n"
@@ -66,11 +67,12 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       {14, "network", "", {}, false},
       {15, "screenshot", "out/one.png", {}},
       {16, "expect-text", "Heart rate", {}},
-      {17, "console", "show", {}},
-      {18, "camera", "", {}, true},
-      {19, "camera-access", "not-determined", {}},
-      {20, "wait-network", "", {}},
-      {21, "quit", "", {}},
+      {17, "expect-no-text", "Saving…", {}},
+      {18, "console", "show", {}},
+      {19, "camera", "", {}, true},
+      {20, "camera-access", "not-determined", {}},
+      {21, "wait-network", "", {}},
+      {22, "quit", "", {}},
   };
   ASSERT_EQ(lines.size(), std::size(want));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -97,6 +99,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"wait 1s\n", 1, "'1s' is not a number"},
       {"wait nan\n", 1, "is not a number"},
       {"tap\n", 1, "wants a text"},
+      {"expect-no-text\n", 1, "wants a text"},
       {"tap-at 10\n", 1, "wants X Y"},
       {"drag 1 2 3 4\n", 1, "wants X1 Y1 X2 Y2 SECONDS"},
       {"pick wheel\n", 1, "wants IDENTIFIER ROW"},
@@ -125,6 +128,8 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
   EXPECT_FALSE(
       host.addScriptCommand("wait-network", [](std::string_view) { return std::nullopt; }));
   EXPECT_FALSE(host.addScriptCommand("pick", [](std::string_view) { return std::nullopt; }));
+  EXPECT_FALSE(
+      host.addScriptCommand("expect-no-text", [](std::string_view) { return std::nullopt; }));
 }
 
 TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {
