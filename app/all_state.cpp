@@ -77,13 +77,16 @@ void Tavrillon_All_QX::resetShared() {
   if (dropped && dropped->qxs_launchAnimationVC) dropped->qxs_launchAnimationVC->stopAnimation();
 }
 
+std::shared_ptr<views::Window> Tavrillon_All_QX::firstWindow() const {
+  return qxs_windows.empty() ? nullptr : qxs_windows.front();
+}
+
 void Tavrillon_All_QX::installRatingPromptRoutes() {
   std::weak_ptr<Tavrillon_All_QX> weak = weak_from_this();
   Tavrillon_Evaluate_Routes routes;
   routes.firstWindow = [weak]() -> std::shared_ptr<views::View> {
     auto state = weak.lock();
-    if (!state || state->qxs_windows.empty()) return nullptr;
-    return state->qxs_windows.front();
+    return state ? state->firstWindow() : nullptr;
   };
   routes.openFeedback = [weak] {
     if (auto state = weak.lock()) {

@@ -41,6 +41,9 @@ class Tavrillon_All_QX : public std::enable_shared_from_this<Tavrillon_All_QX> {
   bool qxs_isColdOpen = true;
   // The main window first, the overlay window last (filled at scene connection).
   std::vector<std::shared_ptr<views::Window>> qxs_windows;
+  // The first of qxs_windows, where pop-ups that cover the tab bar go; null before the scene
+  // connects.
+  std::shared_ptr<views::Window> firstWindow() const;
   // The root navigation controller, made on first request.
   std::shared_ptr<views::NavigationController> qxs_tag_rootVC;
   // Back navigations counted towards the rating prompt; in memory only.

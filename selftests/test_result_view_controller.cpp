@@ -39,18 +39,8 @@ void Tavrillon_TestResultViewController::viewDidLoad() {
 
   if (qxs_myNav) {
     qxs_myNav->qxs_titleLabel->setText(localizedOrEmpty(testTitle(qxs_type)));
-    qxs_rightButton = views::Button::make(views::ButtonType::custom);
-    qxs_rightButton->setImage(gfx::Image::named("qxs_result_question"));
-    qxs_rightButton->setAccessibilityIdentifier("qxs_rightButton");
-    qxs_rightButton->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
+    qxs_rightButton = qxs_myNav->addQuestionButton([weak] {
       if (auto screen = weak.lock()) screen->qxs_rightButtonClick();
-    });
-    qxs_myNav->addSubview(qxs_rightButton);
-    qxs_rightButton->makeConstraints([](views::ConstraintMaker& make) {
-      make.trailing.equalToSuperview().offset(-scaled(10));
-      make.width.equalTo(scaled(44));
-      make.height.equalTo(scaled(44));
-      make.bottom.equalToSuperview();
     });
   }
 
@@ -90,23 +80,19 @@ void Tavrillon_TestResultViewController::backAction() {
 }
 
 void Tavrillon_TestResultViewController::qxs_rightButtonClick() {
-  const auto& windows = Tavrillon_All_QX::shared()->qxs_windows;
-  if (windows.empty() || !windows.front()) return;
+  const auto window = Tavrillon_All_QX::shared()->firstWindow();
+  if (!window) return;
   auto popUp = Tavrillon_QuestionAlertView1::make(qxs_type, screenBounds());
   const auto weak = weakAs<Tavrillon_TestResultViewController>();
   popUp->qxs_toSouceBlock = [weak](Tavrillon_TestType type) {
     if (auto screen = weak.lock()) screen->openSource(type);
   };
-  windows.front()->addSubview(popUp);
+  window->addSubview(popUp);
 }
 
 void Tavrillon_TestResultViewController::openSource(Tavrillon_TestType type) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  auto web = std::make_shared<Tavrillon_WebViewController>();
-  web->setTitle(std::string(testTitle(type)));
-  web->qxs_adressString = testReferenceAddress(type).value_or("");
-  navigation->pushViewController(web, true);
+  Tavrillon_WebViewController::open(*this, std::string(testTitle(type)),
+                                    testReferenceAddress(type).value_or(""));
 }
 
 void Tavrillon_TestResultViewController::startMoreTest(Tavrillon_TestType type) {

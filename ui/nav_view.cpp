@@ -64,3 +64,21 @@ void Tavrillon_NavView::qxs_myBackBtnClick() {
   // The block may pop and so release this bar's screen, or install another block: run a copy.
   if (auto block = qxs_myBackBtnClickBlock) block();
 }
+
+std::shared_ptr<views::Button> Tavrillon_NavView::addQuestionButton(std::function<void()> action) {
+  auto button = views::Button::make(views::ButtonType::custom);
+  button->setImage(gfx::Image::named("qxs_result_question"));
+  button->setAccessibilityIdentifier("qxs_rightButton");
+  button->addAction(views::control_event::touchUpInside,
+                    [action = std::move(action)](views::Control&) {
+                      if (action) action();
+                    });
+  addSubview(button);
+  button->makeConstraints([](views::ConstraintMaker& make) {
+    make.trailing.equalToSuperview().offset(-10 / layoutScale());
+    make.bottom.equalToSuperview();
+    make.width.equalTo(44 / layoutScale());
+    make.height.equalTo(44 / layoutScale());
+  });
+  return button;
+}

@@ -19,6 +19,10 @@ class Tavrillon_NavView : public views::View {
   // The back button's action: runs the block when one is set.
   void qxs_myBackBtnClick();
 
+  // A result's question-mark button ("qxs_rightButton"), 44 points square at the trailing end of
+  // the bar, running `action` on a tap; owners capture themselves weakly in it.
+  std::shared_ptr<views::Button> addQuestionButton(std::function<void()> action);
+
   std::shared_ptr<views::View> qxs_myNavView;
   std::shared_ptr<views::Button> qxs_myBackBtn;
   std::shared_ptr<views::Label> qxs_titleLabel;

@@ -4,9 +4,20 @@
 #include "platform/core/settings.h"
 #include "platform/net/url.h"
 #include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
 #include "ui/content_site_address.h"
 
 Tavrillon_WebViewController::Tavrillon_WebViewController() : qxs_adressString(defaultAddress()) {}
+
+void Tavrillon_WebViewController::open(views::ViewController& from, const std::string& title,
+                                       const std::string& address) {
+  auto navigation = from.navigationController();
+  if (!navigation) return;
+  auto web = std::make_shared<Tavrillon_WebViewController>();
+  web->setTitle(title);
+  web->qxs_adressString = address;
+  navigation->pushViewController(web, true);
+}
 
 std::string Tavrillon_WebViewController::defaultAddress() {
   if (auto page = core::Settings::standard()->stringForKey(kPrivacyPageURLSetting)) return *page;

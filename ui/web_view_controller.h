@@ -31,6 +31,11 @@ class Tavrillon_WebViewController : public Tavrillon_BaseViewController {
   // URL loads nothing.
   static void loadPage(sys::WebView& webView, const std::string& address);
 
+  // A page titled `title` (shown as given) pushed, animated, on the navigation controller of
+  // `from`; nothing without one.
+  static void open(views::ViewController& from, const std::string& title,
+                   const std::string& address);
+
   // Made when the view loads.
   std::shared_ptr<sys::WebView> qxs_myWebView;
   std::string qxs_adressString;

@@ -121,8 +121,7 @@ TEST_F(AddBMITest, AnImperialSaveStoresCentimetresAndKilogramsAndNothingGoesToTh
   EXPECT_EQ(countLines("[JSON] BMI"), 0u);
   ASSERT_TRUE(result());
   EXPECT_EQ(result()->qxs_type, Tavrillon_HealthResultType::bmi);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Level: Thin"), std::string::npos)
-      << result()->qxs_valuesLabel->text();
+  EXPECT_EQ(resultLevel(), "Thin");
   idle();
   EXPECT_TRUE(storeObjects().empty());
   EXPECT_FALSE(
@@ -199,8 +198,7 @@ TEST_F(AddBMITest, TwoSavesStoreTwoRecordsAtDifferentTimesWithTheirOwnCategory) 
   // Back within the same second as the first Save.
   fill(*screen, "175", "", "100");
   save(*screen->qxs_saveBtn);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Level: Obesity"), std::string::npos)
-      << result()->qxs_valuesLabel->text();
+  EXPECT_EQ(resultLevel(), "Obesity");
   const auto stored = cache().bmiRecords();
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_NE(stored[0]->qxs_time, stored[1]->qxs_time);

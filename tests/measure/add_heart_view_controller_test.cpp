@@ -271,8 +271,8 @@ TEST_F(AddHeartScreenTest, ForegroundAfterTheRecordWasSavedOpensItsResultScreen)
   EXPECT_EQ(result->qxs_myHeartModel, screen->qxs_myHeartModel);
   EXPECT_EQ(result->qxs_source, "age");
   EXPECT_EQ(result->qxs_myNav->qxs_titleLabel->text(), "Heart Rate");
-  EXPECT_EQ(result->qxs_valuesLabel->text(),
-            "Heart rate: 72 BPM\nState: Resting\nHRV: 41 ms\nStress: 0\nRMSSD: 0 ms\nSDNN: 0 ms");
+  EXPECT_EQ(result->qxs_myHeartModel->qxs_heart_value, 72);
+  EXPECT_EQ(result->qxs_myHeartModel->qxs_hrv_value, 41);
 }
 
 TEST_F(AddHeartScreenTest, ALeftScreenGoesWithItsTimersAndLeavesTheEngineStopped) {

@@ -19,9 +19,6 @@ class AddPressureTest : public entry_testing::EntryFixture {
     pick(*screen.qxs_myPicker_sys, sys - 20);
     pick(*screen.qxs_myPicker_dia, dia - 20);
   }
-  static std::string valuesText(const Tavrillon_HeartResultViewController& result) {
-    return result.qxs_valuesLabel->text();
-  }
 };
 
 TEST_F(AddPressureTest, TheWheelsOpenOn112Over77Pulse72AndSavingAtOnceStoresThat) {
@@ -54,7 +51,7 @@ TEST_F(AddPressureTest, TheWheelsOpenOn112Over77Pulse72AndSavingAtOnceStoresThat
   EXPECT_EQ(stored[0]->qxs_record_id.size(), 36u);
   ASSERT_TRUE(result());
   EXPECT_EQ(result()->qxs_type, Tavrillon_HealthResultType::pressure);
-  EXPECT_NE(valuesText(*result()).find("Level: Normal"), std::string::npos);
+  EXPECT_EQ(resultLevel(), "Normal");
   // The entry screen stays below its result.
   EXPECT_EQ(navigation->viewControllers().size(), 3u);
 }
@@ -85,8 +82,7 @@ TEST_F(AddPressureTest, DiastolicAtOrAboveSystolicIsRefusedAndTheRestIsStoredWit
       EXPECT_EQ(stored[0]->qxs_sysValue, c.sys);
       EXPECT_EQ(stored[0]->qxs_diaValue, c.dia);
       ASSERT_TRUE(result());
-      EXPECT_NE(valuesText(*result()).find(std::string("Level: ") + c.level), std::string::npos)
-          << valuesText(*result());
+      EXPECT_EQ(resultLevel(), c.level);
     } else {
       // The screen stays as it was.
       EXPECT_EQ(navigation->topViewController(), screen);
@@ -107,8 +103,7 @@ TEST_F(AddPressureTest, TheReadingIsDatedWhenTheScreenOpenedAndWrittenToTheHealt
   const auto stored = cache().pressureRecords();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->qxs_time, opened);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Level: Hypertension Stage 1"),
-            std::string::npos);
+  EXPECT_EQ(resultLevel(), "Hypertension Stage 1");
 
   idle();
   const auto objects = storeObjects();
@@ -142,7 +137,7 @@ TEST_F(AddPressureTest, EverySaveStoresARecordOfItsOwnWithItsOwnCategory) {
   enter(*screen, 121, 80);
   const std::int64_t savedAt = measure::currentTimeSeconds();
   save(*screen->qxs_saveBtn);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Level: Normal"), std::string::npos);
+  EXPECT_EQ(resultLevel(), "Normal");
 
   const auto stored = cache().pressureRecords();  // newest first
   ASSERT_EQ(stored.size(), 2u);

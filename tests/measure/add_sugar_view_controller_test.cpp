@@ -39,7 +39,7 @@ TEST_F(AddSugarTest, TheWheelReadsTenthsFrom0To35AndOpensOn4) {
   EXPECT_EQ(tracked("add_sugar_data"), 1u);
   ASSERT_TRUE(result());
   EXPECT_EQ(result()->qxs_type, Tavrillon_HealthResultType::sugar);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Blood sugar: 4.0 mmol/L"), std::string::npos);
+  EXPECT_DOUBLE_EQ(result()->qxs_model_sugar->qxs_value, 4.0);
 }
 
 TEST_F(AddSugarTest, EveryRowIsStoredAsTheNumberItShowsAndWrittenInMilligrams) {
@@ -67,9 +67,7 @@ TEST_F(AddSugarTest, EveryRowIsStoredAsTheNumberItShowsAndWrittenInMilligrams) {
     // Exactly the row's number, not row * 0.1.
     EXPECT_EQ(stored[0]->qxs_value, c.value);
     EXPECT_EQ(stored[0]->qxs_time, opened);
-    EXPECT_NE(result()->qxs_valuesLabel->text().find(std::string("Level: ") + c.level),
-              std::string::npos)
-        << result()->qxs_valuesLabel->text();
+    EXPECT_EQ(resultLevel(), c.level);
 
     idle();
     if (!c.milligrams) {
@@ -96,7 +94,7 @@ TEST_F(AddSugarTest, TwoSavesStoreTwoRecordsWithTheirOwnIdentityAndCategory) {
   backFromResult();
   pick(*screen->qxs_myPicker_sugar, 50);
   save(*screen->qxs_saveBtn);
-  EXPECT_NE(result()->qxs_valuesLabel->text().find("Level: Normal"), std::string::npos);
+  EXPECT_EQ(resultLevel(), "Normal");
   const auto stored = cache().sugarRecords();
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_NE(stored[0]->qxs_record_id, stored[1]->qxs_record_id);

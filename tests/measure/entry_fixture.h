@@ -113,6 +113,21 @@ class EntryFixture : public app_testing::AppStateFixture {
     return std::dynamic_pointer_cast<Tavrillon_HeartResultViewController>(
         navigation->topViewController());
   }
+  // The level title of the record the result screen on top shows; empty without one.
+  std::string resultLevel() const {
+    auto shown = result();
+    if (!shown) return {};
+    switch (shown->qxs_type) {
+      case Tavrillon_HealthResultType::pressure:
+        return shown->qxs_model_pressure->qxs_pressure_infoTuples().title;
+      case Tavrillon_HealthResultType::sugar:
+        return shown->qxs_model_sugar->qxs_sugar_infoTuples().title;
+      case Tavrillon_HealthResultType::bmi:
+        return shown->qxs_model_bmi->qxs_bmi_infoTuples().title;
+      default:
+        return {};
+    }
+  }
   // Back from the result screen to the entry screen.
   void backFromResult() {
     navigation->popViewController(true);
