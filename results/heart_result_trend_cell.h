@@ -2,15 +2,33 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/health_vocabulary.h"
+#include "health/health_types.h"
+#include "measure/bmi_model.h"
+#include "measure/heart_model.h"
 #include "measure/my_model_protocol.h"
+#include "measure/pressure_model.h"
+#include "measure/sugar_model.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
+#include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/stack_view.h"
+#include "results/trend_point.h"
+#include "results/weekly_curve_chart_view.h"
+#include "ui/average_value_view.h"
 
-// The weekly trend card of a result. For now it shows its title and "See all", which runs the
-// owner's block.
+// The "Trend" card: every stored reading of one kind on the weekly curve chart, the average,
+// highest and lowest of them below it (highest and lowest systolic and diastolic for blood
+// pressure) and a "See all" link. It finds its readings itself: the record cache of the record's
+// kind, oldest first, then the local sample store's samples of that kind that other sources
+// wrote, newest first. It writes nothing. The result screen and the history list register it
+// under its class name and size it 370 wide and 402 high (432 for BMI, 448 for blood pressure).
+// Main thread only.
 class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_HeartResult_TrendCell";
@@ -18,14 +36,56 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
   explicit Tavrillon_HeartResult_TrendCell(const gfx::Rect& frame = {});
   const char* className() const override { return kReuseIdentifier; }
 
-  // Nothing is drawn from the record yet; "See all" shows again.
-  void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
-                 Tavrillon_HealthResultType type);
-  void qxs_toSeeAllBtnClick();
-  // The owner's block is its own to set after each configure.
+  // Rebuilds the whole card for the record's kind; no record, or one of a kind the card does not
+  // know, leaves an empty chart with "--" in the boxes. Owners call it every time they hand the
+  // cell out.
+  virtual void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
+                         Tavrillon_HealthResultType type);
+  // Drops the owner's "See all" action, which the owner sets again after each configure.
   void prepareForReuse() override;
 
+  // Run by a tap on "See all" or the arrow.
   std::function<void()> qxs_toSeeAllBtnClickBlock;
+
   std::shared_ptr<views::Label> qxs_titleLabel;
+  // An owner may hide these two after configure; the next configure shows them again.
   std::shared_ptr<views::Button> qxs_toSeeAllBtn;
+  std::shared_ptr<views::ImageView> qxs_arrowIMG;
+  const std::shared_ptr<Tavrillon_WeeklyCurveChartView_QX> qxs_myChartView;
+  const std::shared_ptr<views::StackView> qxs_legendStack;
+  // The chart's distance from the card's top: 65, 95 while the legend shows.
+  std::shared_ptr<views::LayoutConstraint> qxs_chartTopConstraint;
+  std::shared_ptr<Tavrillon_AverageValueView> qxs_myAve_AveView;
+  std::shared_ptr<Tavrillon_AverageValueView> qxs_myAve_MaxView;
+  std::shared_ptr<Tavrillon_AverageValueView> qxs_myAve_MinView;
+  // Systolic, then diastolic; shown for blood pressure only.
+  std::shared_ptr<Tavrillon_AveragePressureValueView> qxs_pressure_myAve_MinView1;
+  std::shared_ptr<Tavrillon_AveragePressureValueView> qxs_pressure_myAve_MinView2;
+
+  virtual void showPressureTrend(const Tavrillon_PressureModel_QX& model);
+  virtual void showHeartTrend(const Tavrillon_HeartModel_QX& model,
+                              Tavrillon_HealthResultType type);
+  virtual void showBMITrend(const Tavrillon_BMIModel_QX& model);
+  virtual void showSugarTrend(const Tavrillon_SugarModel_QX& model);
+  virtual void resetContent();
+  // One legend item per title and colour, as many as the shorter list holds; shows the legend.
+  virtual void updateLegend(const std::vector<std::string>& titles,
+                            const std::vector<gfx::Color>& colors);
+  // Average, highest and lowest of `values` with `digits` decimals, or "--" without values.
+  virtual void updateSummary(const std::vector<double>& values, const std::string& unit,
+                             int digits);
+  virtual void updatePressureSummary(const std::vector<double>& systolic,
+                                     const std::vector<double>& diastolic);
+  // The value in large bold type, then a blank and the unit in small type when there is one.
+  void setSummaryValueText(views::Label& label, const std::string& text, const std::string& unit);
+  // The samples of the kind that other sources wrote, newest first.
+  std::vector<Tavrillon_TrendPoint_QX> healthSamplePoints(Tavrillon_HealthDataType_QX type);
+
+  void qxs_toSeeAllBtnClick();
+
+ private:
+  // The summary and the one series of every kind but blood pressure.
+  void showSingleSeries(const std::vector<Tavrillon_TrendPoint_QX>& points,
+                        const std::string& title, const gfx::Color& color, const std::string& unit,
+                        int digits);
 };
