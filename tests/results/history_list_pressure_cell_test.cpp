@@ -82,8 +82,10 @@ TEST_F(PressureRow, EachCategoryHasItsOwnChip) {
     if (level.title == "Hypertension Stage 1") stageOneWidth = chip.frame().width();
     // Its right edge 16 in from the row's, 30 high at 73.
     EXPECT_NEAR(chip.frame().maxX(), 370 - 16, 1e-9);
-    EXPECT_EQ(chip.frame().minY(), 73);
-    EXPECT_EQ(chip.frame().height(), 30);
+    // The layout engine's solution carries rounding of its own, which depends on what it solved
+    // before.
+    EXPECT_NEAR(chip.frame().minY(), 73, 1e-9);
+    EXPECT_NEAR(chip.frame().height(), 30, 1e-9);
   }
   EXPECT_EQ(icons.size(), 6u);
   EXPECT_EQ(colors.size(), 6u);
