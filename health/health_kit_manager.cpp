@@ -597,6 +597,13 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
   std::erase_if(writes, [&](const PendingWrite& w) { return w.record.recordID == recordID; });
   storePendingWrites(writes);
 
+  // Every record the application writes has an id, so an empty one names nothing of ours: looked
+  // up, it would find other sources' samples and objects (an import whose sync identifier is the
+  // bare prefix carries an empty id) and refuse or remove them.
+  if (recordID.empty()) {
+    completion(std::nullopt);
+    return;
+  }
   const auto samples = Tavrillon_HealthDataStore_QX::shared()->samplesForAppRecord(recordID);
   if (samples.empty()) {
     if (inFlightRecordIDs_.contains(recordID)) {

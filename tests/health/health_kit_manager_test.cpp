@@ -740,3 +740,16 @@ TEST_F(HealthWritesTest, AFailedStoreDeleteKeepsTheLocalCopyAndReportsTheStoresE
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HealthWritesTest, AnEmptyRecordIdNamesNoneOfTheLocalSamples) {
+  // An import whose sync identifier is the bare prefix carries an empty id; it belongs to
+  // another source and is neither refused as not owned nor deleted for a record without an id.
+  plantedCopy("", "com.example.other");
+  plantedCopy("", bundle());
+  EXPECT_EQ(remove(""), succeeded());
+  EXPECT_EQ(localCopies("").size(), 2u);
+}
+
+}  // namespace
