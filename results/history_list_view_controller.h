@@ -1,19 +1,76 @@
 #pragma once
 
-#include "app/health_vocabulary.h"
-#include "app/titled_page.h"
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
-// The history list of one record kind. For now it says what it will list; `qxs_type` names the
-// kind, set by the opener before pushing it.
-class Tavrillon_HistoryListViewController : public Tavrillon_TitledViewController {
+#include "app/base_view_controller.h"
+#include "app/health_vocabulary.h"
+#include "measure/my_model_protocol.h"
+#include "platform/views/collection_view.h"
+#include "platform/views/collection_view_flow_layout.h"
+
+// Every stored record of one kind, newest first, one row each. A tap opens the record in the
+// result screen; a long press offers "Delete", which takes the record out of the health store
+// (heart rate, blood pressure and blood sugar, which the application writes there) and then out
+// of its record cache. Under the card layout "vip_function_b_115" the pressure, sugar and BMI
+// lists begin with the trend card of their kind and a count row. The creator sets qxs_type before
+// the screen is shown. Main thread only.
+class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
+                                            public views::CollectionViewDataSource,
+                                            public views::CollectionViewDelegateFlowLayout {
  public:
   const char* className() const override { return "Tavrillon_HistoryListViewController"; }
 
-  Tavrillon_HealthResultType qxs_type = Tavrillon_HealthResultType::heart;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
 
- protected:
-  const char* pageTitle() const override { return "Histroy"; }
-  const char* pageText() const override {
-    return "Every stored record of this kind will be listed here, newest first.";
-  }
+  Tavrillon_HealthResultType qxs_type = Tavrillon_HealthResultType::bmi;
+  // The records of the kind, newest first; records of equal time in their stored order.
+  std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> qxs_dataSource;
+  std::shared_ptr<views::CollectionView> qxs_collectionView;
+
+  // The record behind an item; none for the header items and past the end.
+  std::optional<std::size_t> recordIndex(const views::IndexPath& indexPath) const;
+  // Reads the records from the cache, takes the header rule anew and reloads the list.
+  void loadRecords();
+  // Takes the record out of the health store and then out of its cache (BMI records at once);
+  // an error of the health store is shown and changes nothing. A record already on its way out
+  // is not sent again.
+  void deleteRecord(const std::shared_ptr<Tavrillon_MyModelProtocol>& record);
+  // Removes the record's first matching cache entry and reloads.
+  void removeCachedRecord(const Tavrillon_MyModelProtocol& record);
+  // The number of header items in front of the records, as the last loadRecords found it.
+  int headerCount() const { return headerCount_; }
+  // Whether a deletion of the record waits for the health store's answer.
+  bool isDeleting(const Tavrillon_MyModelProtocol& record) const;
+
+  // Whether the list of `type` begins with the trend card and the count row under the stored
+  // card layout.
+  static bool showsHeader(Tavrillon_HealthResultType type);
+
+  int numberOfItemsInSection(views::CollectionView&, int section) override;
+  std::shared_ptr<views::CollectionViewCell> cellForItemAt(
+      views::CollectionView& collection, const views::IndexPath& indexPath) override;
+  std::optional<views::Size> sizeForItemAt(views::CollectionView&, views::CollectionViewLayout&,
+                                           const views::IndexPath& indexPath) override;
+  void didSelectItemAt(views::CollectionView&, const views::IndexPath& indexPath) override;
+  std::optional<views::ContextMenuConfiguration> contextMenuConfigurationForItemAt(
+      views::CollectionView&, const views::IndexPath& indexPath, views::Point point) override;
+
+ private:
+  // The listed record that is the same stored record as `record`, if any is listed still.
+  std::shared_ptr<Tavrillon_MyModelProtocol> listedRecord(
+      const Tavrillon_MyModelProtocol& record) const;
+  void deletionAnswered(const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
+                        const std::optional<std::string>& error);
+
+  // Taken once per load, so that counts, cells, sizes and taps agree until the next one even
+  // when the card layout is first stored while the list shows.
+  int headerCount_ = 0;
+  // Identities of the records whose health-store deletion has not been answered yet.
+  std::set<std::string> deleting_;
 };

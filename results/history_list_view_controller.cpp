@@ -1,0 +1,340 @@
+#include "results/history_list_view_controller.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/design_style.h"
+#include "app/localization.h"
+#include "app/screen_metrics.h"
+#include "health/health_kit_manager.h"
+#include "measure/record_cache.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/views/alert_controller.h"
+#include "platform/views/layout_constraint.h"
+#include "platform/views/navigation_controller.h"
+#include "results/heart_result_trend_cell.h"
+#include "results/heart_result_view_controller.h"
+#include "results/history_list_bmi_cell.h"
+#include "results/history_list_pressure_cell.h"
+#include "results/history_list_sugar_cell.h"
+#include "results/history_record_count_cell.h"
+#include "services/firebase_remote.h"
+#include "services/upload_point.h"
+
+using design_style::scaled;
+using Type = Tavrillon_HealthResultType;
+
+namespace {
+
+constexpr const char* kHeaderLayout = "vip_function_b_115";
+constexpr const char* kAlertTitle = "Apple Health";
+constexpr int kHeaderItems = 2;
+
+// The name the show event gives the kind; none for the kinds without records.
+const char* eventTypeName(Type type) {
+  switch (type) {
+    case Type::heart:
+      return "heart";
+    case Type::pressure:
+      return "pressure";
+    case Type::sugar:
+      return "sugar";
+    case Type::bmi:
+      return "bmi";
+    case Type::heartAge:
+    case Type::stress:
+    case Type::hrv:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// The kinds the application writes to the health store, whose deletion starts there.
+bool isInHealthStore(Type type) {
+  return type == Type::heart || type == Type::pressure || type == Type::sugar;
+}
+
+// What tells one stored record from another, as the cache's deletion matches it: the record id,
+// or the time of a record without one.
+std::string identityOf(const Tavrillon_MyModelProtocol& record) {
+  if (!record.qxs_record_id.empty()) return "id:" + record.qxs_record_id;
+  return "time:" + std::to_string(record.qxs_time);
+}
+
+// The cached records of a kind in their stored order (the cache reads them out newest first).
+template <class Model>
+std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> storedOrder(
+    const std::vector<std::shared_ptr<Model>>& newestFirst) {
+  return {newestFirst.rbegin(), newestFirst.rend()};
+}
+
+}  // namespace
+
+bool Tavrillon_HistoryListViewController::showsHeader(Type type) {
+  return (type == Type::pressure || type == Type::sugar || type == Type::bmi) &&
+         Tavrillon_FirebaseRemote::layoutVariant() == kHeaderLayout;
+}
+
+void Tavrillon_HistoryListViewController::viewDidLoad() {
+  Tavrillon_BaseViewController::viewDidLoad();
+  if (const char* name = eventTypeName(qxs_type)) {
+    Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::historyShow,
+                                    core::Value{{"type", name}});
+  }
+  if (qxs_myNav) qxs_myNav->qxs_titleLabel->setText(localized("Histroy"));
+
+  auto layout = views::CollectionViewFlowLayout::make();
+  layout->setMinimumLineSpacing(scaled(16));
+  layout->setMinimumInteritemSpacing(scaled(16));
+  layout->setSectionInset({scaled(30), 0, scaled(50), 0});
+  qxs_collectionView = views::CollectionView::make({}, layout);
+  qxs_collectionView->setBackgroundColor(gfx::Color::clear());
+  auto self = std::static_pointer_cast<Tavrillon_HistoryListViewController>(shared_from_this());
+  qxs_collectionView->setDataSource(
+      std::static_pointer_cast<views::CollectionViewDataSource>(self));
+  qxs_collectionView->setDelegate(std::static_pointer_cast<views::CollectionViewDelegate>(self));
+  qxs_collectionView->registerCell<Tavrillon_HistoryList_SugarCell>(
+      Tavrillon_HistoryList_SugarCell::kReuseIdentifier);
+  qxs_collectionView->registerCell<Tavrillon_HistoryList_PressureCell>(
+      Tavrillon_HistoryList_PressureCell::kReuseIdentifier);
+  qxs_collectionView->registerCell<Tavrillon_HistoryList_BMICell>(
+      Tavrillon_HistoryList_BMICell::kReuseIdentifier);
+  qxs_collectionView->registerCell<Tavrillon_HeartResult_TrendCell>(
+      Tavrillon_HeartResult_TrendCell::kReuseIdentifier);
+  qxs_collectionView->registerCell<Tavrillon_HistoryRecordCountCell>(
+      Tavrillon_HistoryRecordCountCell::kReuseIdentifier);
+  view()->addSubview(qxs_collectionView);
+  qxs_collectionView->makeConstraints([](views::ConstraintMaker& make) {
+    make.top.equalToSuperview().offset(navigationBarHeight());
+    make.leading.equalToSuperview();
+    make.trailing.equalToSuperview();
+    make.bottom.equalToSuperview();
+  });
+}
+
+void Tavrillon_HistoryListViewController::viewWillAppear(bool animated) {
+  Tavrillon_BaseViewController::viewWillAppear(animated);
+  loadRecords();
+}
+
+void Tavrillon_HistoryListViewController::loadRecords() {
+  const auto cache = measure::RecordCache::standard();
+  std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> records;
+  bool hasCache = true;
+  switch (qxs_type) {
+    case Type::heart:
+      records = storedOrder(cache.heartRecords());
+      break;
+    case Type::pressure:
+      records = storedOrder(cache.pressureRecords());
+      break;
+    case Type::sugar:
+      records = storedOrder(cache.sugarRecords());
+      break;
+    case Type::bmi:
+      records = storedOrder(cache.bmiRecords());
+      break;
+    case Type::heartAge:
+    case Type::stress:
+    case Type::hrv:
+      hasCache = false;
+      break;
+  }
+  if (hasCache) {
+    // Stable: of two records saved within one second the one saved first stays first.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a->qxs_time > b->qxs_time; });
+    qxs_dataSource = std::move(records);
+  }
+  headerCount_ = showsHeader(qxs_type) ? kHeaderItems : 0;
+  if (qxs_collectionView) qxs_collectionView->reloadData();
+}
+
+std::optional<std::size_t> Tavrillon_HistoryListViewController::recordIndex(
+    const views::IndexPath& indexPath) const {
+  const int i = indexPath.item - headerCount_;
+  if (i < 0 || static_cast<std::size_t>(i) >= qxs_dataSource.size()) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
+int Tavrillon_HistoryListViewController::numberOfItemsInSection(views::CollectionView&, int) {
+  return static_cast<int>(qxs_dataSource.size()) + headerCount_;
+}
+
+std::shared_ptr<views::CollectionViewCell> Tavrillon_HistoryListViewController::cellForItemAt(
+    views::CollectionView& collection, const views::IndexPath& indexPath) {
+  if (headerCount_ == kHeaderItems && indexPath.item == 0) {
+    auto trend = collection.dequeueReusableCell<Tavrillon_HeartResult_TrendCell>(
+        Tavrillon_HeartResult_TrendCell::kReuseIdentifier, indexPath);
+    trend->configure(qxs_dataSource.empty() ? nullptr : qxs_dataSource.front(), qxs_type);
+    trend->qxs_toSeeAllBtn->setHidden(true);
+    trend->qxs_arrowIMG->setHidden(true);
+    return trend;
+  }
+  if (headerCount_ == kHeaderItems && indexPath.item == 1) {
+    auto count = collection.dequeueReusableCell<Tavrillon_HistoryRecordCountCell>(
+        Tavrillon_HistoryRecordCountCell::kReuseIdentifier, indexPath);
+    count->configure(qxs_dataSource.size());
+    return count;
+  }
+  const auto index = recordIndex(indexPath);
+  if (!index) return std::make_shared<views::CollectionViewCell>();
+  const auto& record = qxs_dataSource[*index];
+  switch (qxs_type) {
+    case Type::heart:
+    case Type::sugar: {
+      auto row = collection.dequeueReusableCell<Tavrillon_HistoryList_SugarCell>(
+          Tavrillon_HistoryList_SugarCell::kReuseIdentifier, indexPath);
+      row->configure(record);
+      return row;
+    }
+    case Type::pressure: {
+      auto row = collection.dequeueReusableCell<Tavrillon_HistoryList_PressureCell>(
+          Tavrillon_HistoryList_PressureCell::kReuseIdentifier, indexPath);
+      row->configure(record);
+      return row;
+    }
+    case Type::bmi: {
+      auto row = collection.dequeueReusableCell<Tavrillon_HistoryList_BMICell>(
+          Tavrillon_HistoryList_BMICell::kReuseIdentifier, indexPath);
+      row->configure(record);
+      return row;
+    }
+    case Type::heartAge:
+    case Type::stress:
+    case Type::hrv:
+      break;
+  }
+  return std::make_shared<views::CollectionViewCell>();
+}
+
+std::optional<views::Size> Tavrillon_HistoryListViewController::sizeForItemAt(
+    views::CollectionView&, views::CollectionViewLayout&, const views::IndexPath& indexPath) {
+  double height = qxs_type == Type::pressure ? 131 : 118;
+  if (headerCount_ == kHeaderItems && indexPath.item == 0) {
+    height = qxs_type == Type::pressure ? 448 : qxs_type == Type::bmi ? 432 : 402;
+  } else if (headerCount_ == kHeaderItems && indexPath.item == 1) {
+    height = 30;
+  }
+  return views::Size{scaled(370), scaled(height)};
+}
+
+void Tavrillon_HistoryListViewController::didSelectItemAt(views::CollectionView&,
+                                                          const views::IndexPath& indexPath) {
+  const auto index = recordIndex(indexPath);
+  if (!index) return;
+  const auto& record = qxs_dataSource[*index];
+  auto result = std::make_shared<Tavrillon_HeartResultViewController>();
+  bool matches = false;
+  switch (qxs_type) {
+    case Type::heart:
+      result->qxs_myHeartModel = std::dynamic_pointer_cast<Tavrillon_HeartModel_QX>(record);
+      matches = result->qxs_myHeartModel != nullptr;
+      break;
+    case Type::pressure:
+      result->qxs_model_pressure = std::dynamic_pointer_cast<Tavrillon_PressureModel_QX>(record);
+      matches = result->qxs_model_pressure != nullptr;
+      break;
+    case Type::sugar:
+      result->qxs_model_sugar = std::dynamic_pointer_cast<Tavrillon_SugarModel_QX>(record);
+      matches = result->qxs_model_sugar != nullptr;
+      break;
+    case Type::bmi:
+      result->qxs_model_bmi = std::dynamic_pointer_cast<Tavrillon_BMIModel_QX>(record);
+      matches = result->qxs_model_bmi != nullptr;
+      break;
+    case Type::heartAge:
+    case Type::stress:
+    case Type::hrv:
+      break;
+  }
+  auto navigation = navigationController();
+  if (!matches || !navigation) return;
+  result->qxs_type = qxs_type;
+  result->qxs_source = "history";
+  navigation->pushViewController(result, true);
+}
+
+std::optional<views::ContextMenuConfiguration>
+Tavrillon_HistoryListViewController::contextMenuConfigurationForItemAt(
+    views::CollectionView&, const views::IndexPath& indexPath, views::Point) {
+  const auto index = recordIndex(indexPath);
+  if (!index) return std::nullopt;
+  // The menu keeps the pressed record, not its place: the list may reload before Delete is
+  // chosen (a late answer of an earlier deletion), and the place may then show another record.
+  auto pressed = qxs_dataSource[*index];
+  auto weak = weakAs<Tavrillon_HistoryListViewController>();
+  views::ContextMenuConfiguration configuration;
+  configuration.actionProvider = [weak, pressed](const std::vector<views::MenuAction>&) {
+    views::MenuAction remove;
+    remove.title = "Delete";
+    remove.image = gfx::Image::named("trash");
+    remove.attributes = views::menu_attribute::destructive;
+    remove.handler = [weak, pressed](const views::MenuAction&) {
+      auto self = weak.lock();
+      if (!self) return;
+      if (auto listed = self->listedRecord(*pressed)) self->deleteRecord(listed);
+    };
+    return std::optional<views::Menu>(views::Menu{"", {std::move(remove)}});
+  };
+  return configuration;
+}
+
+std::shared_ptr<Tavrillon_MyModelProtocol> Tavrillon_HistoryListViewController::listedRecord(
+    const Tavrillon_MyModelProtocol& record) const {
+  const std::string identity = identityOf(record);
+  for (const auto& listed : qxs_dataSource)
+    if (identityOf(*listed) == identity) return listed;
+  return nullptr;
+}
+
+bool Tavrillon_HistoryListViewController::isDeleting(
+    const Tavrillon_MyModelProtocol& record) const {
+  return deleting_.contains(identityOf(record));
+}
+
+void Tavrillon_HistoryListViewController::deleteRecord(
+    const std::shared_ptr<Tavrillon_MyModelProtocol>& record) {
+  if (!record) return;
+  if (!isInHealthStore(qxs_type)) {
+    // BMI records never reach the health store.
+    removeCachedRecord(*record);
+    return;
+  }
+  if (!deleting_.insert(identityOf(*record)).second) return;
+  auto weak = weakAs<Tavrillon_HistoryListViewController>();
+  const Type type = qxs_type;
+  Tavrillon_HealthKitManager_QX::shared()->deleteRecord(
+      record->qxs_record_id,
+      [weak, record, type](const std::optional<Tavrillon_HealthFailure_QX>& failure) {
+        std::optional<std::string> error;
+        if (failure) error = failure->localizedDescription();
+        core::DispatchQueue::main()->async([weak, record, type, error] {
+          // The health store no longer holds the record, so neither does the cache, whether or
+          // not the list is still open to show it.
+          if (!error) measure::RecordCache::standard().deleteRecord(*record, type);
+          if (auto self = weak.lock()) self->deletionAnswered(record, error);
+        });
+      });
+}
+
+void Tavrillon_HistoryListViewController::deletionAnswered(
+    const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
+    const std::optional<std::string>& error) {
+  deleting_.erase(identityOf(*record));
+  if (!error) {
+    loadRecords();
+    return;
+  }
+  auto alert = views::AlertController::make(std::string(kAlertTitle), *error,
+                                            views::AlertControllerStyle::alert);
+  alert->addAction(
+      views::AlertAction::make(std::string("OK"), views::AlertActionStyle::defaultStyle));
+  present(alert, true);
+}
+
+void Tavrillon_HistoryListViewController::removeCachedRecord(
+    const Tavrillon_MyModelProtocol& record) {
+  measure::RecordCache::standard().deleteRecord(record, qxs_type);
+  loadRecords();
+}

@@ -1,0 +1,370 @@
+#include "results/history_list_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "health/health_data_store.h"
+#include "platform/system/bundle_info.h"
+#include "platform/views/alert_controller.h"
+#include "platform/views/context_menu.h"
+#include "results/heart_result_trend_cell.h"
+#include "results/history_record_count_cell.h"
+#include "tests/measure/entry_fixture.h"
+
+namespace {
+
+using Type = Tavrillon_HealthResultType;
+using List = Tavrillon_HistoryListViewController;
+
+constexpr std::int64_t kBase = 1704060000;  // a Sunday evening, December 2023
+
+std::shared_ptr<Tavrillon_PressureModel_QX> listPressure(const std::string& id, std::int64_t time,
+                                                         int sys = 120) {
+  auto r = std::make_shared<Tavrillon_PressureModel_QX>();
+  r->qxs_record_id = id;
+  r->qxs_time = time;
+  r->qxs_sysValue = sys;
+  r->qxs_diaValue = 80;
+  return r;
+}
+std::shared_ptr<Tavrillon_SugarModel_QX> listSugar(const std::string& id, std::int64_t time) {
+  auto r = std::make_shared<Tavrillon_SugarModel_QX>();
+  r->qxs_record_id = id;
+  r->qxs_time = time;
+  r->qxs_value = 5.5;
+  return r;
+}
+std::shared_ptr<Tavrillon_HeartModel_QX> listHeart(const std::string& id, std::int64_t time) {
+  auto r = std::make_shared<Tavrillon_HeartModel_QX>();
+  r->qxs_record_id = id;
+  r->qxs_time = time;
+  r->qxs_heart_value = 72;
+  return r;
+}
+std::shared_ptr<Tavrillon_BMIModel_QX> listBmi(std::int64_t time, double weight) {
+  auto r = std::make_shared<Tavrillon_BMIModel_QX>();
+  r->qxs_time = time;
+  r->qxs_weight = weight;
+  return r;
+}
+
+class HistoryList : public entry_testing::EntryFixture {
+ protected:
+  HistoryList() {
+    clock.clock().setDate(core::Date{static_cast<double>(kBase + 3600)});
+    // A record without a local copy is looked for among the objects of every kind the
+    // application writes, so deleting one needs all three allowed.
+    const std::string bundle =
+        Tavrillon_HealthKitManager_QX::shared()->healthStore().application().bundleIdentifier;
+    EXPECT_TRUE(healthstore::Control().setAccess(
+        bundle, healthstore::kHeartRate, healthstore::AccessStatus::authorized, std::nullopt));
+  }
+
+  std::shared_ptr<List> openList(Type type) {
+    auto list = std::make_shared<List>();
+    list->qxs_type = type;
+    navigation->pushViewController(list, true);
+    advance(1);
+    return list;
+  }
+  static void setLayout(const std::string& variant) {
+    Tavrillon_Key_QX::vipFunctionABKey.set(variant);
+  }
+
+  static std::vector<std::string> cellClasses(List& list) {
+    std::vector<std::string> out;
+    const int count = list.qxs_collectionView->numberOfItemsInSection(0);
+    // Built by the list as it builds the items a scroll brings in.
+    for (int i = 0; i < count; ++i)
+      out.push_back(list.cellForItemAt(*list.qxs_collectionView, {0, i})->className());
+    return out;
+  }
+  static std::vector<std::string> listedIds(const List& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list.qxs_dataSource) out.push_back(r->qxs_record_id);
+    return out;
+  }
+  static std::vector<std::string> cachedPressureIds() {
+    std::vector<std::string> out;
+    for (const auto& r : cache().pressureRecords()) out.push_back(r->qxs_record_id);
+    return out;
+  }
+
+  views::CollectionViewCell& item(List& list, int i) {
+    auto cell = list.qxs_collectionView->cellForItem({0, i});
+    EXPECT_TRUE(cell) << "item " << i << " is not shown";
+    return *cell;
+  }
+  // A finger held on the item for 0.8 s and lifted: the menu, when the item has one.
+  std::shared_ptr<views::ContextMenuView> longPress(List& list, int i) {
+    const auto& cell = item(list, i);
+    const auto p = cell.convertPointTo(cell.bounds().center(), nullptr);
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, p);
+    advance(0.8);
+    app.dispatchTouch(views::TouchPhase::ended, 1, p);
+    advance(0.05);
+    return list.qxs_collectionView->presentedContextMenu();
+  }
+  void chooseDelete() {
+    auto remove = findText("Delete");
+    ASSERT_TRUE(remove) << "no Delete on screen";
+    tap(*remove);
+    advance(0.3);
+  }
+  // The health manager's answers arrive and are handled.
+  void answer() {
+    idle();
+    advance(0.5);
+  }
+  // A local copy of a record written by another application: only its own can be deleted.
+  static void plantForeignCopy(const std::string& recordID) {
+    Tavrillon_HealthSample_QX s;
+    s.uuid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+    s.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
+    s.value = 5.5;
+    s.startDate = s.endDate = core::Date{static_cast<double>(kBase)};
+    s.sourceBundleIdentifier = "com.example.other";
+    s.appRecordID = recordID;
+    ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(s));
+  }
+};
+
+TEST_F(HistoryList, TheHeaderFollowsTheLayoutAndTheKind) {
+  cache().append(*listPressure("P1", kBase - 300));
+  cache().append(*listPressure("P3", kBase - 100));
+  cache().append(*listPressure("P2", kBase - 200));
+  cache().append(*listHeart("H1", kBase - 100));
+  struct Case {
+    const char* layout;
+    Type type;
+    std::vector<std::string> cells;
+  };
+  const std::string pressureRow = "Tavrillon_HistoryList_PressureCell";
+  const Case cases[] = {
+      {"vip_function_b_115",
+       Type::pressure,
+       {"Tavrillon_HeartResult_TrendCell", "Tavrillon_HistoryRecordCountCell", pressureRow,
+        pressureRow, pressureRow}},
+      {"vip_function_b_115", Type::heart, {"Tavrillon_HistoryList_SugarCell"}},
+      {"vip_function_b_115",
+       Type::sugar,
+       {"Tavrillon_HeartResult_TrendCell", "Tavrillon_HistoryRecordCountCell"}},
+      {"vip_function_b_115",
+       Type::bmi,
+       {"Tavrillon_HeartResult_TrendCell", "Tavrillon_HistoryRecordCountCell"}},
+      {"vip_function_b_115", Type::stress, {}},
+      {"vip_function_b_115", Type::hrv, {}},
+      {"vip_function_b_115", Type::heartAge, {}},
+      {"vip_function_original_115", Type::pressure, {pressureRow, pressureRow, pressureRow}},
+      {"vip_function_a_115", Type::pressure, {pressureRow, pressureRow, pressureRow}},
+      {"vip_function_c_115", Type::pressure, {pressureRow, pressureRow, pressureRow}},
+      {"", Type::pressure, {pressureRow, pressureRow, pressureRow}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(static_cast<int>(c.type)));
+    setLayout(c.layout);
+    auto list = openList(c.type);
+    EXPECT_EQ(cellClasses(*list), c.cells);
+    navigation->popViewController(false);
+    advance(0.5);
+  }
+
+  setLayout("vip_function_b_115");
+  auto list = openList(Type::pressure);
+  EXPECT_EQ(listedIds(*list), (std::vector<std::string>{"P3", "P2", "P1"}));
+  auto& count = dynamic_cast<Tavrillon_HistoryRecordCountCell&>(item(*list, 1));
+  EXPECT_EQ(count.qxs_countLabel->text(), "3 Records");
+  auto& trend = dynamic_cast<Tavrillon_HeartResult_TrendCell&>(item(*list, 0));
+  EXPECT_TRUE(trend.qxs_toSeeAllBtn->isHidden());
+  EXPECT_TRUE(trend.qxs_arrowIMG->isHidden());
+  // Card heights: 448 for the pressure trend, 30 for the count, 131 for a pressure row.
+  EXPECT_NEAR(trend.frame().height(), 448, 1e-9);
+  EXPECT_NEAR(count.frame().height(), 30, 1e-9);
+  EXPECT_NEAR(item(*list, 2).frame().height(), 131, 1e-9);
+  EXPECT_NEAR(trend.frame().minY(), 30, 1e-9);
+  // Header items neither open anything nor offer a menu.
+  tap(trend);
+  tap(count);
+  advance(1);
+  EXPECT_EQ(navigation->topViewController(), list);
+  EXPECT_FALSE(longPress(*list, 0));
+  EXPECT_FALSE(longPress(*list, 1));
+}
+
+TEST_F(HistoryList, OnlyListsOfRecordsAreReported) {
+  for (Type type : {Type::stress, Type::hrv, Type::heartAge}) openList(type);
+  EXPECT_EQ(tracked("historyShow"), 0u);
+  openList(Type::sugar);
+  openList(Type::bmi);
+  EXPECT_EQ(tracked("historyShow"), 2u);
+  EXPECT_TRUE(shows("History"));
+}
+
+TEST_F(HistoryList, RecordsOfOneSecondKeepTheirStoredOrder) {
+  cache().append(*listPressure("early", kBase));
+  cache().append(*listPressure("late", kBase));
+  cache().append(*listPressure("older", kBase - 60));
+  auto list = openList(Type::pressure);
+  EXPECT_EQ(listedIds(*list), (std::vector<std::string>{"early", "late", "older"}));
+}
+
+TEST_F(HistoryList, ALayoutStoredWhileTheListShowsWaitsForTheNextLoad) {
+  cache().append(*listPressure("P1", kBase - 100));
+  cache().append(*listPressure("P2", kBase));
+  auto list = openList(Type::pressure);
+  setLayout("vip_function_b_115");
+  // Counted, built and sized by the rule of the last load: no item asks past the records.
+  list->qxs_collectionView->reloadData();
+  advance(0.1);
+  EXPECT_EQ(cellClasses(*list), (std::vector<std::string>{"Tavrillon_HistoryList_PressureCell",
+                                                          "Tavrillon_HistoryList_PressureCell"}));
+  tap(item(*list, 1));
+  advance(1);
+  auto result = std::dynamic_pointer_cast<Tavrillon_HeartResultViewController>(
+      navigation->topViewController());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->qxs_model_pressure->qxs_record_id, "P1");
+  // Back on the list, the header shows.
+  navigation->popViewController(true);
+  advance(1);
+  EXPECT_EQ(list->headerCount(), 2);
+  EXPECT_EQ(list->qxs_collectionView->numberOfItemsInSection(0), 4);
+}
+
+TEST_F(HistoryList, ATapOpensTheRecordFromTheHistory) {
+  cache().append(*listHeart("H1", kBase - 100));
+  cache().append(*listHeart("H2", kBase));
+  auto list = openList(Type::heart);
+  tap(item(*list, 1));
+  advance(1);
+  auto result = std::dynamic_pointer_cast<Tavrillon_HeartResultViewController>(
+      navigation->topViewController());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->qxs_source, "history");
+  EXPECT_EQ(result->qxs_type, Type::heart);
+  ASSERT_TRUE(result->qxs_myHeartModel);
+  EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "H1");
+}
+
+TEST_F(HistoryList, BmiRecordsLeaveAtOnceByTime) {
+  cache().append(*listBmi(kBase, 60));
+  cache().append(*listBmi(kBase, 80));
+  auto list = openList(Type::bmi);
+  ASSERT_EQ(list->qxs_dataSource.size(), 2u);
+  ASSERT_TRUE(longPress(*list, 1));
+  const auto& menu = list->qxs_collectionView->presentedContextMenu()->menu();
+  ASSERT_EQ(menu.children.size(), 1u);
+  EXPECT_TRUE(menu.children[0].isDestructive());
+  EXPECT_TRUE(menu.children[0].image);
+  chooseDelete();
+  // Of two entries of one second the one saved first goes, whichever row was pressed.
+  const auto left = cache().bmiRecords();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->qxs_weight, 80);
+  EXPECT_EQ(list->qxs_dataSource.size(), 1u);
+}
+
+TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
+  connectHealth(false);
+  cache().append(*listSugar("S1", kBase - 100));
+  cache().append(*listSugar("S2", kBase));
+  auto list = openList(Type::sugar);
+  ASSERT_TRUE(longPress(*list, 0));
+  chooseDelete();
+  EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
+  // The cache is not touched before the health store answers.
+  EXPECT_EQ(cache().sugarRecords().size(), 2u);
+  answer();
+  const auto left = cache().sugarRecords();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->qxs_record_id, "S1");
+  EXPECT_EQ(listedIds(*list), std::vector<std::string>{"S1"});
+  EXPECT_FALSE(list->isDeleting(*left[0]));
+}
+
+TEST_F(HistoryList, ANotOwnedRecordStaysWithAnAlert) {
+  cache().append(*listSugar("S1", kBase));
+  plantForeignCopy("S1");
+  auto list = openList(Type::sugar);
+  ASSERT_TRUE(longPress(*list, 0));
+  chooseDelete();
+  // A second Delete while the first waits for its answer sends nothing more.
+  ASSERT_TRUE(longPress(*list, 0));
+  chooseDelete();
+  answer();
+  auto alert = std::dynamic_pointer_cast<views::AlertController>(list->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), std::optional<std::string>("Apple Health"));
+  EXPECT_EQ(
+      alert->message(),
+      std::optional<std::string>("Only Apple Health records created by Tavrillon can be deleted."));
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0]->title(), std::optional<std::string>("OK"));
+  alert->performAction(alert->actions()[0]);
+  advance(1);
+  EXPECT_FALSE(list->presentedViewController());
+  EXPECT_EQ(cache().sugarRecords().size(), 1u);
+  EXPECT_EQ(listedIds(*list), std::vector<std::string>{"S1"});
+}
+
+TEST_F(HistoryList, ALateAnswerBetweenThePressAndDeleteTakesThePressedRecord) {
+  cache().append(*listPressure("P1", kBase - 300));
+  cache().append(*listPressure("P2", kBase - 200));
+  cache().append(*listPressure("P3", kBase - 100));
+  auto list = openList(Type::pressure);
+  ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"P3", "P2", "P1"}));
+  ASSERT_TRUE(longPress(*list, 0));
+  chooseDelete();
+  // P2 pressed while P3's answer is on its way; the answer reloads the list under the menu,
+  // which now shows P1 where P2 was.
+  ASSERT_TRUE(longPress(*list, 1));
+  answer();
+  ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"P2", "P1"}));
+  chooseDelete();
+  answer();
+  EXPECT_EQ(cachedPressureIds(), std::vector<std::string>{"P1"});
+  EXPECT_EQ(listedIds(*list), std::vector<std::string>{"P1"});
+}
+
+TEST_F(HistoryList, ASuccessAfterTheListClosedStillEmptiesTheCache) {
+  cache().append(*listPressure("P1", kBase - 100));
+  cache().append(*listPressure("P2", kBase));
+  {
+    auto list = openList(Type::pressure);
+    ASSERT_TRUE(longPress(*list, 0));
+    chooseDelete();
+    navigation->popViewController(false);
+    advance(0.5);
+  }
+  answer();
+  EXPECT_EQ(cachedPressureIds(), std::vector<std::string>{"P1"});
+}
+
+TEST_F(HistoryList, AHeartRecordWithoutAnIdGoesByItsTime) {
+  // Another application's sample that carries an empty record id: empty is no record id.
+  plantForeignCopy("");
+  cache().append(*listHeart("", kBase - 100));
+  cache().append(*listHeart("H2", kBase));
+  auto list = openList(Type::heart);
+  ASSERT_TRUE(longPress(*list, 1));
+  chooseDelete();
+  answer();
+  EXPECT_FALSE(list->presentedViewController());
+  const auto left = cache().heartRecords();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->qxs_record_id, "H2");
+}
+
+TEST_F(HistoryList, ARecordInNoCacheEntryChangesNothing) {
+  cache().append(*listPressure("P1", kBase));
+  auto list = openList(Type::pressure);
+  list->removeCachedRecord(*listPressure("elsewhere", kBase));
+  EXPECT_EQ(cachedPressureIds(), std::vector<std::string>{"P1"});
+  EXPECT_EQ(listedIds(*list), std::vector<std::string>{"P1"});
+}
+
+}  // namespace
