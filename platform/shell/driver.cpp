@@ -74,6 +74,15 @@ void Driver::tap(views::Point p) {
   advance_(0);
 }
 
+void Driver::press(views::Point p, double seconds) {
+  auto& app = views::Application::shared();
+  app.dispatchTouch(views::TouchPhase::began, 1, p);
+  for (double left = std::max(0.0, seconds); left > 1e-12; left -= kStep)
+    advance_(std::min(kStep, left));
+  app.dispatchTouch(views::TouchPhase::ended, 1, p);
+  advance_(0);
+}
+
 void Driver::drag(views::Point from, views::Point to, double seconds) {
   auto& app = views::Application::shared();
   app.dispatchTouch(views::TouchPhase::began, 1, from);

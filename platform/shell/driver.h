@@ -29,6 +29,11 @@ class Driver {
   // A finger down, held for a twentieth of a second, and lifted.
   void tap(views::Point point);
   void tap(const views::View& view) { tap(frameOnScreen(view).center()); }
+  // A finger down, held still for `seconds` (time moving in 60 Hz steps) and lifted.
+  void press(views::Point point, double seconds);
+  void press(const views::View& view, double seconds) {
+    press(frameOnScreen(view).center(), seconds);
+  }
   // Down at `from`, moved in a straight line in 60 Hz steps over `seconds`, then lifted.
   void drag(views::Point from, views::Point to, double seconds);
   // Into the first responder, one key at a time: a line feed is the return key, a backspace
@@ -36,6 +41,8 @@ class Driver {
   bool type(std::string_view text);
 
   static constexpr double kTapHold = 0.05;
+  // Longer than a long-press recogniser's half second.
+  static constexpr double kLongPressHold = 0.8;
   static constexpr double kStep = 1.0 / 60;
 
  private:

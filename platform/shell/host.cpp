@@ -5,11 +5,11 @@
 namespace shell {
 
 bool Host::isBuiltInCommand(std::string_view name) {
-  static constexpr std::array<std::string_view, 19> kWords = {
+  static constexpr std::array<std::string_view, 20> kWords = {
       "wait",         "tap",           "tap-id",         "tap-at",     "drag",
       "pick",         "type",          "background",     "foreground", "finger",
       "camera",       "camera-access", "network",        "settle",     "screenshot",
-      "wait-network", "expect-text",   "expect-no-text", "quit"};
+      "wait-network", "expect-text",   "expect-no-text", "quit",       "long-press"};
   for (std::string_view w : kWords)
     if (w == name) return true;
   return false;

@@ -92,6 +92,7 @@ std::string Options::usage(const std::string& program) {
          "  --date     where the virtual clock starts: 2026-12-08[THH:mm[:ss]][Z|+01:00],\n"
          "             a wall time of the device's zone without an offset\n"
          "  script lines: wait SECONDS | tap TEXT | tap-id IDENTIFIER | tap-at X Y |\n"
+         "             long-press TEXT [SECONDS] (0.8 s unless given) |\n"
          "             drag X1 Y1 X2 Y2 SECONDS | pick IDENTIFIER ROW | type TEXT |\n"
          "             background | foreground |\n"
          "             finger on|off | camera allow|deny |\n"

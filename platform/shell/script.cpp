@@ -139,6 +139,21 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
                c == "expect-no-text" || c == "screenshot") {
       out.text = unquote(rest);
       if (out.text.empty()) return fail("wants a text");
+    } else if (c == "long-press") {
+      // TEXT [SECONDS]: a last word that reads as a number is the time, unless it is the only
+      // word (a row may show just a number).
+      std::string_view text = rest;
+      double seconds = Driver::kLongPressHold;
+      std::vector<std::string_view> w = words(rest);
+      double given = 0;
+      if (w.size() >= 2 && number(w.back(), given)) {
+        if (given < 0) return fail("a time cannot be negative");
+        seconds = given;
+        text = trim(rest.substr(0, rest.size() - w.back().size()));
+      }
+      out.text = unquote(text);
+      if (out.text.empty()) return fail("wants a text");
+      out.numbers.push_back(seconds);
     } else if (c == "pick") {
       std::vector<std::string_view> w = words(rest);
       int row = 0;
@@ -194,6 +209,10 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
       auto v = driver.findText(l.text);
       if (!v) return fail("nothing on screen shows \"" + l.text + "\"");
       driver.tap(*v);
+    } else if (c == "long-press") {
+      auto v = driver.findText(l.text);
+      if (!v) return fail("nothing on screen shows \"" + l.text + "\"");
+      driver.press(*v, l.numbers[0]);
     } else if (c == "tap-id") {
       auto v = driver.findIdentifier(l.text);
       if (!v) return fail("nothing on screen has the identifier \"" + l.text + "\"");

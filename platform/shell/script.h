@@ -15,12 +15,13 @@ class Host;
 struct ScriptLine {
   int number = 0;  // 1-based
   std::string command;
-  // The text of tap, tap-id, type, expect-text, screenshot and the application's own lines, and
-  // the identifier of pick:
+  // The text of tap, long-press, tap-id, type, expect-text, screenshot and the application's own
+  // lines, and the identifier of pick:
   // the rest of the line, without surrounding double quotes, with \n, \t, \b (backspace), \"
   // and \\ read as escapes.
   std::string text;
-  // wait: seconds; tap-at: x y; drag: x1 y1 x2 y2 seconds; pick: the row.
+  // wait: seconds; tap-at: x y; drag: x1 y1 x2 y2 seconds; pick: the row; long-press: how long
+  // the finger stays down.
   std::vector<double> numbers;
   // finger and network: on or off; camera: allow.
   bool on = false;
@@ -62,11 +63,11 @@ class ScriptContext {
 };
 
 // Runs the lines in order until the end or a quit line. The first failing line (an
-// expect-text nothing on screen shows, a tap on text nothing shows, typing with no text field
-// focused, a pick line whose view is missing, is no wheel, lacks the row or does not come to
-// rest, a finger line the camera cannot take, a camera line with no prompt up, a settle line
-// whose work does not end, a wait-network line whose transfers do not end, a screenshot that cannot
-// be written, an application line that answers an error) stops the run.
+// expect-text nothing on screen shows, a tap or long-press on text nothing shows, typing with no
+// text field focused, a pick line whose view is missing, is no wheel, lacks the row or does not
+// come to rest, a finger line the camera cannot take, a camera line with no prompt up, a settle
+// line whose work does not end, a wait-network line whose transfers do not end, a screenshot that
+// cannot be written, an application line that answers an error) stops the run.
 std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
                                        ScriptContext& context);
 

@@ -90,6 +90,16 @@ TEST_F(HeadlessTest, EveryLineKindReachesTheApplication) {
   EXPECT_EQ(shot.pixel(5, 1500), 0x0AC81Eu);  // the screen's green, at 3 pixels a point
 }
 
+TEST_F(HeadlessTest, ALongPressHoldsTheFingerAsLongAsAsked) {
+  // Half a second is the recogniser's least; a quarter of a second is a tap that moves nothing.
+  int status = run("long-press \"Hold me\"\nlong-press Hold me 0.25\nlong-press Hold me 2\n");
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), "held"), 2);
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), "held and lifted"), 2);
+  EXPECT_EQ(run("long-press Nowhere\n"), 1);
+  EXPECT_NE(errors.find("nothing on screen shows \"Nowhere\""), std::string::npos) << errors;
+}
+
 TEST_F(HeadlessTest, AFailingLineStopsTheRunWithItsNumber) {
   struct Case {
     std::string script;

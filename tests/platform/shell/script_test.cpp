@@ -41,6 +41,9 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       "camera allow\n"
       "camera-access not-determined\n"
       "wait-network\n"
+      "long-press 120\n"
+      "long-press \"Blood Sugar\" 1.5\n"
+      "long-press Heart rate\n"
       "quit",
       host);
   ASSERT_TRUE(std::holds_alternative<std::vector<ScriptLine>>(parsed));
@@ -72,7 +75,10 @@ TEST(ScriptParseTest, ReadsEveryLineKind) {
       {19, "camera", "", {}, true},
       {20, "camera-access", "not-determined", {}},
       {21, "wait-network", "", {}},
-      {22, "quit", "", {}},
+      {22, "long-press", "120", {0.8}},
+      {23, "long-press", "Blood Sugar", {1.5}},
+      {24, "long-press", "Heart rate", {0.8}},
+      {25, "quit", "", {}},
   };
   ASSERT_EQ(lines.size(), std::size(want));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -113,6 +119,8 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
       {"settle 5\n", 1, "takes nothing"},
       {"wait-network 5\n", 1, "takes nothing"},
       {"tap a\nTap b\n", 2, "unknown line"},
+      {"long-press\n", 1, "wants a text"},
+      {"long-press Row -1\n", 1, "cannot be negative"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -130,6 +138,7 @@ TEST(ScriptParseTest, AMalformedOrUnknownLineFailsWithItsNumber) {
   EXPECT_FALSE(host.addScriptCommand("pick", [](std::string_view) { return std::nullopt; }));
   EXPECT_FALSE(
       host.addScriptCommand("expect-no-text", [](std::string_view) { return std::nullopt; }));
+  EXPECT_FALSE(host.addScriptCommand("long-press", [](std::string_view) { return std::nullopt; }));
 }
 
 TEST(OptionsTest, TakesTheShellsOptionsAndLeavesTheRest) {

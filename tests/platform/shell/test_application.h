@@ -116,6 +116,15 @@ class TestScreen : public ViewController {
     dial->setFrame({250, 160, 100, 44});
     dial->setAccessibilityIdentifier("dial");
     view()->addSubview(dial);
+    auto hold = Label::make({20, 220, 200, 44});
+    hold->setText("Hold me");
+    hold->setUserInteractionEnabled(true);
+    hold->addGestureRecognizer(
+        LongPressGestureRecognizer::make([j = journal](GestureRecognizer& g) {
+          if (g.state() == GestureState::began) j->push_back("held");
+          if (g.state() == GestureState::ended) j->push_back("held and lifted");
+        }));
+    view()->addSubview(hold);
     network = Label::make({20, 760, 300, 30});
     network->setText("network: ?");
     view()->addSubview(network);
