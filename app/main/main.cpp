@@ -10,6 +10,7 @@
 #include "app/all_state.h"
 #include "app/app_delegate.h"
 #include "app/defaults_script_line.h"
+#include "app/history_script_line.h"
 #include "app/open_result_script_line.h"
 #include "app/ruler_script_line.h"
 #include "app/scene_delegate.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         host.addScriptCommand("defaults", runDefaultsScriptLine);
         host.addScriptCommand("ruler", runRulerScriptLine);
         host.addScriptCommand("open-result", runOpenResultScriptLine);
+        host.addScriptCommand("open-history", runOpenHistoryScriptLine);
         host.addKeyCommand("F12", [] { showConsole(); });
         return std::make_shared<AppDelegate>();
       });
