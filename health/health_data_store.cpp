@@ -296,6 +296,9 @@ bool Tavrillon_HealthDataStore_QX::open() {
   // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
   if (!healthstore::sql::exec(db_, "PRAGMA journal_mode=WAL")) return false;
   healthstore::sql::exec(db_, "PRAGMA synchronous=NORMAL");
+  // Reads map the file rather than copy its pages in: a chart's read of every sample of a kind
+  // walks more pages than the page cache holds.
+  healthstore::sql::exec(db_, "PRAGMA mmap_size=268435456");
   return migrate();
 }
 
@@ -532,6 +535,35 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::readSamplesForA
 
 std::vector<Sample> Tavrillon_HealthDataStore_QX::samples(Tavrillon_HealthDataType_QX type) {
   return readSamples(type).value_or(std::vector<Sample>{});
+}
+
+std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sampleValues(
+    Tavrillon_HealthDataType_QX type) {
+  std::lock_guard lock(mutex_);
+  std::vector<Tavrillon_HealthSampleValue_QX> result;
+  if (!db_) return result;
+  // The rows the full read takes for samples: a text uuid and two numbers for dates (the kind
+  // is its raw text by the filter).
+  const std::string rows =
+      " FROM TavrillonHealthSample WHERE dataType = ?1 AND deleted = 0 AND typeof(uuid) = 'text' "
+      "AND typeof(startDate) IN ('integer', 'real') AND typeof(endDate) IN ('integer', 'real')";
+  ++statistics_.statements;
+  Statement s(db_, "SELECT startDate, value, secondaryValue, appRecordID" + rows +
+                       " ORDER BY startDate DESC");
+  const std::string kind(rawValue(type));
+  s.bind(1, kind);
+  // Unlike a whole sample these are small: a growing vector costs less than counting the rows
+  // first, which would walk them twice.
+  while (s.step()) {
+    Tavrillon_HealthSampleValue_QX value;
+    value.startDate = core::Date{s.cell(0).real};
+    value.value = numberOf(s.cell(1));
+    value.secondaryValue = numberOf(s.cell(2));
+    value.hasAppRecordID = s.cell(3).type == SQLITE_TEXT;
+    result.push_back(value);
+  }
+  if (s.failed()) result.clear();
+  return result;
 }
 
 std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesForAppRecord(

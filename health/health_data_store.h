@@ -13,6 +13,18 @@
 
 struct sqlite3;
 
+// What a chart plots of one sample: when it started, its values and whether it was written from
+// one of the application's own records.
+struct Tavrillon_HealthSampleValue_QX {
+  core::Date startDate;
+  std::optional<double> value;
+  std::optional<double> secondaryValue;
+  bool hasAppRecordID = false;
+
+  friend bool operator==(const Tavrillon_HealthSampleValue_QX&,
+                         const Tavrillon_HealthSampleValue_QX&) = default;
+};
+
 // The local copy of health samples: imports from the health store and the samples the
 // application wrote there. One SQLite connection behind one recursive lock; every operation runs
 // on the caller's thread while holding it and returns when done, so it may be called from any
@@ -62,6 +74,9 @@ class Tavrillon_HealthDataStore_QX {
   std::vector<Tavrillon_HealthSample_QX> samples(Tavrillon_HealthDataType_QX type);
   // Samples written from the application's record; empty also when the read failed.
   std::vector<Tavrillon_HealthSample_QX> samplesForAppRecord(const std::string& appRecordID);
+  // Of the samples samples() reads, in the same order, only what a chart plots: a year of heart
+  // rates reads in a fraction of the time. Empty also when the read failed.
+  std::vector<Tavrillon_HealthSampleValue_QX> sampleValues(Tavrillon_HealthDataType_QX type);
   // The same reads telling a failed read (nullopt) from an empty one.
   std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamples(
       Tavrillon_HealthDataType_QX type);

@@ -99,12 +99,15 @@ void RecordCache::append(const Tavrillon_BMIModel_QX& record) {
 template <typename Model>
 std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key) const {
   std::vector<std::shared_ptr<Model>> records;
-  const std::optional<core::Value> stored = defaults_->arrayForKey(key);
-  if (!stored) return records;
-  records.reserve(stored->size());
-  for (auto it = stored->rbegin(); it != stored->rend(); ++it) {
-    if (it->is_object() && !core::isTagged(*it)) records.push_back(Model::fromDictionary(*it));
-  }
+  // Mapped where it is stored: a list of measurements with their readings is large, and a copy
+  // of it would cost more than the mapping.
+  defaults_->readValue(key, [&](const core::Value* stored) {
+    if (!stored || !stored->is_array()) return;
+    records.reserve(stored->size());
+    for (auto it = stored->rbegin(); it != stored->rend(); ++it) {
+      if (it->is_object() && !core::isTagged(*it)) records.push_back(Model::fromDictionary(*it));
+    }
+  });
   return records;
 }
 

@@ -312,8 +312,8 @@ void Tavrillon_HeartResult_TrendCell::showSingleSeries(
 std::vector<Tavrillon_TrendPoint_QX> Tavrillon_HeartResult_TrendCell::healthSamplePoints(
     Tavrillon_HealthDataType_QX type) {
   const auto store = Tavrillon_HealthDataStore_QX::shared();
-  std::vector<Tavrillon_HealthSample_QX> samples;
-  store->performAndWait([&] { samples = store->samples(type); });
+  std::vector<Tavrillon_HealthSampleValue_QX> samples;
+  store->performAndWait([&] { samples = store->sampleValues(type); });
   return trend_points::fromSamples(samples);
 }
 

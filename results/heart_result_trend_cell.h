@@ -78,7 +78,8 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
                                      const std::vector<double>& diastolic);
   // The value in large bold type, then a blank and the unit in small type when there is one.
   void setSummaryValueText(views::Label& label, const std::string& text, const std::string& unit);
-  // The samples of the kind that other sources wrote, newest first.
+  // The samples of the kind that other sources wrote, newest first (only their dates and values
+  // are read: the card reads every sample of the kind each time it is configured).
   std::vector<Tavrillon_TrendPoint_QX> healthSamplePoints(Tavrillon_HealthDataType_QX type);
 
   void qxs_toSeeAllBtnClick();

@@ -7,11 +7,11 @@
 namespace trend_points {
 
 std::vector<Tavrillon_TrendPoint_QX> fromSamples(
-    const std::vector<Tavrillon_HealthSample_QX>& samples) {
+    const std::vector<Tavrillon_HealthSampleValue_QX>& samples) {
   std::vector<Tavrillon_TrendPoint_QX> points;
   points.reserve(samples.size());
   for (const auto& sample : samples) {
-    if (sample.appRecordID || !sample.value || !std::isfinite(*sample.value)) continue;
+    if (sample.hasAppRecordID || !sample.value || !std::isfinite(*sample.value)) continue;
     Tavrillon_TrendPoint_QX point{sample.startDate, *sample.value, std::nullopt};
     if (sample.secondaryValue && std::isfinite(*sample.secondaryValue))
       point.secondaryValue = sample.secondaryValue;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "health/health_types.h"
+#include "health/health_data_store.h"
 #include "platform/core/date.h"
 
 // One reading on its way to the trend card's chart and summary: a cached record of the
@@ -24,7 +24,7 @@ namespace trend_points {
 // finite value: the store keeps an infinite value as it was given, and it would otherwise reach
 // the summary as "inf". A secondary value that is not finite counts as absent.
 std::vector<Tavrillon_TrendPoint_QX> fromSamples(
-    const std::vector<Tavrillon_HealthSample_QX>& samples);
+    const std::vector<Tavrillon_HealthSampleValue_QX>& samples);
 
 // A summary value with `digits` decimals (none when negative), rounded as printf rounds: 72.5
 // with no decimals reads "72".

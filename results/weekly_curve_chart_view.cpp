@@ -488,11 +488,21 @@ Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries
     int count = 0;
   };
   std::map<core::Date, Sum> days;
+  // Points mostly come in time order, several a day, so most fall on the day of the one before:
+  // the calendar, slow beside the rest, is asked about each day rather than each point.
+  Sum* daySum = nullptr;
+  core::Date dayStart, nextDayStart;
   for (const auto& point : series.points) {
     if (!std::isfinite(point.value)) continue;
-    Sum& sum = days[calendar.startOfDay(point.date)];
-    sum.total += point.value;
-    ++sum.count;
+    if (!daySum || !(point.date >= dayStart && point.date < nextDayStart)) {
+      dayStart = calendar.startOfDay(point.date);
+      nextDayStart = calendar.startOfDay(calendar.addingDays(1, dayStart));
+      daySum = &days[dayStart];
+      // A day whose end the calendar cannot tell takes no other point.
+      if (!(nextDayStart > dayStart)) nextDayStart = dayStart;
+    }
+    daySum->total += point.value;
+    ++daySum->count;
   }
   Tavrillon_CurveChartSeries_QX daily{series.title, series.color, {}, series.fractionDigits};
   for (auto it = days.lower_bound(firstDay); it != days.end(); ++it)

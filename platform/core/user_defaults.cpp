@@ -116,6 +116,13 @@ std::string UserDefaults::stringForKey(const std::string& key, std::string absen
   return it != store_.end() && it->is_string() ? it->get<std::string>() : absent;
 }
 
+void UserDefaults::readValue(const std::string& key,
+                             const std::function<void(const Value*)>& fn) const {
+  std::lock_guard lock(mutex_);
+  auto it = store_.find(key);
+  fn(it == store_.end() ? nullptr : &*it);
+}
+
 std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
   auto it = store_.find(key);

@@ -52,6 +52,9 @@ class UserDefaults {
   std::optional<Data> dataForKey(const std::string& key) const;
   // The stored value as it is (dates and data in their tagged form).
   std::optional<Value> objectForKey(const std::string& key) const;
+  // Hands `fn` the stored value as it is, or null when the key is absent, without copying it,
+  // under the store's lock: for reading large values. `fn` must not call back into this store.
+  void readValue(const std::string& key, const std::function<void(const Value*)>& fn) const;
   bool hasKey(const std::string& key) const;
 
   // A null Value removes the key.

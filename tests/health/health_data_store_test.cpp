@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <latch>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -319,6 +320,41 @@ TEST_F(HealthDataStoreTest, PlantedFieldsOfAnotherStorageClassReadAsAbsentOrConv
     EXPECT_EQ(found->dataType, Kind::sleep);
     c.expect(*found);
   }
+}
+
+TEST_F(HealthDataStoreTest, SampleValuesAreTheSamplesValuesInTheirOrder) {
+  Sample own = storeSample("OWN", Kind::bloodPressure, kStoreT0 + 60, 120);
+  own.secondaryValue = 80;
+  own.appRecordID = "REC";
+  Sample other = storeSample("OTHER", Kind::bloodPressure, kStoreT0 + 120, 130);
+  other.secondaryValue = std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(store()->upsertSamples(
+      {own, other, storeSample("BARE", Kind::bloodPressure, kStoreT0, std::nullopt),
+       storeSample("HR", Kind::heartRate, kStoreT0 + 999)}));
+  {
+    PlantedFile file(Store::storeURL());
+    // Rows that are no sample, a deleted one, and odd storage classes in the read columns.
+    const char* rows[] = {
+        "'X1', 'bloodPressure', 'soon', 9e8, NULL, NULL, 0",
+        "x'00ff', 'bloodPressure', 9e8, 9e8, NULL, NULL, 0",
+        "'X2', 'bloodPressure', 9e8, 'later', NULL, NULL, 0",
+        "'GONE', 'bloodPressure', 9e8, 9e8, 1, NULL, 1",
+        "'TXT', 'bloodPressure', 9e8, 9e8, 'many', NULL, 0",
+        "'INT', 'bloodPressure', 1767225000, 9e8, 5, 7, 0",
+        "'NUMREC', 'bloodPressure', 9e8, 9e8, 1, 2, 0",
+    };
+    for (const char* row : rows)
+      file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
+                           "value, appRecordID, deleted) VALUES(") +
+               row + ")");
+  }
+  std::vector<Tavrillon_HealthSampleValue_QX> expected;
+  for (const auto& sample : store()->samples(Kind::bloodPressure))
+    expected.push_back(
+        {sample.startDate, sample.value, sample.secondaryValue, sample.appRecordID.has_value()});
+  ASSERT_EQ(expected.size(), 6u);
+  EXPECT_EQ(store()->sampleValues(Kind::bloodPressure), expected);
+  EXPECT_EQ(store()->sampleValues(Kind::sleep), std::vector<Tavrillon_HealthSampleValue_QX>{});
 }
 
 TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {

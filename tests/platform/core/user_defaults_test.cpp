@@ -165,6 +165,19 @@ TEST_F(UserDefaultsTest, UpdateThatRemovesOrChangesNothing) {
   EXPECT_FALSE(d->hasKey("absent"));
 }
 
+TEST_F(UserDefaultsTest, ReadValueShowsTheStoredValueInPlace) {
+  auto d = open();
+  d->set("list", Value::array({1, "two"}));
+  d->set(std::string("when"), Date{86400});
+  std::vector<std::string> seen;
+  for (const char* key : {"list", "when", "absent"}) {
+    d->readValue(key, [&](const Value* v) { seen.push_back(v ? v->dump() : "absent"); });
+  }
+  // A date as it is stored, in its tagged form.
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{R"([1,"two"])", d->objectForKey("when")->dump(), "absent"}));
+}
+
 TEST_F(UserDefaultsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
   auto d = open();
   d->set("kept", "old");

@@ -1,0 +1,117 @@
+// The trend card of a heart result as the result screen hands it out (370 x 402 points, scale 3):
+// one configure over 2,000 cached heart records (a measurement's hundred readings and intervals
+// each, three a day) and 50,000 heart-rate samples of a watch in the local sample store (one every
+// ten minutes), then with the layout pass that follows.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/scratch_directory.h"
+#include "health/health_data_store.h"
+#include "measure/heart_model.h"
+#include "measure/record_cache.h"
+#include "platform/core/user_defaults.h"
+#include "platform/views/testing/view_tree.h"
+#include "results/heart_result_trend_cell.h"
+
+namespace {
+
+constexpr int kRecords = 2000;
+constexpr int kSamples = 50000;
+
+Tavrillon_HeartModel_QX measurement(int n, core::Date at) {
+  Tavrillon_HeartModel_QX r;
+  r.qxs_record_id = "8E0C2B6A-0000-4000-8000-" + std::to_string(100000000000 + n);
+  r.qxs_time = static_cast<std::int64_t>(at.secondsSince1970);
+  for (int k = 0; k < 100; ++k) {
+    r.qxs_heart_values.push_back(60 + (n * 7 + k) % 40);
+    r.qxs_heart_times.push_back(800 + (n + k * 3) % 200);
+  }
+  r.qxs_heart_value = 60 + n % 40;
+  r.qxs_hrv_value = 20 + n % 50;
+  r.qxs_stress_value = 30 + n % 60;
+  return r;
+}
+
+// A scratch data directory whose heart cache and sample store are filled once for every run.
+class FilledData {
+ public:
+  FilledData() {
+    ::setenv("TAVRILLON_HOME", dir_.path().c_str(), 1);
+    core::UserDefaults::resetStandard();
+    Tavrillon_HealthDataStore_QX::resetShared();
+    const core::Date now = core::Date::now();
+    core::Value records = core::Value::array();
+    for (int n = 0; n < kRecords; ++n) {
+      const double ago = (kRecords - n) * 8.0 * 3600;
+      records.push_back(measurement(n, now.addingTimeInterval(-ago)).toDictionary());
+    }
+    core::UserDefaults::standard()->set(measure::RecordCache::heartKey(), std::move(records));
+    std::vector<Tavrillon_HealthSample_QX> samples;
+    samples.reserve(kSamples);
+    for (int n = 0; n < kSamples; ++n) {
+      Tavrillon_HealthSample_QX s;
+      s.uuid = "5B2D7F10-0000-4000-8000-" + std::to_string(100000000000 + n);
+      s.dataType = Tavrillon_HealthDataType_QX::heartRate;
+      s.value = 55 + (n * 13) % 70;
+      s.unit = "count/min";
+      s.startDate = now.addingTimeInterval(-600.0 * n);
+      s.endDate = s.startDate;
+      s.sourceName = "Apple Watch";
+      s.sourceBundleIdentifier = "com.apple.health.watch";
+      s.deviceName = "Watch";
+      samples.push_back(std::move(s));
+    }
+    Tavrillon_HealthDataStore_QX::shared()->upsertSamples(samples);
+  }
+  ~FilledData() {
+    Tavrillon_HealthDataStore_QX::resetShared();
+    core::UserDefaults::resetStandard();
+  }
+
+ private:
+  bench::ScratchDirectory dir_;
+};
+
+FilledData& filledData() {
+  static FilledData data;
+  return data;
+}
+
+std::shared_ptr<Tavrillon_MyModelProtocol> newestRecord() {
+  auto records = measure::RecordCache::standard().heartRecords();
+  return records.front();
+}
+
+void BM_ConfigureHeartTrend(benchmark::State& state) {
+  filledData();
+  views::testing::ViewTree tree({402, 874}, 3);
+  auto cell = std::make_shared<Tavrillon_HeartResult_TrendCell>(gfx::Rect{16, 120, 370, 402});
+  tree.add(cell);
+  const auto record = newestRecord();
+  for (auto _ : state) cell->configure(record, Tavrillon_HealthResultType::heart);
+  state.counters["weeks"] = static_cast<double>(cell->qxs_myChartView->weekStarts().size());
+}
+BENCHMARK(BM_ConfigureHeartTrend)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+void BM_ConfigureHeartTrendAndLayout(benchmark::State& state) {
+  filledData();
+  views::testing::ViewTree tree({402, 874}, 3);
+  auto cell = std::make_shared<Tavrillon_HeartResult_TrendCell>(gfx::Rect{16, 120, 370, 402});
+  tree.add(cell);
+  const auto record = newestRecord();
+  for (auto _ : state) {
+    cell->configure(record, Tavrillon_HealthResultType::heart);
+    tree.layout();
+  }
+}
+BENCHMARK(BM_ConfigureHeartTrendAndLayout)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+
+}  // namespace
