@@ -18,7 +18,7 @@ namespace {
 
 using Cell = Tavrillon_HeartResult_TrendCell;
 using Type = Tavrillon_HealthResultType;
-using Kind = Tavrillon_HealthDataType_QX;
+using SampleKind = Tavrillon_HealthDataType_QX;
 
 // Wednesday 26 March 2025, 15:00 in Berlin: "now" of every trend test.
 core::Date trendNow() {
@@ -65,8 +65,8 @@ std::shared_ptr<Tavrillon_BMIModel_QX> bmi(double weight, double height, std::in
   return r;
 }
 
-Tavrillon_HealthSample_QX sample(Kind kind, const std::string& uuid, std::optional<double> value,
-                                 std::int64_t start,
+Tavrillon_HealthSample_QX sample(SampleKind kind, const std::string& uuid,
+                                 std::optional<double> value, std::int64_t start,
                                  std::optional<double> secondary = std::nullopt) {
   Tavrillon_HealthSample_QX s;
   s.uuid = uuid;
@@ -215,7 +215,7 @@ TEST_F(TrendCard, AnEmptyCacheShowsTheGivenRecord) {
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{"66 BPM", "66 BPM", "66 BPM"}));
   EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{66}}));
   // Samples of other sources come after the record, which stands in for the empty cache.
-  store({sample(Kind::heartRate, "a", 90, daysAgo(3))});
+  store({sample(SampleKind::heartRate, "a", 90, daysAgo(3))});
   show(heart(66, daysAgo(2)), Type::heart);
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{"78 BPM", "90 BPM", "66 BPM"}));
 }
@@ -254,15 +254,15 @@ TEST_F(TrendCard, AveragesAreRoundedAsPrintfRoundsThem) {
 
 TEST_F(TrendCard, OnlySamplesOfOtherSourcesWithAFiniteValueCount) {
   cache().append(*heart(70, daysAgo(0, 8)));
-  auto own = sample(Kind::heartRate, "own", 200, daysAgo(1));
+  auto own = sample(SampleKind::heartRate, "own", 200, daysAgo(1));
   own.appRecordID = "H-70";
   const double inf = std::numeric_limits<double>::infinity();
-  store({own, sample(Kind::heartRate, "none", std::nullopt, daysAgo(1)),
-         sample(Kind::heartRate, "inf", inf, daysAgo(1)),
-         sample(Kind::heartRate, "minus-inf", -inf, daysAgo(2)),
-         sample(Kind::heartRate, "watch", 80, daysAgo(2)),
-         sample(Kind::heartRate, "deleted", 10, daysAgo(2))});
-  auto deleted = sample(Kind::heartRate, "deleted", 10, daysAgo(2));
+  store({own, sample(SampleKind::heartRate, "none", std::nullopt, daysAgo(1)),
+         sample(SampleKind::heartRate, "inf", inf, daysAgo(1)),
+         sample(SampleKind::heartRate, "minus-inf", -inf, daysAgo(2)),
+         sample(SampleKind::heartRate, "watch", 80, daysAgo(2)),
+         sample(SampleKind::heartRate, "deleted", 10, daysAgo(2))});
+  auto deleted = sample(SampleKind::heartRate, "deleted", 10, daysAgo(2));
   deleted.deleted = true;
   store({deleted});
 
@@ -271,7 +271,7 @@ TEST_F(TrendCard, OnlySamplesOfOtherSourcesWithAFiniteValueCount) {
   EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{80, 70}}));
 
   // The points of the samples: newest first, the app's own and the valueless ones left out.
-  const auto points = cell_->healthSamplePoints(Kind::heartRate);
+  const auto points = cell_->healthSamplePoints(SampleKind::heartRate);
   ASSERT_EQ(points.size(), 1u);
   EXPECT_EQ(points[0].value, 80);
   EXPECT_FALSE(points[0].secondaryValue);
@@ -282,9 +282,9 @@ TEST_F(TrendCard, OnlySamplesOfOtherSourcesWithAFiniteValueCount) {
 
 TEST_F(TrendCard, APressureSampleWithoutADiastolicValueJoinsTheSystolicCurveOnly) {
   cache().append(*pressure(120, 80, daysAgo(0, 8)));
-  store({sample(Kind::bloodPressure, "sys-only", 150, daysAgo(1)),
-         sample(Kind::bloodPressure, "both", 110, daysAgo(2), 70.0),
-         sample(Kind::bloodPressure, "inf-dia", 100, daysAgo(3),
+  store({sample(SampleKind::bloodPressure, "sys-only", 150, daysAgo(1)),
+         sample(SampleKind::bloodPressure, "both", 110, daysAgo(2), 70.0),
+         sample(SampleKind::bloodPressure, "inf-dia", 100, daysAgo(3),
                 std::numeric_limits<double>::infinity())});
   show(pressure(120, 80, daysAgo(0)), Type::pressure, 448);
   EXPECT_EQ(cell_->qxs_pressure_myAve_MinView1->qxs_maxValueLabel->text(), "150");
