@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,11 +274,15 @@ TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
   cache().append(*listSugar("S1", kBase - 100));
   cache().append(*listSugar("S2", kBase));
   auto list = openList(Type::sugar);
+  std::promise<void> gate;
+  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
+      [opened = gate.get_future().share()] { opened.wait(); });
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
   // The cache is not touched before the health store answers.
   EXPECT_EQ(cache().sugarRecords().size(), 2u);
+  gate.set_value();
   answer();
   const auto left = cache().sugarRecords();
   ASSERT_EQ(left.size(), 1u);
@@ -290,11 +295,17 @@ TEST_F(HistoryList, ANotOwnedRecordStaysWithAnAlert) {
   cache().append(*listSugar("S1", kBase));
   plantForeignCopy("S1");
   auto list = openList(Type::sugar);
+  // The health manager busy until the gate opens, so that both Deletes come before its answer.
+  std::promise<void> gate;
+  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
+      [opened = gate.get_future().share()] { opened.wait(); });
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
-  // A second Delete while the first waits for its answer sends nothing more.
+  EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
+  // A second Delete while the first waits for its answer sends nothing more: one alert comes.
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
+  gate.set_value();
   answer();
   auto alert = std::dynamic_pointer_cast<views::AlertController>(list->presentedViewController());
   ASSERT_TRUE(alert);
@@ -317,11 +328,15 @@ TEST_F(HistoryList, ALateAnswerBetweenThePressAndDeleteTakesThePressedRecord) {
   cache().append(*listPressure("P3", kBase - 100));
   auto list = openList(Type::pressure);
   ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"P3", "P2", "P1"}));
+  std::promise<void> gate;
+  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
+      [opened = gate.get_future().share()] { opened.wait(); });
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   // P2 pressed while P3's answer is on its way; the answer reloads the list under the menu,
   // which now shows P1 where P2 was.
   ASSERT_TRUE(longPress(*list, 1));
+  gate.set_value();
   answer();
   ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"P2", "P1"}));
   chooseDelete();
