@@ -121,6 +121,13 @@ class HistoryList : public entry_testing::EntryFixture {
     idle();
     advance(0.5);
   }
+  // Answers until `done` holds: on a loaded machine the store's answer can come after the
+  // first round.
+  template <class Done>
+  bool answerUntil(Done done) {
+    for (int i = 0; i < 40 && !done(); ++i) answer();
+    return done();
+  }
   // A local copy of a record written by another application: only its own can be deleted.
   static void plantForeignCopy(const std::string& recordID) {
     Tavrillon_HealthSample_QX s;
@@ -306,7 +313,7 @@ TEST_F(HistoryList, ANotOwnedRecordStaysWithAnAlert) {
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   gate.set_value();
-  answer();
+  ASSERT_TRUE(answerUntil([&] { return list->presentedViewController() != nullptr; }));
   auto alert = std::dynamic_pointer_cast<views::AlertController>(list->presentedViewController());
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), std::optional<std::string>("Apple Health"));
