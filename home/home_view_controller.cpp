@@ -14,6 +14,8 @@
 #include "app/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "home/apple_health_connection.h"
+#include "home/food_view_controller.h"
+#include "home/home_food_cell.h"
 #include "home/home_health_cell.h"
 #include "home/home_heart_cell.h"
 #include "home/home_param_cell.h"
@@ -39,8 +41,6 @@ using Point = Tavrillon_UploadPointType_QX;
 
 namespace {
 
-// Until the food carousel exists, its place is a plain white card of its size.
-constexpr const char* kFoodReuseIdentifier = "Tavrillon_Home_FoodCell";
 constexpr const char* kHomePosition = "home";
 
 core::Value connectionParams() {
@@ -103,14 +103,7 @@ void Tavrillon_HomeViewController::setupCollectionView() {
       Tavrillon_HomeHealthMetricCell::kReuseIdentifier);
   collectionView->registerCell<Tavrillon_Home_ParamCell>(
       Tavrillon_Home_ParamCell::kReuseIdentifier);
-  collectionView->registerCell(kFoodReuseIdentifier, [](const views::Rect& frame) {
-    auto cell = std::make_shared<views::CollectionViewCell>(frame);
-    auto& content = *cell->contentView();
-    content.setBackgroundColor(gfx::Color::white());
-    content.layer().setCornerRadius(scaled(24));
-    content.setClipsToBounds(true);
-    return cell;
-  });
+  collectionView->registerCell<Tavrillon_Home_FoodCell>(Tavrillon_Home_FoodCell::kReuseIdentifier);
   collectionView->registerCell<Tavrillon_TestCell>(Tavrillon_TestCell::kReuseIdentifier);
 
   auto weak = weakAs<Tavrillon_HomeViewController>();
@@ -284,8 +277,15 @@ std::shared_ptr<views::CollectionViewCell> Tavrillon_HomeViewController::cellFor
       cell->configure(newest(qxs_health_heartModels), kind);
       return cell;
     }
-    case Kind::qxs_home_food:
-      return collection.dequeueReusableCell(kFoodReuseIdentifier, indexPath);
+    case Kind::qxs_home_food: {
+      auto cell = collection.dequeueReusableCell<Tavrillon_Home_FoodCell>(
+          Tavrillon_Home_FoodCell::kReuseIdentifier, indexPath);
+      if (!cell) break;
+      cell->qxs_mainBtnClickBlock = [weak](Tavrillon_FoodModel food) {
+        if (auto screen = weak.lock()) screen->openFoodPage(food);
+      };
+      return cell;
+    }
     case Kind::qxs_home_topic: {
       auto cell = collection.dequeueReusableCell<Tavrillon_TestCell>(
           Tavrillon_TestCell::kReuseIdentifier, indexPath);
@@ -414,5 +414,14 @@ void Tavrillon_HomeViewController::startSelfTest(Tavrillon_TestType type) {
                                   core::Value{{"title", std::string(testTitle(type))}});
   auto screen = std::make_shared<Tavrillon_DoTestViewController>();
   screen->type = type;
+  push(screen);
+}
+
+void Tavrillon_HomeViewController::openFoodPage(Tavrillon_FoodModel food) {
+  Tavrillon_UploadPoint_QX::track(Point::click_cook);
+  auto screen = std::make_shared<Tavrillon_FoodViewController>();
+  // The recipe page's title is shown as it stands, not localised.
+  screen->setTitle(std::string(foodPageTitle(food)));
+  screen->qxs_adressString = foodPageAddress(food);
   push(screen);
 }

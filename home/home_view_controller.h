@@ -5,6 +5,7 @@
 
 #include "app/base_view_controller.h"
 #include "app/health_vocabulary.h"
+#include "home/food_model.h"
 #include "measure/bmi_model.h"
 #include "measure/heart_model.h"
 #include "measure/pressure_model.h"
@@ -71,6 +72,8 @@ class Tavrillon_HomeViewController : public Tavrillon_BaseViewController,
   void openSugar();
   void openBMI();
   void startSelfTest(Tavrillon_TestType type);
+  // The food card's choice: event 31, then the food's recipe page.
+  void openFoodPage(Tavrillon_FoodModel food);
 
  private:
   // Pushed, animated, onto the screen's navigation controller; nothing without one.

@@ -14,6 +14,8 @@
 #include "app/my_tabbar_view_controller.h"
 #include "health/health_kit_manager.h"
 #include "home/apple_health_connection.h"
+#include "home/food_view_controller.h"
+#include "home/home_food_cell.h"
 #include "home/home_health_cell.h"
 #include "home/home_heart_cell.h"
 #include "home/home_param_cell.h"
@@ -24,12 +26,16 @@
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/testing.h"
 #include "platform/healthstore/types.h"
+#include "platform/views/navigation_controller.h"
 #include "results/heart_result_view_controller.h"
 #include "results/history_list_view_controller.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
 #include "tests/app/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
+#include "tests/platform/net/loopback_server.h"
+#include "ui/content_site_address.h"
+#include "ui/web_view_controller.h"
 
 namespace {
 
@@ -349,6 +355,13 @@ auto result(Result type) {
     EXPECT_EQ(s.qxs_source, "");
   });
 }
+// The recipe page of the content site at `base`, titled as the food table says.
+auto foodPage(const std::string& base, const char* title, const char* path) {
+  return expectInputs<Tavrillon_FoodViewController>([=](const auto& s) {
+    EXPECT_EQ(s.title(), title);
+    EXPECT_EQ(s.qxs_adressString, base + path);
+  });
+}
 auto selfTest(Tavrillon_TestType type) {
   return expectInputs<Tavrillon_DoTestViewController>(
       [type](const auto& s) { EXPECT_EQ(s.type, type); });
@@ -372,6 +385,17 @@ TEST_F(HomeScreenTest, TapsAndClosuresOpenTheirScreensWithTheirInputs) {
       advance(1);
     };
   };
+  auto chooseFood = [this](Tavrillon_FoodModel food) {
+    return [this, food](Tavrillon_HomeViewController& home) {
+      card<Tavrillon_Home_FoodCell>(home, Kind::qxs_home_food)->qxs_mainBtnClickBlock(food);
+      advance(1);
+    };
+  };
+  // The recipe pages are asked of a loopback content site.
+  net::testing::LoopbackServer site;
+  writeSettings({{kWebSiteBaseURLSetting, site.baseURL()}});
+  const std::string base = site.baseURL();
+  const std::vector<std::pair<std::string, core::Value>> cook = {{"click_cook", nullptr}};
   auto chooseTest = [this](Tavrillon_TestType type) {
     return [this, type](Tavrillon_HomeViewController& home) {
       card<Tavrillon_TestCell>(home, Kind::qxs_home_topic)->qxs_didSelectBlock(type);
@@ -557,6 +581,12 @@ TEST_F(HomeScreenTest, TapsAndClosuresOpenTheirScreensWithTheirInputs) {
        result(Result::hrv),
        {}},
       {"food card", false, Link::off, tapCard(Kind::qxs_home_food), "", none, {}},
+      {"salmon", false, Link::off, chooseFood(Tavrillon_FoodModel::Salmon),
+       "Tavrillon_FoodViewController", foodPage(base, "Salmon", "/Salmon"), cook},
+      {"sweet potatoes", false, Link::off, chooseFood(Tavrillon_FoodModel::Sweet_Potatoes),
+       "Tavrillon_FoodViewController", foodPage(base, "Sweet Potatoes", "/Sweet%20Potato"), cook},
+      {"wholemeal bread", true, Link::full, chooseFood(Tavrillon_FoodModel::Wholemeal_Bread),
+       "Tavrillon_FoodViewController", foodPage(base, "Wholemeal Bread", "/Oatmeal%20Bread"), cook},
       {"self-test card", false, Link::off, tapCard(Kind::qxs_home_topic), "", none, {}},
       {"a self-test",
        false,
@@ -597,6 +627,54 @@ TEST_F(HomeScreenTest, TapsAndClosuresOpenTheirScreensWithTheirInputs) {
     r.inputs(*top);
     popBack();
   }
+}
+
+// Sees what the home screen had sent by the time a screen is about to be shown.
+class ShowRecorder : public views::NavigationControllerDelegate {
+ public:
+  std::function<void(views::ViewController&)> onShow;
+  void willShowViewController(views::NavigationController&, views::ViewController& controller,
+                              bool) override {
+    if (onShow) onShow(controller);
+  }
+};
+
+// A real finger on the card's "How to Cook": the event is out before the recipe page is pushed,
+// and the page is the food the carousel last moved to.
+TEST_F(HomeScreenTest, HowToCookSendsItsEventBeforeThePageOfTheCarouselsFoodIsPushed) {
+  net::testing::LoopbackServer site;
+  writeSettings({{kWebSiteBaseURLSetting, site.baseURL()}});
+  setLink(Link::off);
+  auto home = showHome();
+  auto cell = card<Tavrillon_Home_FoodCell>(*home, Kind::qxs_home_food);
+  ASSERT_TRUE(cell);
+  // Just past a step of the carousel, so that none comes during the tap.
+  const int shown = cell->index;
+  for (int i = 0; i < 40 && cell->index == shown; ++i) advance(0.05);
+  ASSERT_NE(cell->index, shown);
+  const Tavrillon_FoodModel food = cell->qxs_type_eatArr[static_cast<std::size_t>(cell->index)];
+
+  auto recorder = std::make_shared<ShowRecorder>();
+  const std::size_t before = homeEvents().size();
+  std::vector<std::pair<std::string, core::Value>> sentBeforePush;
+  int foodPagesShown = 0;
+  recorder->onShow = [&](views::ViewController& controller) {
+    if (!dynamic_cast<Tavrillon_FoodViewController*>(&controller)) return;
+    ++foodPagesShown;
+    sentBeforePush = eventsSince(before);
+  };
+  navigation->delegate = recorder;
+  tap(*cell->qxs_mainBtn);
+  advance(1);
+  EXPECT_EQ(foodPagesShown, 1);
+  EXPECT_EQ(sentBeforePush,
+            (std::vector<std::pair<std::string, core::Value>>{{"click_cook", nullptr}}));
+  auto page = std::dynamic_pointer_cast<Tavrillon_FoodViewController>(pushed());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), std::string(foodPageTitle(food)));
+  EXPECT_EQ(page->qxs_adressString, contentSiteAddress(foodPagePath(food)));
+  EXPECT_EQ(page->qxs_adressString.rfind(site.baseURL() + "/", 0), 0u);
+  navigation->delegate.reset();
 }
 
 TEST_F(HomeScreenTest, ConnectedAndFullTheConnectCardIsGoneAndItsTapWouldOpenNothing) {
@@ -653,12 +731,16 @@ TEST_F(HomeScreenTest, WithoutANavigationControllerEventsAreSentAndNothingIsPush
                           Kind::qxs_home_sleep, Kind::qxs_home_stress})
     select(*home, kind);
   home->startSelfTest(Tavrillon_TestType::Depression);
+  card<Tavrillon_Home_FoodCell>(*home, Kind::qxs_home_food)
+      ->qxs_mainBtnClickBlock(Tavrillon_FoodModel::Salmon);
+  advance(1);
   EXPECT_EQ(eventsSince(before),
             (std::vector<std::pair<std::string, core::Value>>{
                 {"click_connect_apple", connectCard()},
                 {"click_step", connected(false)},
                 {"click_sleep", connected(false)},
-                {"click_test_start", core::Value{{"title", "Depression Self-Assessment"}}}}));
+                {"click_test_start", core::Value{{"title", "Depression Self-Assessment"}}},
+                {"click_cook", nullptr}}));
   EXPECT_FALSE(home->navigationController());
 }
 
@@ -671,18 +753,24 @@ TEST_F(HomeScreenTest, WorkArrivingAfterTheScreenIsGoneDoesNothing) {
   home->viewWillAppear(false);
   home->view()->layoutIfNeeded();
   std::function<void(Tavrillon_TestType)> choose;
+  std::function<void(Tavrillon_FoodModel)> cook;
   std::function<void()> measure;
   for (const auto& c : home->collectionView->visibleCells()) {
     if (auto heart = std::dynamic_pointer_cast<Tavrillon_Home_HeartCell>(c))
       measure = heart->qxs_go_addBtnBlock;
   }
-  home->collectionView->scrollToItem({0, static_cast<int>(home->qxs_cellListTypes.size()) - 1},
+  // The food card at the top, the self-tests below it.
+  home->collectionView->scrollToItem({0, static_cast<int>(home->qxs_cellListTypes.size()) - 2},
                                      views::ScrollPosition::top, false);
   home->view()->layoutIfNeeded();
-  for (const auto& c : home->collectionView->visibleCells())
+  for (const auto& c : home->collectionView->visibleCells()) {
     if (auto test = std::dynamic_pointer_cast<Tavrillon_TestCell>(c))
       choose = test->qxs_didSelectBlock;
+    if (auto food = std::dynamic_pointer_cast<Tavrillon_Home_FoodCell>(c))
+      cook = food->qxs_mainBtnClickBlock;
+  }
   ASSERT_TRUE(choose);
+  ASSERT_TRUE(cook);
   ASSERT_TRUE(measure);
 
   // A sync answered at once (not connected) and both notifications, all before the main queue
@@ -700,6 +788,7 @@ TEST_F(HomeScreenTest, WorkArrivingAfterTheScreenIsGoneDoesNothing) {
   core::NotificationCenter::defaultCenter().post(Manager::dataDidChangeNotification(),
                                                  Manager::shared());
   choose(Tavrillon_TestType::Depression);
+  cook(Tavrillon_FoodModel::Salmon);
   measure();
   settle();
   EXPECT_EQ(eventsSince(before).size(), 0u);
