@@ -1,15 +1,42 @@
 #pragma once
 
-#include "app/titled_page.h"
+#include <memory>
 
-// The feedback form screen, reached from a low rating; it leaves by the back action.
-class Tavrillon_FeedbackViewController : public Tavrillon_TitledViewController {
+#include "app/base_view_controller.h"
+#include "platform/views/button.h"
+#include "platform/views/label.h"
+#include "platform/views/text_field.h"
+#include "platform/views/text_view.h"
+
+// The feedback form: a message and an e-mail address sent to the maker's feedback endpoint. It
+// keeps nothing itself; the server client sends (and, on failure, stores and resends) the form.
+// While the answer is awaited Save is disabled. Only a delivered form is thanked for, with an
+// alert whose OK leaves the screen; an undelivered one keeps both texts and says so in a toast.
+// Main thread only.
+class Tavrillon_FeedbackViewController : public Tavrillon_BaseViewController,
+                                         public views::TextViewDelegate {
  public:
   const char* className() const override { return "Tavrillon_FeedbackViewController"; }
 
- protected:
-  const char* pageTitle() const override { return "Feedback"; }
-  const char* pageText() const override {
-    return "Tell us what we can do better. The feedback form will appear here.";
-  }
+  void viewDidLoad() override;
+
+  // Save's action.
+  void qxs_mainBtnClick();
+  // Checks both fields (untrimmed: blanks count as text) and sends the form.
+  virtual void submitFeedback();
+  // The placeholder shows exactly while the message is empty.
+  void updatePlaceholder();
+
+  void textViewDidBeginEditing(views::TextView&) override;
+  void textViewDidChange(views::TextView&) override;
+  void textViewDidEndEditing(views::TextView&) override;
+
+  // Made when the view loads.
+  std::shared_ptr<views::TextView> textView;
+  std::shared_ptr<views::TextField> textFiled;
+  std::shared_ptr<views::Label> placeholderLabel;
+  std::shared_ptr<views::Button> qxs_mainBtn;
+
+ private:
+  void feedbackDidEnd(bool delivered);
 };

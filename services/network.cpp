@@ -134,14 +134,22 @@ std::string Tavrillon_Network_QX::carrierPLMN() {
   return *provider->mobileCountryCode + *provider->mobileNetworkCode;
 }
 
-void Tavrillon_Network_QX::uploadFeedback(const std::string& content, const std::string& email) {
+void Tavrillon_Network_QX::uploadFeedback(const std::string& content, const std::string& email,
+                                          FeedbackCompletion completion) {
   core::Value body = commonParameters();
   body["productName"] = kTavrillonProjectName;
   body["nationState"] = core::Locale::currentRegion();
   body["coupleTitle"] = "Feedback";
   body["descFeed"] = content;
   body["email"] = email;
-  send(Tavrillon_NetworkTarget_QX::qxs_api_url_feedback(std::move(body)), 0, {}, {});
+  Success delivered;
+  Failure lost;
+  if (completion) {
+    delivered = [completion](std::optional<Tavrillon_AllModel_QX>) { completion(true); };
+    lost = [completion](std::optional<std::string>) { completion(false); };
+  }
+  send(Tavrillon_NetworkTarget_QX::qxs_api_url_feedback(std::move(body)), 0, std::move(delivered),
+       std::move(lost));
 }
 
 // ---- server configuration ----

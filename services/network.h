@@ -50,7 +50,12 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
 
   static core::Value commonParameters();
   static std::string carrierPLMN();
-  void uploadFeedback(const std::string& content, const std::string& email);
+  // Told whether the feedback reached the server, on the main queue, once the call has ended
+  // (after its resend when the first attempt failed). A failed feedback is stored and sent again
+  // at the next network availability whether or not anyone listens.
+  using FeedbackCompletion = std::function<void(bool delivered)>;
+  void uploadFeedback(const std::string& content, const std::string& email,
+                      FeedbackCompletion completion = {});
 
   // The one transport. Exactly one of `success` and `failure` runs in the end (on the main
   // queue), after the resend when there is one. Callable from any thread.

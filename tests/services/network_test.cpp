@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <limits>
 
@@ -199,6 +200,67 @@ TEST_F(NetworkTest, FeedbackGoesToTheConfigurationServerAndItsTextNeverToTheLog)
     EXPECT_EQ(line.find("me@example.com"), std::string::npos) << line;
     EXPECT_EQ(line.find(uuid), std::string::npos) << line;
   }
+}
+
+TEST_F(NetworkTest, AFeedbacksCompletionTellsTheFinalOutcomeOnlyAfterTheResend) {
+  // Replies to the first attempt and to the resend a second later; "" is a closed connection.
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool delivered;
+    bool stored;
+  };
+  const std::string ok = R"({"status":200,"response":{}})";
+  const std::vector<Case> cases = {
+      {"accepted at once", ok, ok, true, false},
+      {"accepted on the resend", R"({"status":500})", ok, true, false},
+      {"rejected twice", R"({"status":500})", R"({"status":500,"msg":"no"})", false, true},
+      {"status 200 without response", R"({"status":200})", R"({"status":200})", false, true},
+      {"not json", "<html>", "<html>", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storeFailures(core::Value::array());
+    LoopbackServer server;
+    writeSettings(server.baseURL(), relay.baseURL());
+    std::atomic<int> seen{0};
+    server.handle("/dwx/feedback", [&](const LoopbackServer::Received&) {
+      return LoopbackServer::Reply{200, ++seen == 1 ? c.first : c.second};
+    });
+    std::vector<bool> told;
+    client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
+    ASSERT_TRUE(receive(server, 1));
+    if (c.first != ok) {
+      // The first failure is kept quiet until the resend has had its say.
+      EXPECT_TRUE(told.empty());
+      advance(1);
+      ASSERT_TRUE(receive(server, 2));
+    }
+    ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<bool>{c.delivered});
+    EXPECT_EQ(storedFailures().size(), c.stored ? 1u : 0u);
+  }
+}
+
+TEST_F(NetworkTest, AFeedbackToAClosedPortIsToldAsLostAndStoredOnce) {
+  int closedPort = 0;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  writeSettings("http://127.0.0.1:" + std::to_string(closedPort), std::nullopt);
+  std::vector<bool> told;
+  client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(told.empty());
+  advance(1);
+  ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(told, std::vector<bool>{false});
+  const core::Value stored = storedFailures();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["/dwx/feedback"]["descFeed"], "text");
 }
 
 TEST_F(NetworkTest, RepliesAreClassifiedByTheirJsonNotByTheirHttpStatus) {
