@@ -16,6 +16,8 @@ using views::ConstraintMaker;
 namespace {
 
 const gfx::Color kSecondary = gfx::Color::rgb255(89, 91, 90);
+// The advice box keeps one height whatever the advice: longer text is cut at its end.
+constexpr double kAdviceHeight = 95;
 
 }  // namespace
 
@@ -24,53 +26,8 @@ Tavrillon_Home_ParamCell::Tavrillon_Home_ParamCell(const gfx::Rect& frame)
   auto& content = *contentView();
   result_cards::styleCard(content, gfx::Color::white());
 
-  const gfx::Color start = half_ring_gauge::startColor();
-  half_ring_gauge::replace(content, qxs_progressView, {start, start}, 0.5);
-
-  qxs_titleLabel = result_cards::label("HRV", 22, gfx::FontWeight::bold, ink());
-  content.addSubview(qxs_titleLabel);
-  qxs_titleLabel->makeConstraints([](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalToSuperview().offset(scaled(16));
-    make.height.equalTo(scaled(28));
-  });
-
-  half_ring_gauge::addDial(content);
-
-  qxs_valueLabel = result_cards::label("--", 36, gfx::FontWeight::bold, ink());
-  content.addSubview(qxs_valueLabel);
-  qxs_valueLabel->makeConstraints([](ConstraintMaker& make) {
-    make.top.equalToSuperview().offset(scaled(232));
-    make.leading.equalToSuperview().offset(scaled(40));
-    make.height.equalTo(scaled(43));
-  });
-  qxs_unitLabel = result_cards::label("ms", 12, gfx::FontWeight::medium, ink());
-  content.addSubview(qxs_unitLabel);
-  qxs_unitLabel->makeConstraints([this](ConstraintMaker& make) {
-    make.leading.equalTo(qxs_valueLabel->trailingAnchor());
-    make.bottom.equalTo(qxs_valueLabel->bottomAnchor()).offset(-scaled(5));
-    make.height.equalTo(scaled(12));
-  });
-
-  qxs_healthStatusBtn = Tavrillon_Health_StatusCell::pill(30);
-  content.addSubview(qxs_healthStatusBtn);
-  qxs_healthStatusBtn->makeConstraints([](ConstraintMaker& make) {
-    make.trailing.equalToSuperview().offset(-scaled(40));
-    make.top.equalToSuperview().offset(scaled(232));
-    make.height.equalTo(scaled(30));
-  });
-
-  qxs_Idea_textView = views::View::make();
-  qxs_Idea_textView->setBackgroundColor(result_cards::tileGrey());
-  qxs_Idea_textView->layer().setCornerRadius(scaled(16));
-  qxs_Idea_textView->setClipsToBounds(true);
-  content.addSubview(qxs_Idea_textView);
-  pinAdviceBox();
-  qxs_IdeaLabel = result_cards::label("--", 16, gfx::FontWeight::regular, kSecondary);
-  qxs_IdeaLabel->setNumberOfLines(0);
-  qxs_Idea_textView->addSubview(qxs_IdeaLabel);
-  qxs_IdeaLabel->makeConstraints(
-      [](ConstraintMaker& make) { make.edges.equalToSuperview().inset(scaled(16)); });
+  qxs_titleLabel = result_cards::addTitle(content, "HRV", 22, gfx::FontWeight::bold, ink());
+  half_ring_gauge::addFace(*this, "--", kAdviceHeight);
 
   qxs_notDataView = views::View::make();
   qxs_notDataView->setBackgroundColor(gfx::Color::white());
@@ -122,15 +79,6 @@ Tavrillon_Home_ParamCell::Tavrillon_Home_ParamCell(const gfx::Rect& frame)
   });
 }
 
-void Tavrillon_Home_ParamCell::pinAdviceBox() {
-  qxs_Idea_textView->remakeConstraints([](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.trailing.equalToSuperview().offset(-scaled(16));
-    make.bottom.equalToSuperview().offset(-scaled(16));
-    make.height.equalTo(scaled(95));
-  });
-}
-
 double Tavrillon_Home_ParamCell::gaugeProgress(double value) {
   return value / 100;
 }
@@ -156,7 +104,7 @@ void Tavrillon_Home_ParamCell::configure(const std::shared_ptr<Tavrillon_MyModel
       stress ? record->qxs_heart_stress_infoTuples() : record->qxs_heart_hrv_infoTuples();
   qxs_healthStatusBtn->showLevel(level);
   qxs_IdeaLabel->setText(localized(level.idea_string));
-  pinAdviceBox();
+  result_cards::pinAdviceBox(*qxs_Idea_textView, scaled(kAdviceHeight));
 
   const gfx::Color color = result_cards::color(level.color);
   half_ring_gauge::replace(*contentView(), qxs_progressView, {color, color}, gaugeProgress(value));

@@ -44,7 +44,4 @@ class Tavrillon_Home_ParamCell : public views::CollectionViewCell {
   std::shared_ptr<views::View> qxs_notDataView;
   // The empty state's button; it takes no touches, so a tap on it selects the card.
   std::shared_ptr<views::Button> addButton;
-
- private:
-  void pinAdviceBox();
 };
