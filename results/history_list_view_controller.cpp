@@ -326,10 +326,25 @@ void Tavrillon_HistoryListViewController::deletionAnswered(
     loadRecords();
     return;
   }
-  auto alert = views::AlertController::make(std::string(kAlertTitle), *error,
+  waitingErrors_.push_back(*error);
+  showNextError();
+}
+
+void Tavrillon_HistoryListViewController::showNextError() {
+  if (waitingErrors_.empty() || errorAlert_.lock()) return;
+  auto alert = views::AlertController::make(std::string(kAlertTitle), waitingErrors_.front(),
                                             views::AlertControllerStyle::alert);
-  alert->addAction(
-      views::AlertAction::make(std::string("OK"), views::AlertActionStyle::defaultStyle));
+  waitingErrors_.pop_front();
+  auto weak = weakAs<Tavrillon_HistoryListViewController>();
+  // The handler runs once the alert has gone, when the next one can be presented.
+  alert->addAction(views::AlertAction::make(
+      std::string("OK"), views::AlertActionStyle::defaultStyle, [weak](views::AlertAction&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->errorAlert_.reset();
+        self->showNextError();
+      }));
+  errorAlert_ = alert;
   present(alert, true);
 }
 

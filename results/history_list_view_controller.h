@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,10 @@
 #include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+
+namespace views {
+class AlertController;
+}
 
 // Every stored record of one kind, newest first, one row each. A tap opens the record in the
 // result screen; a long press offers "Delete", which takes the record out of the health store
@@ -67,10 +72,17 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
       const Tavrillon_MyModelProtocol& record) const;
   void deletionAnswered(const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
                         const std::optional<std::string>& error);
+  // Presents the oldest waiting error unless the alert of an earlier one is still up.
+  void showNextError();
 
   // Taken once per load, so that counts, cells, sizes and taps agree until the next one even
   // when the card layout is first stored while the list shows.
   int headerCount_ = 0;
   // Identities of the records whose health-store deletion has not been answered yet.
   std::set<std::string> deleting_;
+  // Errors of deletions answered while the alert of an earlier one came, showed or went away:
+  // the view kit presents nothing over a presentation or during its transition, so each waits
+  // for the one before it to close.
+  std::deque<std::string> waitingErrors_;
+  std::weak_ptr<views::AlertController> errorAlert_;
 };

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "health/health_data_store.h"
@@ -128,16 +133,67 @@ class HistoryList : public entry_testing::EntryFixture {
     for (int i = 0; i < 40 && !done(); ++i) answer();
     return done();
   }
-  // A local copy of a record written by another application: only its own can be deleted.
+  // A reading of another application that carries `recordID` as its record id: only the
+  // application's own can be deleted. It is in the health store as well as in the local store, as
+  // a synced reading is, so that the sync the launch starts keeps it whenever it runs.
   static void plantForeignCopy(const std::string& recordID) {
+    // Readable, as other applications' readings are to an application allowed to read them.
+    const std::string bundle =
+        Tavrillon_HealthKitManager_QX::shared()->healthStore().application().bundleIdentifier;
+    ASSERT_TRUE(healthstore::Control().setAccess(bundle, healthstore::kBloodGlucose, std::nullopt,
+                                                 healthstore::AccessStatus::authorized));
+    const core::Date at{static_cast<double>(kBase)};
+    auto object = healthstore::QuantitySample::make(
+        *healthstore::SampleType::quantityType(healthstore::kBloodGlucose),
+        healthstore::Quantity(healthstore::Unit::milligramsPerDeciliter(), 99), at, at,
+        std::nullopt,
+        {{healthstore::kMetadataKeySyncIdentifier,
+          std::string(Tavrillon_HealthKitManager_QX::appRecordPrefix) + recordID},
+         {healthstore::kMetadataKeySyncVersion, 1}});
+    ASSERT_TRUE(object);
+    const auto saved = healthstore::Control().save(
+        {"com.example.other", "Other", std::nullopt, std::nullopt}, {object});
+    ASSERT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(saved))
+        << std::get<healthstore::Error>(saved).localizedDescription;
     Tavrillon_HealthSample_QX s;
-    s.uuid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+    s.uuid = object->uuid();
+    std::transform(s.uuid.begin(), s.uuid.end(), s.uuid.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     s.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
     s.value = 5.5;
-    s.startDate = s.endDate = core::Date{static_cast<double>(kBase)};
+    s.startDate = s.endDate = at;
     s.sourceBundleIdentifier = "com.example.other";
     s.appRecordID = recordID;
     ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(s));
+  }
+  // The health manager's queue held until the returned gate opens, so that what is asked of it
+  // meanwhile is answered only then.
+  static std::promise<void> holdManager() {
+    std::promise<void> gate;
+    Tavrillon_HealthKitManager_QX::shared()->queue()->async(
+        [opened = gate.get_future().share()] { opened.wait(); });
+    return gate;
+  }
+  // Runs what is due now, without moving the clock, until `done` holds: for answers that come
+  // while the manager is held again, when waiting for every queue to go quiet cannot end.
+  template <class Done>
+  bool handleUntil(Done done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+      advance(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  static std::shared_ptr<views::AlertController> shownAlert(List& list) {
+    return std::dynamic_pointer_cast<views::AlertController>(list.presentedViewController());
+  }
+  static void expectNotOwnedAlert(const views::AlertController& alert) {
+    EXPECT_EQ(alert.title(), std::optional<std::string>("Apple Health"));
+    EXPECT_EQ(alert.message(),
+              std::optional<std::string>(
+                  "Only Apple Health records created by Tavrillon can be deleted."));
+    ASSERT_EQ(alert.actions().size(), 1u);
+    EXPECT_EQ(alert.actions()[0]->title(), std::optional<std::string>("OK"));
   }
 };
 
@@ -281,9 +337,7 @@ TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
   cache().append(*listSugar("S1", kBase - 100));
   cache().append(*listSugar("S2", kBase));
   auto list = openList(Type::sugar);
-  std::promise<void> gate;
-  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
-      [opened = gate.get_future().share()] { opened.wait(); });
+  auto gate = holdManager();
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
@@ -298,38 +352,81 @@ TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
   EXPECT_FALSE(list->isDeleting(*left[0]));
 }
 
-// Disabled: now and then the answer comes while the Delete menu is still going away, the view
-// kit refuses a presentation during a dismissal, and the alert is never shown. The list has to
-// show it once the menu is gone; until then this case fails intermittently.
-TEST_F(HistoryList, DISABLED_ANotOwnedRecordStaysWithAnAlert) {
+TEST_F(HistoryList, ANotOwnedRecordStaysWithAnAlert) {
   cache().append(*listSugar("S1", kBase));
   plantForeignCopy("S1");
   auto list = openList(Type::sugar);
-  // The health manager busy until the gate opens, so that both Deletes come before its answer.
-  std::promise<void> gate;
-  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
-      [opened = gate.get_future().share()] { opened.wait(); });
+  // Both Deletes come before the answer.
+  auto gate = holdManager();
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
   // A second Delete while the first waits for its answer sends nothing more: one alert comes.
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
+  EXPECT_FALSE(list->qxs_collectionView->presentedContextMenu());
   gate.set_value();
   ASSERT_TRUE(answerUntil([&] { return list->presentedViewController() != nullptr; }));
-  auto alert = std::dynamic_pointer_cast<views::AlertController>(list->presentedViewController());
+  auto alert = shownAlert(*list);
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->title(), std::optional<std::string>("Apple Health"));
-  EXPECT_EQ(
-      alert->message(),
-      std::optional<std::string>("Only Apple Health records created by Tavrillon can be deleted."));
-  ASSERT_EQ(alert->actions().size(), 1u);
-  EXPECT_EQ(alert->actions()[0]->title(), std::optional<std::string>("OK"));
+  expectNotOwnedAlert(*alert);
   alert->performAction(alert->actions()[0]);
-  advance(1);
+  answer();
   EXPECT_FALSE(list->presentedViewController());
   EXPECT_EQ(cache().sugarRecords().size(), 1u);
   EXPECT_EQ(listedIds(*list), std::vector<std::string>{"S1"});
+}
+
+TEST_F(HistoryList, AnErrorThatComesWhileAnotherIsShownFollowsIt) {
+  const std::vector<std::string> ids = {"S4", "S3", "S2", "S1"};  // newest first
+  for (std::size_t i = ids.size(); i-- > 0;) {
+    cache().append(*listSugar(ids[i], kBase - 60 * static_cast<std::int64_t>(i)));
+    plantForeignCopy(ids[i]);
+  }
+  auto list = openList(Type::sugar);
+  ASSERT_EQ(listedIds(*list), ids);
+  struct Case {
+    const char* when;
+    bool closedFirst;  // the first alert's OK tapped before the second answer comes
+  };
+  const Case cases[] = {{"while the first alert shows", false},
+                        {"while the first alert goes away", true}};
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    auto first = holdManager();
+    ASSERT_TRUE(longPress(*list, row));
+    chooseDelete();
+    auto second = holdManager();
+    ASSERT_TRUE(longPress(*list, row + 1));
+    chooseDelete();
+    const auto later = list->qxs_dataSource[static_cast<std::size_t>(row) + 1];
+    row += 2;
+
+    first.set_value();
+    ASSERT_TRUE(handleUntil([&] { return shownAlert(*list) != nullptr; }));
+    auto alert = shownAlert(*list);
+    advance(1);  // on screen
+    if (c.closedFirst) {
+      alert->performAction(alert->actions()[0]);
+      EXPECT_TRUE(alert->isBeingDismissed());
+    }
+    second.set_value();
+    ASSERT_TRUE(handleUntil([&] { return !list->isDeleting(*later); }));
+    // The second answer is in while the first alert is still there.
+    EXPECT_EQ(shownAlert(*list), alert);
+    if (!c.closedFirst) alert->performAction(alert->actions()[0]);
+    answer();
+    auto next = shownAlert(*list);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, alert);
+    expectNotOwnedAlert(*next);
+    next->performAction(next->actions()[0]);
+    answer();
+    EXPECT_FALSE(list->presentedViewController());
+  }
+  EXPECT_EQ(listedIds(*list), ids);
+  EXPECT_EQ(cache().sugarRecords().size(), ids.size());
 }
 
 TEST_F(HistoryList, ALateAnswerBetweenThePressAndDeleteTakesThePressedRecord) {
@@ -338,9 +435,7 @@ TEST_F(HistoryList, ALateAnswerBetweenThePressAndDeleteTakesThePressedRecord) {
   cache().append(*listPressure("P3", kBase - 100));
   auto list = openList(Type::pressure);
   ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"P3", "P2", "P1"}));
-  std::promise<void> gate;
-  Tavrillon_HealthKitManager_QX::shared()->queue()->async(
-      [opened = gate.get_future().share()] { opened.wait(); });
+  auto gate = holdManager();
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   // P2 pressed while P3's answer is on its way; the answer reloads the list under the menu,
