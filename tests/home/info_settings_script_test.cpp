@@ -1,0 +1,55 @@
+// The info tab and the settings screen played from info_settings.script by the tavrillon program
+// itself, headless, on a later start, over a loopback content site. The screenshots land in the
+// build directory's tavrillon-info-settings-screenshots.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/value.h"
+#include "tav_build_paths.h"
+#include "tests/app/start/program_run.h"
+#include "tests/platform/core/temp_dir.h"
+#include "tests/platform/net/loopback_server.h"
+
+namespace {
+
+using net::testing::LoopbackServer;
+
+TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
+  LoopbackServer site;
+  site.handle("/heartrate_pressure3", [](const auto&) {
+    return LoopbackServer::Reply{
+        200,
+        "<html><head><title>Blood pressure fact sheet</title></head><body><h1>Keep your blood "
+        "pressure in check</h1><p>Eat less salt, move every day and know your numbers.</p>"
+        "</body></html>",
+        "text/html; charset=utf-8"};
+  });
+
+  const std::filesystem::path build(TAV_BINARY_DIR);
+  const auto home = build / "test-home" / "tavrillon-info-settings";
+  const auto shots = build / "tavrillon-info-settings-screenshots";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(shots);
+  // A later start: the tab bar comes straight after the launch screen.
+  core::testing::writeFile(
+      home / "defaults.json",
+      R"({"qxs_appStartupIndex": 1, "qxs_coldCount": 1, "qxs_isFirstHeart": false})");
+  core::testing::writeFile(home / "settings.json",
+                           core::Value{{"webSiteBaseURL", site.baseURL()}}.dump());
+
+  ASSERT_EQ(program_testing::runHeadless(TAV_PROGRAM, TAV_INFO_SETTINGS_SCRIPT, home, shots), 0);
+
+  const auto events = program_testing::analyticsEvents(home);
+  auto count = [&](const char* name) { return std::count(events.begin(), events.end(), name); };
+  EXPECT_EQ(count("info_page_show"), 1);
+  EXPECT_EQ(count("click_news"), 1);
+  EXPECT_EQ(count("click_food_info"), 1);
+  EXPECT_EQ(site.count("/heartrate_pressure3"), 1u);
+}
+
+}  // namespace
