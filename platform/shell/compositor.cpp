@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/pixel_heap.h"
 #include "platform/shell/row_deflater.h"
 #include "platform/views/application.h"
 #include "platform/views/render.h"
@@ -37,6 +38,7 @@ bool layerAnimating(const views::Layer& layer) {
 
 const gfx::Bitmap& Compositor::render(double scale) {
   if (!(scale > 0)) scale = 1;
+  gfx::PixelHeap::adviseGrowth();
   std::vector<std::shared_ptr<views::Window>> windows =
       views::Application::shared().visibleWindows();
   for (const auto& w : windows) {
@@ -100,7 +102,15 @@ class ScreenshotWorkshop {
 
   // One screenshot at a time; the caller holds this while it uses the buffers.
   std::mutex& inUse() { return inUse_; }
-  std::vector<unsigned char> raw;
+  // The rows, left uncleared: every byte is written before it is read, and clearing 9 MB of fresh
+  // memory is thousands of page faults.
+  unsigned char* rows(std::size_t bytes) {
+    if (bytes > rowsSize_) {
+      rows_ = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+      rowsSize_ = bytes;
+    }
+    return rows_.get();
+  }
   std::vector<std::unique_ptr<RowDeflater>> packers;
 
   // Runs work(0) ... work(bands - 1), on the caller and the helpers, and returns when all ran.
@@ -149,6 +159,8 @@ class ScreenshotWorkshop {
     }
   }
 
+  std::unique_ptr<unsigned char[]> rows_;
+  std::size_t rowsSize_ = 0;
   std::mutex inUse_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -187,14 +199,12 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   ScreenshotWorkshop& workshop = ScreenshotWorkshop::shared();
   std::lock_guard inUse(workshop.inUse());
   const std::size_t line = 1 + static_cast<std::size_t>(w) * 3;
-  std::vector<unsigned char>& raw = workshop.raw;
-  if (raw.size() < line * static_cast<std::size_t>(h))
-    raw.resize(line * static_cast<std::size_t>(h));
+  unsigned char* raw = workshop.rows(line * static_cast<std::size_t>(h));
   auto convert = [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const auto* src = reinterpret_cast<const std::uint32_t*>(
           pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-      unsigned char* out = raw.data() + static_cast<std::size_t>(y) * line;
+      unsigned char* out = raw + static_cast<std::size_t>(y) * line;
       // Most rows of a screen are like the one above: copying is cheaper than converting.
       if (y > y0 &&
           std::memcmp(src,
@@ -231,7 +241,7 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   });
   workshop.run(bands, [&](int band) {
     const auto [y0, y1] = rowsOf(static_cast<std::size_t>(band));
-    packers[static_cast<std::size_t>(band)]->encode(raw.data(), static_cast<std::size_t>(y0) * line,
+    packers[static_cast<std::size_t>(band)]->encode(raw, static_cast<std::size_t>(y0) * line,
                                                     static_cast<std::size_t>(y1) * line, line, 3,
                                                     band == bands - 1);
   });

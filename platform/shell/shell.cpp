@@ -17,6 +17,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/time_zone.h"
+#include "platform/graphics/pixel_heap.h"
 #include "platform/healthstore/command.h"
 #include "platform/net/url_session.h"
 #include "platform/shell/runner.h"
@@ -269,6 +270,7 @@ int run(int argc, char** argv, ApplicationFactory factory) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
   }
+  gfx::PixelHeap::prepare();
   Host host(options->headless ? Host::Mode::headless : Host::Mode::desktop, options->rest);
   detail::connectFinger(host);
   std::shared_ptr<detail::HealthSheet> healthSheet = detail::connectHealth(host);

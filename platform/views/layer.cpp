@@ -208,8 +208,8 @@ void Layer::displayIfNeeded(double scale) {
       cairo_t* made = nullptr;
       gfx::GraphicsContext ctx([&]() -> cairo_t* {
         if (!cache.backing) cache.backing = std::make_unique<gfx::Bitmap>();
-        cache.backing->resize(size, scale);
-        cache.backing->clear();
+        // A new surface is clear already: clearing it again would touch every fresh page twice.
+        if (!cache.backing->resize(size, scale)) cache.backing->clear();
         made = cairo_create(cache.backing->surface());
         cairo_scale(made, scale, scale);
         cairo_translate(made, -state_.bounds.x(), -state_.bounds.y());

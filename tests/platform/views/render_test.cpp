@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
 
 #include "platform/core/clock.h"
@@ -181,6 +182,42 @@ TEST(RenderTest, OpacityHiddenAndTransformsApplyToSubtrees) {
   const gfx::Bitmap& t = renderer6.render(*root2, 1);
   EXPECT_TRUE(near(t.colorAt({95, 50}), Color::black()));
   EXPECT_TRUE(near(t.colorAt({50, 5}), Color::white()));
+}
+
+// Fills a share of its layer's width from the left.
+class PartFill final : public LayerDelegate {
+ public:
+  double share = 1;
+  void drawLayer(Layer& layer, gfx::GraphicsContext& ctx) override {
+    ctx.setFillColor(Color::red());
+    Rect b = layer.bounds();
+    ctx.fill(Rect{b.x(), b.y(), b.width() * share, b.height()});
+  }
+};
+
+TEST(RenderTest, ARedrawnBackingStoreKeepsNothingOfTheLastDrawing) {
+  auto root = canvas({100, 20});
+  auto drawn = Layer::make();
+  drawn->setFrame({0, 0, 100, 20});
+  auto fill = std::make_shared<PartFill>();
+  drawn->setDelegate(fill);
+  root->addSublayer(drawn);
+  Renderer r;
+  EXPECT_TRUE(near(r.render(*root, 2).colorAt({90, 10}), Color::red()));
+
+  // Drawn again at the same size, into the same store: the right half shows what lies below.
+  fill->share = 0.5;
+  drawn->setNeedsDisplay();
+  const gfx::Bitmap& same = r.render(*root, 2);
+  EXPECT_TRUE(near(same.colorAt({25, 10}), Color::red()));
+  EXPECT_TRUE(near(same.colorAt({75, 10}), Color::white()));
+
+  // At a new size, into a new store.
+  fill->share = 0.25;
+  drawn->setFrame({0, 0, 80, 20});
+  const gfx::Bitmap& resized = r.render(*root, 3);
+  EXPECT_TRUE(near(resized.colorAt({10, 10}), Color::red()));
+  EXPECT_TRUE(near(resized.colorAt({40, 10}), Color::white()));
 }
 
 }  // namespace
