@@ -147,6 +147,32 @@ std::shared_ptr<views::View> Tavrillon_HealthDetailViewController_QX::makeMetric
   return card;
 }
 
+void Tavrillon_HealthDetailViewController_QX::placeHeadline() {
+  dateLabel->makeConstraints([](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalToSuperview().offset(scaled(16));
+  });
+  valueLabel->makeConstraints([this](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalTo(dateLabel->bottomAnchor()).offset(scaled(25));
+  });
+}
+
+void Tavrillon_HealthDetailViewController_QX::placeMetricTiles(
+    const std::shared_ptr<views::View>& leading, const std::shared_ptr<views::View>& trailing,
+    const std::shared_ptr<views::View>& above, double gap) {
+  leading->makeConstraints([above, gap](ConstraintMaker& make) {
+    make.leading.equalToSuperview().offset(scaled(16));
+    make.top.equalTo(above->bottomAnchor()).offset(scaled(gap));
+    make.size.equalTo(gfx::Size{scaled(164), scaled(74)});
+  });
+  trailing->makeConstraints([leading](ConstraintMaker& make) {
+    make.trailing.equalToSuperview().offset(-scaled(16));
+    make.top.equalTo(leading->topAnchor());
+    make.size.equalTo(leading);
+  });
+}
+
 void Tavrillon_HealthDetailViewController_QX::setupUI() {
   auto& root = *view();
   scrollView = views::ScrollView::make(root.bounds());

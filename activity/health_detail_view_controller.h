@@ -54,6 +54,13 @@ class Tavrillon_HealthDetailViewController_QX : public Tavrillon_BaseViewControl
   // The summary card's height (design points) and its content.
   virtual double summaryHeight() const = 0;
   virtual void buildSummary(views::View& card) = 0;
+  // The placements every summary card shares, for buildSummary once the views are in the card:
+  // the date at the card's top left with the value under it, and the two metric tiles side by
+  // side `gap` design points under `above`.
+  void placeHeadline();
+  static void placeMetricTiles(const std::shared_ptr<views::View>& leading,
+                               const std::shared_ptr<views::View>& trailing,
+                               const std::shared_ptr<views::View>& above, double gap);
   // The chart of the trend card, and the shown week fed into it.
   virtual std::shared_ptr<views::View> chart() = 0;
   virtual void updateChart() = 0;

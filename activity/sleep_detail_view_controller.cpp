@@ -33,14 +33,7 @@ void Tavrillon_SleepDetailViewController::buildSummary(views::View& card) {
   auto average = makeMetricCard(averageLabel, localized("Weekly avg"));
   addSubviews(card, {dateLabel, valueLabel, goal, stageBar, legend, awakenings, average});
 
-  dateLabel->makeConstraints([](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalToSuperview().offset(scaled(16));
-  });
-  valueLabel->makeConstraints([this](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalTo(dateLabel->bottomAnchor()).offset(scaled(25));
-  });
+  placeHeadline();
   goal->makeConstraints([this](ConstraintMaker& make) {
     make.trailing.equalToSuperview().offset(-scaled(16));
     make.centerY.equalTo(valueLabel->centerYAnchor());
@@ -57,16 +50,7 @@ void Tavrillon_SleepDetailViewController::buildSummary(views::View& card) {
     make.top.equalTo(stageBar->bottomAnchor()).offset(scaled(6));
     make.height.equalTo(scaled(18));
   });
-  awakenings->makeConstraints([&legend](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalTo(legend->bottomAnchor()).offset(scaled(15));
-    make.size.equalTo(gfx::Size{scaled(164), scaled(74)});
-  });
-  average->makeConstraints([&awakenings](ConstraintMaker& make) {
-    make.trailing.equalToSuperview().offset(-scaled(16));
-    make.top.equalTo(awakenings->topAnchor());
-    make.size.equalTo(awakenings);
-  });
+  placeMetricTiles(awakenings, average, legend, 15);
 }
 
 void Tavrillon_SleepDetailViewController::reloadToday() {

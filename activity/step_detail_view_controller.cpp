@@ -40,14 +40,7 @@ void Tavrillon_StepDetailViewController::buildSummary(views::View& card) {
   addSubviews(card, {dateLabel, valueLabel, unit, track, calories, average});
   track->addSubview(progressFillView);
 
-  dateLabel->makeConstraints([](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalToSuperview().offset(scaled(16));
-  });
-  valueLabel->makeConstraints([this](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalTo(dateLabel->bottomAnchor()).offset(scaled(25));
-  });
+  placeHeadline();
   unit->makeConstraints([this](ConstraintMaker& make) {
     make.leading.equalTo(valueLabel->trailingAnchor()).offset(scaled(8));
     make.lastBaseline.equalTo(valueLabel->lastBaselineAnchor()).offset(-scaled(2));
@@ -65,16 +58,7 @@ void Tavrillon_StepDetailViewController::buildSummary(views::View& card) {
   });
   progressWidthConstraint = progressFillView->widthAnchor().constraintEqualToConstant(0);
   progressWidthConstraint->setActive(true);
-  calories->makeConstraints([&track](ConstraintMaker& make) {
-    make.leading.equalToSuperview().offset(scaled(16));
-    make.top.equalTo(track->bottomAnchor()).offset(scaled(20));
-    make.size.equalTo(gfx::Size{scaled(164), scaled(74)});
-  });
-  average->makeConstraints([&calories](ConstraintMaker& make) {
-    make.trailing.equalToSuperview().offset(-scaled(16));
-    make.top.equalTo(calories->topAnchor());
-    make.size.equalTo(calories);
-  });
+  placeMetricTiles(calories, average, track, 20);
 }
 
 void Tavrillon_StepDetailViewController::reloadToday() {
