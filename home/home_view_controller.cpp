@@ -34,6 +34,7 @@
 #include "selftests/test_cell.h"
 #include "services/firebase_remote.h"
 #include "services/upload_point.h"
+#include "ui/evaluate_alert_view.h"
 
 using design_style::scaled;
 using Kind = Tavrillon_HealthCellType;
@@ -65,6 +66,7 @@ void Tavrillon_HomeViewController::viewDidLoad() {
   Tavrillon_BaseViewController::viewDidLoad();
   Tavrillon_FirebaseRemote::shared()->saveLayoutAssignment();
   Tavrillon_UploadPoint_QX::track(Point::first_page_show);
+  showRatingPrompt();
   rebuildCellList();
   setupCollectionView();
 

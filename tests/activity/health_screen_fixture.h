@@ -44,9 +44,7 @@ class HealthScreenFixture : public app_testing::AppStateFixture {
     Tavrillon_HealthDataStore_QX::resetShared();
     Tavrillon_HealthKitManager_QX::resetShared();
     views::Application::shared().launch(std::make_shared<app_testing::MainWindowDelegate>(main));
-    navigation = state()->rootNavigationController();
-    main->setRootViewController(navigation);
-    advance(0);
+    navigation = showRootNavigation();
   }
   ~HealthScreenFixture() override {
     health_testing::waitForQueues();

@@ -274,14 +274,14 @@ TEST_F(RoutingTest, TheRatingPromptGoesOnTheMainWindowAndALowRatingOpensFeedback
   Tavrillon_Key_QX::appStartupIndexKey.set(1);
   foregroundEntry();
   auto find = [this]() -> std::shared_ptr<Tavrillon_Evaluate_AlertView> {
-    for (const auto& v : main->subviews())
-      if (auto p = std::dynamic_pointer_cast<Tavrillon_Evaluate_AlertView>(v)) return p;
-    return nullptr;
+    auto prompts = ratingPrompts(main);
+    return prompts.empty() ? nullptr : prompts.front();
   };
-  showRatingPrompt();
+  // The home tab offered it as it loaded; the overlay window never holds it.
   advance(1);
+  ASSERT_EQ(ratingPrompts(main).size(), 1u);
+  EXPECT_TRUE(ratingPrompts(overlay).empty());
   auto prompt = find();
-  ASSERT_NE(prompt, nullptr);
   prompt->qxs_star_buttonClick(*prompt->qxs_star_buttons[1]);
   prompt->qxs_mainBtnClick();
   prompt.reset();

@@ -11,8 +11,10 @@
 #include "platform/system/tracking_authorization.h"
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
+#include "platform/views/navigation_controller.h"
 #include "platform/views/window.h"
 #include "tests/services/analytics_fixture.h"
+#include "ui/evaluate_alert_view.h"
 #include "ui/window_helpers.h"
 
 namespace app_testing {
@@ -99,6 +101,37 @@ class AppStateFixture : public analytics_testing::AnalyticsFixture {
     advance(0.05);
     app.dispatchTouch(views::TouchPhase::ended, 1, p);
     advance(0.05);
+  }
+
+  // The rating prompts lying on a window, oldest first.
+  static std::vector<std::shared_ptr<Tavrillon_Evaluate_AlertView>> ratingPrompts(
+      const std::shared_ptr<views::Window>& window) {
+    std::vector<std::shared_ptr<Tavrillon_Evaluate_AlertView>> out;
+    for (const auto& v : window->subviews())
+      if (auto p = std::dynamic_pointer_cast<Tavrillon_Evaluate_AlertView>(v)) out.push_back(p);
+    return out;
+  }
+  // Sets the rating prompt on the main window aside as a user does, with a tap on the dim above
+  // its sheet; nothing is stored, so the prompt is offered again at its next occasion.
+  void closeRatingPrompt() {
+    auto prompts = ratingPrompts(main);
+    ASSERT_FALSE(prompts.empty()) << "no rating prompt is up";
+    for (const auto& v : prompts.back()->subviews()) {
+      if (v->accessibilityIdentifier() != "qxs_closeClearView") continue;
+      tap(*v);
+      advance(0.5);
+      return;
+    }
+    FAIL() << "the rating prompt has no dim to tap";
+  }
+  // The root navigation controller (the tab bar under it) in the main window, as a start puts it
+  // there, with the rating prompt that the home tab offers as it loads closed.
+  std::shared_ptr<views::NavigationController> showRootNavigation() {
+    auto navigation = state()->rootNavigationController();
+    main->setRootViewController(navigation);
+    advance(0);
+    closeRatingPrompt();
+    return navigation;
   }
 
   // The first visible view of the main window that shows exactly this text.

@@ -15,6 +15,7 @@ class TabBarTest : public app_testing::AppStateFixture {
   TabBarTest() {
     main->setRootViewController(tabs);
     advance(0);
+    closeRatingPrompt();
     changes = tabs->observeSelectedIndex([this](int) { ++changeCount; });
   }
 

@@ -63,6 +63,7 @@ TEST_F(ScreensTest, LaunchScreenWelcomeGuideAndTheTabBarOnHome) {
   state()->showLaunch();
   advance(4);
   ASSERT_EQ(topName(main), "Tavrillon_HomeViewController");
+  closeRatingPrompt();
   const auto& home = shoot("tab_bar_home");
   const double height = main->bounds().height();
   EXPECT_EQ(home.colorAt({10, height - 40}), kWhite);      // the panel

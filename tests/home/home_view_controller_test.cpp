@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "activity/home_health_metric_cell.h"
+#include "app/base_view_controller.h"
 #include "app/key.h"
 #include "app/my_tabbar_view_controller.h"
 #include "health/health_kit_manager.h"
@@ -34,7 +36,9 @@
 #include "tests/app/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
 #include "tests/platform/net/loopback_server.h"
+#include "tests/ui/rating_conditions.h"
 #include "ui/content_site_address.h"
+#include "ui/evaluate_alert_view.h"
 #include "ui/web_view_controller.h"
 
 namespace {
@@ -695,6 +699,7 @@ TEST_F(HomeScreenTest, ConnectedAndFullTheConnectCardIsGoneAndItsTapWouldOpenNot
 TEST_F(HomeScreenTest, ARealTapOnTheHealthCardsTitleOpensTheEntryAndTheAddIconsTheirs) {
   setLink(Link::off);
   auto home = showHome();
+  closeRatingPrompt();
   // As the screen first shows it: the card's top below the heart card.
   std::shared_ptr<Tavrillon_Home_HealthCell> cell;
   for (const auto& c : home->collectionView->visibleCells())
@@ -792,6 +797,61 @@ TEST_F(HomeScreenTest, WorkArrivingAfterTheScreenIsGoneDoesNothing) {
   measure();
   settle();
   EXPECT_EQ(eventsSince(before).size(), 0u);
+}
+
+TEST_F(HomeScreenTest, LoadingOffersTheRatingPromptOnTheMainWindowUnlessSwitchedOffOrRated) {
+  struct Case {
+    const char* name;
+    std::optional<bool> rateSwitch;  // nullopt: no server configuration loaded yet
+    bool rated;
+    bool windows;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"no configuration", std::nullopt, false, true, true},
+      {"switch on", true, false, true, true},
+      {"switch off", false, false, true, false},
+      {"already rated", std::nullopt, true, true, false},
+      {"no window", std::nullopt, false, false, false},
+  };
+  setLink(Link::off);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rating_testing::setRatingConditions(c.rateSwitch, c.rated);
+    state()->qxs_windows =
+        c.windows ? std::vector{main, overlay} : std::vector<std::shared_ptr<views::Window>>{};
+    auto home = std::make_shared<Tavrillon_HomeViewController>();
+    home->view();
+    advance(2);
+    EXPECT_EQ(ratingPrompts(main).size(), c.shown ? 1u : 0u);
+    EXPECT_TRUE(ratingPrompts(overlay).empty());
+    for (const auto& p : ratingPrompts(main)) p->removeFromSuperview();
+  }
+}
+
+TEST_F(HomeScreenTest, ThePromptOfTheLoadCoversTheTabBarAndComesBackOnlyAtTheSecondCountedBack) {
+  Tavrillon_Key_QX::coldCountKey.set(2);
+  setLink(Link::off);
+  auto home = showHome();
+  ASSERT_EQ(ratingPrompts(main).size(), 1u);
+  EXPECT_TRUE(shows("Rating us"));
+
+  // A tap on the dim closes the prompt and stores nothing.
+  closeRatingPrompt();
+  EXPECT_TRUE(ratingPrompts(main).empty());
+  EXPECT_FALSE(Tavrillon_Key_QX::isAppScore());
+  EXPECT_EQ(state()->qxs_AppMyScore_backCount, 0);
+
+  // Two counted back navigations: the second offers the prompt again, once.
+  for (int back = 1; back <= 2; ++back) {
+    SCOPED_TRACE(back);
+    select(*home, Kind::qxs_home_steps);
+    auto screen = std::dynamic_pointer_cast<Tavrillon_BaseViewController>(pushed());
+    ASSERT_TRUE(screen);
+    screen->backAction();
+    advance(1);
+    EXPECT_EQ(ratingPrompts(main).size(), back == 2 ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -40,9 +40,7 @@ class EntryFixture : public app_testing::AppStateFixture {
     Tavrillon_Key_QX::coldCountKey.set(2);
     connectHealth(true);
     views::Application::shared().launch(std::make_shared<app_testing::MainWindowDelegate>(main));
-    navigation = state()->rootNavigationController();
-    main->setRootViewController(navigation);
-    advance(0);
+    navigation = showRootNavigation();
   }
   ~EntryFixture() override {
     idle();

@@ -53,9 +53,7 @@ class MeasuringFixture : public app_testing::AppStateFixture {
     sys::SystemSound::resetCounts();
     sys::ScreenBrightness::reset();
     camera::Authorization::setAuthorizationStatus(camera::AuthorizationStatus::authorized);
-    navigation = state()->rootNavigationController();
-    main->setRootViewController(navigation);
-    advance(0);
+    navigation = showRootNavigation();
   }
   ~MeasuringFixture() override {
     camera::Authorization::setPresenter(nullptr);

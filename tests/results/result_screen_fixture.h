@@ -20,9 +20,7 @@ class ResultScreenFixture : public app_testing::AppStateFixture {
  protected:
   ResultScreenFixture() {
     Tavrillon_Key_QX::currentLanguageKey.set(std::string("en"));
-    navigation = state()->rootNavigationController();
-    main->setRootViewController(navigation);
-    advance(0);
+    navigation = showRootNavigation();
   }
 
   // Pushes a screen onto the root navigation controller and lets the slide end.

@@ -20,9 +20,7 @@ class SelfTestFixture : public app_testing::AppStateFixture {
  protected:
   SelfTestFixture() {
     sys::SystemSound::resetCounts();
-    navigation = state()->rootNavigationController();
-    main->setRootViewController(navigation);
-    advance(0);
+    navigation = showRootNavigation();
     tabs = std::static_pointer_cast<Tavrillon_MyTabbarViewController>(
         navigation->viewControllers().front());
   }

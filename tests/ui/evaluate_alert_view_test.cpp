@@ -12,6 +12,7 @@
 #include "platform/views/testing/view_tree.h"
 #include "services/network.h"
 #include "tests/app/app_home.h"
+#include "tests/ui/rating_conditions.h"
 
 namespace {
 
@@ -73,13 +74,7 @@ TEST_F(RatingPromptTest, ShownWithoutServerConfigurationAndNeverWhenItsSwitchIsO
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (auto p = prompt()) p->removeFromSuperview();
-    Tavrillon_Network_QX::resetShared();
-    if (c.rateSwitch) {
-      Tavrillon_AllModel_QX model;
-      model.rate_d = *c.rateSwitch;
-      Tavrillon_Network_QX::shared()->qxs_model_global = model;
-    }
-    Tavrillon_Key_QX::isAppScoreKey.set(c.rated);
+    rating_testing::setRatingConditions(c.rateSwitch, c.rated);
     EXPECT_EQ(show() != nullptr, c.shown);
   }
 }
