@@ -650,6 +650,7 @@ TEST_F(HomeScreenTest, HowToCookSendsItsEventBeforeThePageOfTheCarouselsFoodIsPu
   writeSettings({{kWebSiteBaseURLSetting, site.baseURL()}});
   setLink(Link::off);
   auto home = showHome();
+  closeRatingPrompt();
   auto cell = card<Tavrillon_Home_FoodCell>(*home, Kind::qxs_home_food);
   ASSERT_TRUE(cell);
   // Just past a step of the carousel, so that none comes during the tap.
