@@ -14,7 +14,7 @@
 #include "platform/views/alert_controller.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/navigation_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/home/pushed_screen_fixture.h"
 #include "tests/platform/net/loopback_server.h"
 
 namespace {
@@ -25,19 +25,10 @@ constexpr const char* kAccepted = R"({"status":200,"response":{}})";
 constexpr const char* kFailedToast = "Submission failed. Please try again later.";
 constexpr const char* kThanks = "Submission successful!";
 
-// The feedback form pushed over a plain first screen of the main window, its configuration
-// server on loopback.
-class FeedbackScreenTest : public app_testing::AppStateFixture {
+// The feedback form pushed over a plain first screen, its configuration server on loopback.
+class FeedbackScreenTest : public home_testing::PushedScreenFixture {
  protected:
-  FeedbackScreenTest() {
-    pointAt(server.baseURL());
-    navigation = views::NavigationController::make(std::make_shared<views::ViewController>());
-    navigation->setNavigationBarHidden(true);
-    main->setRootViewController(navigation);
-    // Toasts go to the launched application's window.
-    views::Application::shared().launch(std::make_shared<app_testing::MainWindowDelegate>(main));
-    advance(0);
-  }
+  FeedbackScreenTest() { pointAt(server.baseURL()); }
   ~FeedbackScreenTest() override {
     release();  // a failed test must not leave the server's worker waiting
     runUntil([] { return net::URLSession::tasksInProgress() == 0; });
@@ -46,10 +37,7 @@ class FeedbackScreenTest : public app_testing::AppStateFixture {
   void pointAt(const std::string& base) { writeSettings({{"configServerBaseURL", base}}); }
 
   std::shared_ptr<Tavrillon_FeedbackViewController> open() {
-    auto screen = std::make_shared<Tavrillon_FeedbackViewController>();
-    navigation->pushViewController(screen, false);
-    advance(0.5);
-    return screen;
+    return push<Tavrillon_FeedbackViewController>();
   }
 
   // Runs main-queue work as it comes, in real time for loopback replies, with the virtual clock
@@ -103,7 +91,6 @@ class FeedbackScreenTest : public app_testing::AppStateFixture {
   std::shared_future<void> answered_ = answer_.get_future().share();
   bool released_ = false;
   LoopbackServer server;
-  std::shared_ptr<views::NavigationController> navigation;
 };
 
 TEST_F(FeedbackScreenTest, AnEmptyFieldIsNamedInAToastAndNothingIsSent) {
@@ -122,8 +109,8 @@ TEST_F(FeedbackScreenTest, AnEmptyFieldIsNamedInAToastAndNothingIsSent) {
     EXPECT_TRUE(shows(c.toast));
     EXPECT_EQ(net::URLSession::tasksInProgress(), 0u);
     EXPECT_TRUE(screen->qxs_mainBtn->isEnabled());
-    navigation->popViewController(false);
-    advance(3);
+    back();
+    advance(2);
   }
   EXPECT_TRUE(server.requests().empty());
 }
@@ -197,8 +184,8 @@ TEST_F(FeedbackScreenTest, AnUndeliveredFormKeepsItsTextsSaysSoAndIsStoredOnce) 
     const core::Value kept = stored();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["/dwx/feedback"]["descFeed"], "It crashed");
-    navigation->popViewController(false);
-    advance(3);
+    back();
+    advance(2);
   }
 }
 

@@ -35,6 +35,7 @@
 #include "selftests/test_cell.h"
 #include "tests/app/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
+#include "tests/home/health_link.h"
 #include "tests/platform/net/loopback_server.h"
 #include "tests/ui/rating_conditions.h"
 #include "ui/content_site_address.h"
@@ -47,21 +48,9 @@ using Kind = Tavrillon_HealthCellType;
 using Result = Tavrillon_HealthResultType;
 using Manager = Tavrillon_HealthKitManager_QX;
 
-// What the health connection is: the flag, and the write access of the three written kinds.
-enum class Link { off, none, partial, full };
-const char* name(Link l) {
-  switch (l) {
-    case Link::off:
-      return "off";
-    case Link::none:
-      return "on, none";
-    case Link::partial:
-      return "on, partial";
-    case Link::full:
-      return "on, full";
-  }
-  return "";
-}
+using home_testing::Link;
+using home_testing::name;
+using home_testing::setLink;
 
 const std::vector<Kind> kNotConnectedList = {
     Kind::qxs_home_heart, Kind::qxs_home_pressure, Kind::qxs_home_apple_health,
@@ -83,20 +72,6 @@ class HomeScreenTest : public app_testing::AppStateFixture {
     health_testing::waitForQueues();
     healthstore::testing::reset();
     Manager::resetShared();
-  }
-
-  static void setLink(Link link) {
-    core::UserDefaults::standard()->set(std::string(Tavrillon_PlainKey::healthKitConnected),
-                                        link != Link::off);
-    using healthstore::AccessStatus;
-    const auto heart = link == Link::none ? AccessStatus::notDetermined : AccessStatus::authorized;
-    const auto others = link == Link::full ? AccessStatus::authorized : AccessStatus::notDetermined;
-    const auto bundle = Manager::shared()->healthStore().application().bundleIdentifier;
-    healthstore::Control control;
-    ASSERT_TRUE(control.setAccess(bundle, healthstore::kHeartRate, heart, std::nullopt));
-    for (const char* type : {healthstore::kBloodPressureSystolic,
-                             healthstore::kBloodPressureDiastolic, healthstore::kBloodGlucose})
-      ASSERT_TRUE(control.setAccess(bundle, type, others, std::nullopt));
   }
 
   // The tab bar shown; the home screen is its first tab.
@@ -436,7 +411,8 @@ TEST_F(HomeScreenTest, TapsAndClosuresOpenTheirScreensWithTheirInputs) {
        heartBlock(&Tavrillon_Home_HeartCell::qxs_go_setBtnBlock),
        "Tavrillon_SettingViewController",
        none,
-       {}},
+       // The settings screen's own, as it appears.
+       {{"connect_apple_show", core::Value{{"position", "setting"}, {"is_connected", "0"}}}}},
       {"health card, no record",
        false,
        Link::off,
