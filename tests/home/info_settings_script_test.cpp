@@ -1,6 +1,6 @@
 // The info tab and the settings screen played from info_settings.script by the tavrillon program
-// itself, headless, on a later start, over a loopback content site. The screenshots land in the
-// build directory's tavrillon-info-settings-screenshots.
+// itself, headless, on a later start, over a loopback content site that is the configuration
+// server too. The screenshots land in the build directory's tavrillon-info-settings-screenshots.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,20 @@ TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
         "</body></html>",
         "text/html; charset=utf-8"};
   });
+  site.handle("/tavrillon/privacy", [](const auto&) {
+    return LoopbackServer::Reply{200,
+                                 "<html><head><title>Privacy</title></head><body><h1>Privacy "
+                                 "Policy</h1><p>What we keep and why.</p></body></html>",
+                                 "text/html; charset=utf-8"};
+  });
+  // As the configuration server: a feedback form is accepted unless its message mentions "fail".
+  site.handle("/dwx/feedback", [](const LoopbackServer::Received& r) {
+    const std::string message =
+        core::parseJson(r.body).value_or(core::Value::object()).value("descFeed", "");
+    return LoopbackServer::Reply{200, message.find("fail") == std::string::npos
+                                          ? R"({"status":200,"response":{}})"
+                                          : R"({"status":500})"};
+  });
 
   const std::filesystem::path build(TAV_BINARY_DIR);
   const auto home = build / "test-home" / "tavrillon-info-settings";
@@ -39,8 +53,10 @@ TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
   core::testing::writeFile(
       home / "defaults.json",
       R"({"qxs_appStartupIndex": 1, "qxs_coldCount": 1, "qxs_isFirstHeart": false})");
-  core::testing::writeFile(home / "settings.json",
-                           core::Value{{"webSiteBaseURL", site.baseURL()}}.dump());
+  core::testing::writeFile(
+      home / "settings.json",
+      core::Value{{"webSiteBaseURL", site.baseURL()}, {"configServerBaseURL", site.baseURL()}}
+          .dump());
 
   ASSERT_EQ(program_testing::runHeadless(TAV_PROGRAM, TAV_INFO_SETTINGS_SCRIPT, home, shots), 0);
 
@@ -50,6 +66,15 @@ TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
   EXPECT_EQ(count("click_news"), 1);
   EXPECT_EQ(count("click_food_info"), 1);
   EXPECT_EQ(site.count("/heartrate_pressure3"), 1u);
+  // Settings: one tap of the Apple Health row in each of the four states of the connection.
+  EXPECT_EQ(count("click_connect_apple"), 4);
+  EXPECT_EQ(site.count("/tavrillon/privacy"), 1u);
+  // The accepted form once; the refused one, and its resend a second later.
+  const auto forms = site.requests("/dwx/feedback");
+  ASSERT_EQ(forms.size(), 3u);
+  const auto accepted = core::parseJson(forms[0].body).value_or(core::Value::object());
+  EXPECT_EQ(accepted["descFeed"], "The sleep chart could show naps too.");
+  EXPECT_EQ(accepted["email"], "me@example.com");
 }
 
 }  // namespace
