@@ -8,6 +8,7 @@
 #include "platform/views/alert_controller.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "results/result_card_style.h"
 #include "services/network.h"
 #include "ui/toast.h"
 
@@ -125,13 +126,7 @@ void Tavrillon_FeedbackViewController::viewDidLoad() {
     make.height.equalTo(scaled(kFieldHeight));
   });
 
-  qxs_mainBtn = views::Button::make(views::ButtonType::custom);
-  qxs_mainBtn->setTitle(localized(kSave));
-  qxs_mainBtn->setTitleColor(views::Color::white());
-  qxs_mainBtn->titleLabel()->setFont(views::Font::system(scaled(20), views::FontWeight::semibold));
-  qxs_mainBtn->setBackgroundImage(design_style::pixel(design_style::accent()));
-  qxs_mainBtn->layer().setCornerRadius(scaled(16));
-  qxs_mainBtn->setClipsToBounds(true);
+  qxs_mainBtn = result_cards::mainButton(kSave);
   qxs_mainBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
     if (auto screen = weak.lock()) screen->qxs_mainBtnClick();
   });

@@ -7,6 +7,7 @@
 #include "app/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
+#include "results/result_card_style.h"
 
 using design_style::scaled;
 
@@ -161,13 +162,7 @@ void Tavrillon_Home_FoodCell::build() {
     make.height.equalTo(scaled(Tavrillon_Home_FoodCellItem::kHeight));
   });
 
-  qxs_mainBtn = views::Button::make(views::ButtonType::custom);
-  qxs_mainBtn->setTitle(localized(kCookTitle));
-  qxs_mainBtn->titleLabel()->setFont(gfx::Font::system(scaled(20), gfx::FontWeight::semibold));
-  qxs_mainBtn->setTitleColor(gfx::Color::white());
-  qxs_mainBtn->setBackgroundImage(design_style::pixel(design_style::accent()));
-  qxs_mainBtn->layer().setCornerRadius(scaled(16));
-  qxs_mainBtn->setClipsToBounds(true);
+  qxs_mainBtn = result_cards::mainButton(kCookTitle);
   qxs_mainBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
     if (auto card = weak.lock()) card->qxs_mainBtnClick();
   });

@@ -63,13 +63,7 @@ Tavrillon_Home_ParamCell::Tavrillon_Home_ParamCell(const gfx::Rect& frame)
     make.width.lessThanOrEqualTo(scaled(343));
     make.height.equalTo(scaled(16));
   });
-  addButton = views::Button::make(views::ButtonType::custom);
-  addButton->setTitle(localized("Add"));
-  addButton->setTitleColor(gfx::Color::white());
-  addButton->titleLabel()->setFont(gfx::Font::system(scaled(20), gfx::FontWeight::semibold));
-  addButton->setBackgroundImage(design_style::pixel(design_style::accent()));
-  addButton->layer().setCornerRadius(scaled(16));
-  addButton->setClipsToBounds(true);
+  addButton = result_cards::mainButton("Add");
   addButton->setUserInteractionEnabled(false);
   empty.addSubview(addButton);
   addButton->makeConstraints([](ConstraintMaker& make) {

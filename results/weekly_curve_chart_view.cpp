@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "activity/health_presentation.h"
+#include "activity/week_chart_view.h"
 #include "app/screen_metrics.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/font.h"
@@ -36,19 +37,6 @@ std::string formatted(const char* format, int precision, double value) {
   std::snprintf(text.data(), text.size(), format, precision, value);
   text.resize(static_cast<std::size_t>(length));
   return text;
-}
-
-std::shared_ptr<views::ShapeLayer> strokedLine(gfx::Point from, gfx::Point to,
-                                               const gfx::Color& color, double width) {
-  gfx::Path path;
-  path.moveTo(from);
-  path.lineTo(to);
-  auto layer = views::ShapeLayer::make();
-  layer->setPath(path);
-  layer->setFillColor(std::nullopt);
-  layer->setStrokeColor(color);
-  layer->setLineWidth(width);
-  return layer;
 }
 
 std::shared_ptr<views::ShapeLayer> circle(gfx::Point centre, double diameter,
@@ -246,8 +234,8 @@ void Tavrillon_ContinuousCurveChartContentView_QX::layoutSubviews() {
 
   const std::optional<Anchor> anchor = selectionAnchor();
   if (anchor) {
-    drawingLayer_->addSublayer(strokedLine(anchor->point, {anchor->point.x, plotRect().maxY()},
-                                           anchor->color, scaled(1.5)));
+    drawingLayer_->addSublayer(
+        chartLine(anchor->point, {anchor->point.x, plotRect().maxY()}, anchor->color, scaled(1.5)));
   }
   for (std::size_t i = 0; i < series_.size() && i < valuesByDay_.size(); ++i)
     drawSeries(*drawingLayer_, series_[i], valuesByDay_[i], first, count);
@@ -274,7 +262,7 @@ void Tavrillon_ContinuousCurveChartContentView_QX::drawDays(views::Layer& into, 
   for (int i = 0; i < count; ++i) {
     const int day = first + i;
     const double x = xOfDay(day);
-    into.addSublayer(strokedLine({x, plot.minY()}, {x, plot.maxY()}, kGridLine, scaled(1)));
+    into.addSublayer(chartLine({x, plot.minY()}, {x, plot.maxY()}, kGridLine, scaled(1)));
     const auto& label = xLabels_[static_cast<std::size_t>(i)];
     const bool selected = selectedDay_ == day;
     label->setText(dayText(day));
