@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/all_state.h"
 #include "app/app_delegate.h"
@@ -27,23 +28,42 @@ void showConsole() {
   ZVConsoleBoard::borad()->show();
 }
 
+// The application's own script lines, each as --help shows it: its word, then what follows.
+struct ApplicationLine {
+  std::string usage;
+  shell::Host::ScriptCommand command;
+};
+
+std::vector<ApplicationLine> applicationLines() {
+  return {
+      {"console",
+       [](std::string_view) -> std::optional<std::string> {
+         showConsole();
+         return std::nullopt;
+       }},
+      {"defaults KEY JSON", runDefaultsScriptLine},
+      {"ruler ID VALUE", runRulerScriptLine},
+      {"open-result TYPE [SOURCE]", runOpenResultScriptLine},
+      {"open-history TYPE", runOpenHistoryScriptLine},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status =
-      shell::run(argc, argv, [](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
+  std::vector<std::string> usage;
+  for (const ApplicationLine& line : applicationLines()) usage.push_back(line.usage);
+  int status = shell::run(
+      argc, argv,
+      [](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
         views::Application::shared().setSceneManifest(applicationSceneManifest());
-        host.addScriptCommand("console", [](std::string_view) -> std::optional<std::string> {
-          showConsole();
-          return std::nullopt;
-        });
-        host.addScriptCommand("defaults", runDefaultsScriptLine);
-        host.addScriptCommand("ruler", runRulerScriptLine);
-        host.addScriptCommand("open-result", runOpenResultScriptLine);
-        host.addScriptCommand("open-history", runOpenHistoryScriptLine);
+        for (ApplicationLine& line : applicationLines())
+          host.addScriptCommand(line.usage.substr(0, line.usage.find(' ')),
+                                std::move(line.command));
         host.addKeyCommand("F12", [] { showConsole(); });
         return std::make_shared<AppDelegate>();
-      });
+      },
+      usage);
   // The console's panel and the application's windows are made of views, and the measuring
   // screen holds a camera: they go while the platform is still there, not among the static
   // objects at exit.

@@ -1,16 +1,18 @@
 #include "platform/shell/host.h"
 
-#include <array>
-
 namespace shell {
 
-bool Host::isBuiltInCommand(std::string_view name) {
-  static constexpr std::array<std::string_view, 20> kWords = {
+const std::vector<std::string_view>& Host::builtInCommands() {
+  static const std::vector<std::string_view> kWords = {
       "wait",         "tap",           "tap-id",         "tap-at",     "drag",
       "pick",         "type",          "background",     "foreground", "finger",
       "camera",       "camera-access", "network",        "settle",     "screenshot",
       "wait-network", "expect-text",   "expect-no-text", "quit",       "long-press"};
-  for (std::string_view w : kWords)
+  return kWords;
+}
+
+bool Host::isBuiltInCommand(std::string_view name) {
+  for (std::string_view w : builtInCommands())
     if (w == name) return true;
   return false;
 }

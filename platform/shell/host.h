@@ -52,6 +52,7 @@ class Host {
   bool quitRequested() const { return quitRequested_; }
 
   // The shell's own script words.
+  static const std::vector<std::string_view>& builtInCommands();
   static bool isBuiltInCommand(std::string_view name);
 
  private:

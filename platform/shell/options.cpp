@@ -79,7 +79,30 @@ std::optional<core::Date> parseWallDate(const std::string& text) {
   return std::nullopt;
 }
 
-std::string Options::usage(const std::string& program) {
+namespace {
+
+// "  application's lines: A | B | C", wrapped under the script lines' column.
+std::string applicationLinesUsage(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  const std::string indent(13, ' ');
+  constexpr std::size_t kWidth = 78;
+  std::string out;
+  std::string row = "  application's lines: ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string item = lines[i] + (i + 1 < lines.size() ? " |" : "");
+    if (row.size() > indent.size() && row.size() + item.size() > kWidth) {
+      out += row.substr(0, row.size() - 1) + "\n";
+      row = indent;
+    }
+    row += item + " ";
+  }
+  return out + row.substr(0, row.size() - 1) + "\n";
+}
+
+}  // namespace
+
+std::string Options::usage(const std::string& program,
+                           const std::vector<std::string>& applicationLines) {
   return "usage: " + program +
          " [--device PROFILE] [--data-dir DIR] [--lang TAG] [--camera SOURCE]\n"
          "       [--time-zone NAME] [--headless [--date ISO-8601]] [--script FILE]\n"
@@ -102,7 +125,8 @@ std::string Options::usage(const std::string& program) {
          "             health allow all|none|NAME... | health dismiss |\n"
          "             screenshot FILE.png | expect-text TEXT | expect-no-text TEXT |\n"
          "             quit\n"
-         "             (blank lines and # comments are skipped)\n"
+         "             (blank lines and # comments are skipped)\n" +
+         applicationLinesUsage(applicationLines) +
          "  --script   without --headless runs in the window on the real clock and closes it\n"
          "             at the end\n";
 }

@@ -27,7 +27,10 @@ struct Options {
   // Options take their value as the next argument or after "=". nullopt with `error` set when
   // a value is missing, --headless comes without --script or --date without --headless.
   static std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
-  static std::string usage(const std::string& program);
+  // The options and every script line: the shell's, then the application's own (each given as
+  // its word and what follows it, "defaults KEY JSON").
+  static std::string usage(const std::string& program,
+                           const std::vector<std::string>& applicationLines = {});
 };
 
 // "2026-12-08", "2026-12-08T09:30" or "2026-12-08T09:30:15", each optionally followed by "Z" or

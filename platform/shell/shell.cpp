@@ -248,18 +248,19 @@ void setEndGraceForTesting(double seconds) {
   detail::gEndGraceForTesting = seconds;
 }
 
-int run(int argc, char** argv, ApplicationFactory factory) {
+int run(int argc, char** argv, ApplicationFactory factory,
+        const std::vector<std::string>& applicationLines) {
   std::vector<std::string> args(argv, argv + argc);
   std::string error;
   std::optional<Options> options = Options::parse(args, error);
   std::string program = args.empty() ? "program" : args.front();
   if (!options) {
     std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
-                 Options::usage(program).c_str());
+                 Options::usage(program, applicationLines).c_str());
     return 2;
   }
   if (options->help) {
-    std::fputs(Options::usage(program).c_str(), stdout);
+    std::fputs(Options::usage(program, applicationLines).c_str(), stdout);
     return 0;
   }
   if (!core::DispatchQueue::isMainThread()) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/views/application.h"
 
@@ -28,7 +30,10 @@ using ApplicationFactory = std::function<std::shared_ptr<views::ApplicationDeleg
 //   --date ISO-8601    headless: the wall date the virtual clock starts at
 //   --help
 // Everything else (and everything after "--") is left to the application: Host::arguments.
-int run(int argc, char** argv, ApplicationFactory factory);
+// `applicationLines` are the script lines the factory adds to the host, as --help shows them
+// ("defaults KEY JSON").
+int run(int argc, char** argv, ApplicationFactory factory,
+        const std::vector<std::string>& applicationLines = {});
 
 // Background tasks get 2 seconds when the application closes; tests of the desktop window, which
 // run on the real clock, shorten that. Negative restores the 2 seconds.
