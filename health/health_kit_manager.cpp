@@ -594,7 +594,12 @@ void Tavrillon_HealthKitManager_QX::deleteRecord(const std::string& recordID,
 void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
                                                   Tavrillon_HealthCompletion completion) {
   auto writes = loadPendingWrites();
-  std::erase_if(writes, [&](const PendingWrite& w) { return w.record.recordID == recordID; });
+  std::vector<PendingWrite> taken;
+  std::erase_if(writes, [&](const PendingWrite& w) {
+    if (w.record.recordID != recordID) return false;
+    taken.push_back(w);
+    return true;
+  });
   storePendingWrites(writes);
 
   // Every record the application writes has an id, so an empty one names nothing of ours: looked
@@ -610,9 +615,22 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
       pendingDeleteCompletions_[recordID].push_back(std::move(completion));
       return;
     }
-    deleteUncopied(recordID, std::move(completion));
+    // Nothing of the record reached the store as far as this device knows. Looking for it there
+    // would need write access to every kind the application writes, and a refusal for an
+    // unrelated kind would keep the record for good.
+    completion(std::nullopt);
     return;
   }
+  // A delete that fails leaves the record where it was, so a write of it still queued must stay
+  // queued too.
+  completion = [weak = weak_from_this(), taken = std::move(taken),
+                completion =
+                    std::move(completion)](const std::optional<Tavrillon_HealthFailure_QX>& error) {
+    if (error && !taken.empty()) {
+      if (auto me = weak.lock()) me->requeueWrites(taken);
+    }
+    completion(error);
+  };
   if (!isConnected()) {
     completion(Tavrillon_HealthKitError_QX::notConnected);
     return;
@@ -653,37 +671,16 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
   group->leave();
 }
 
-void Tavrillon_HealthKitManager_QX::deleteUncopied(const std::string& recordID,
-                                                   Tavrillon_HealthCompletion completion) {
-  if (!isConnected()) {
-    completion(std::nullopt);
+void Tavrillon_HealthKitManager_QX::requeueWrites(const std::vector<PendingWrite>& taken) {
+  auto writes = loadPendingWrites();
+  // A save of the record made since then is newer and stays alone.
+  if (std::any_of(writes.begin(), writes.end(), [&](const PendingWrite& w) {
+        return w.record.recordID == taken.front().record.recordID;
+      })) {
     return;
   }
-  // The store may hold the record's objects without a local copy (a local save that failed, a
-  // process that ended between the store's reply and the copy), so they are looked for by their
-  // sync identifier.
-  auto group = std::make_shared<DeleteGroup>();
-  group->queue = queue_;
-  group->completion = std::move(completion);
-  std::vector<healthstore::SampleType> types;
-  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
-    if (!isWritable(kind)) continue;
-    if (auto type = primaryType(kind)) types.push_back(std::move(*type));
-  }
-  group->waiting = types.size() + 1;
-  for (const auto& type : types) {
-    healthStore_->deleteObjects(
-        type,
-        healthstore::Predicate::objectsWithMetadata(healthstore::kMetadataKeySyncIdentifier,
-                                                    {syncIdentifierOf(recordID)}),
-        [group](bool success, std::size_t, const std::optional<healthstore::Error>& error) {
-          if (!success)
-            group->fail(error ? Tavrillon_HealthFailure_QX(*error)
-                              : Tavrillon_HealthKitError_QX::deleteFailed);
-          group->leave();
-        });
-  }
-  group->leave();
+  writes.insert(writes.end(), taken.begin(), taken.end());
+  storePendingWrites(writes);
 }
 
 void Tavrillon_requestHealthSyncIfConnected() {

@@ -166,8 +166,8 @@ class Tavrillon_HealthKitManager_QX
                           const Tavrillon_HealthAppRecord_QX& record);
   void completePendingWrite(const PendingWrite& write, bool success);
   void performDelete(const std::string& recordID, Tavrillon_HealthCompletion completion);
-  // A record without a local copy: its objects may still be in the store.
-  void deleteUncopied(const std::string& recordID, Tavrillon_HealthCompletion completion);
+  // Puts back the entries a delete took out of the queue, when the delete failed.
+  void requeueWrites(const std::vector<PendingWrite>& taken);
 
   std::unique_ptr<healthstore::HealthStore> healthStore_;
   std::shared_ptr<core::DispatchQueue> queue_;

@@ -405,6 +405,18 @@ class HealthWritesTest : public HealthManagerTest {
   static healthstore::SampleList storeObjects() {
     return healthstore::Control().objects().value_or(healthstore::SampleList{});
   }
+  // The beats per minute of every object in the store, NaN for one that is no heart rate.
+  static std::vector<double> storedHeartRates() {
+    std::vector<double> out;
+    for (const auto& o : storeObjects()) {
+      const auto heart = std::dynamic_pointer_cast<const healthstore::QuantitySample>(o);
+      out.push_back(heart ? heart->quantity()
+                                .doubleValue(healthstore::Unit::countPerMinute())
+                                .value_or(std::nan(""))
+                          : std::nan(""));
+    }
+    return out;
+  }
 
   // A local copy as a written record leaves it, for an object that need not exist in the store.
   static Tavrillon_HealthSample_QX plantedCopy(const std::string& id, std::string bundle) {
@@ -590,11 +602,7 @@ TEST_F(HealthWritesTest, ASaveDuringItsRecordsWriteIsWrittenAfterItAndReplacesTh
   manager->sync();
   idle();
   EXPECT_TRUE(pendingIDs().empty());
-  const auto objects = storeObjects();
-  ASSERT_EQ(objects.size(), 1u);
-  const auto heart = std::dynamic_pointer_cast<const healthstore::QuantitySample>(objects[0]);
-  ASSERT_TRUE(heart);
-  EXPECT_EQ(heart->quantity().doubleValue(healthstore::Unit::countPerMinute()), 80);
+  EXPECT_EQ(storedHeartRates(), std::vector<double>{80});
   EXPECT_TRUE(healthstore::testing::ignoredSaves().empty());
 }
 
@@ -610,33 +618,82 @@ TEST_F(HealthWritesTest, DeletingAQueuedRecordNeedsNoConnection) {
   EXPECT_TRUE(storeObjects().empty());
 }
 
-TEST_F(HealthWritesTest, DeletingARecordWithoutALocalCopyRemovesItsObjectsFromTheStore) {
-  // The store kept the write, the local copy was lost.
-  healthstore::Application self = manager->healthStore().application();
-  const auto object = healthstore::QuantitySample::make(
-      *healthstore::SampleType::quantityType(healthstore::kHeartRate),
-      healthstore::Quantity(healthstore::Unit::countPerMinute(), 70), core::Date{kNow},
-      core::Date{kNow}, std::nullopt,
-      {{healthstore::kMetadataKeySyncIdentifier, "Tavrillon.lost"},
-       {healthstore::kMetadataKeySyncVersion, 1}});
-  const auto other = healthstore::QuantitySample::make(
-      *healthstore::SampleType::quantityType(healthstore::kHeartRate),
-      healthstore::Quantity(healthstore::Unit::countPerMinute(), 71), core::Date{kNow},
-      core::Date{kNow}, std::nullopt,
-      {{healthstore::kMetadataKeySyncIdentifier, "Tavrillon.kept"},
-       {healthstore::kMetadataKeySyncVersion, 1}});
-  ASSERT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(
-      healthstore::Control().save(self, {object, other})));
+TEST_F(HealthWritesTest, ARecordWithoutALocalCopyIsDeletedAtOnceUnderPartialAccess) {
+  // Write access for one kind only: the records of the other two cannot be written, stay queued
+  // and have no local copy.
+  struct Case {
+    const char* allowed;
+    std::vector<Record> others;
+  };
+  const Case cases[] = {
+      {healthstore::kHeartRate,
+       {record("bp", Kind::bloodPressure, 128, 84), record("sugar", Kind::bloodGlucose, 5.8)}},
+      {healthstore::kBloodGlucose,
+       {record("heart", Kind::heartRate, 71), record("bp", Kind::bloodPressure, 131, 86)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allowed);
+    ASSERT_TRUE(healthstore::Control().resetAccess(bundle()));
+    setWrite(c.allowed, healthstore::AccessStatus::authorized);
+    for (const auto& r : c.others) manager->save(r);
+    idle();
+    ASSERT_EQ(pendingIDs().size(), 2u) << "neither could be written";
 
-  EXPECT_EQ(remove("lost"), succeeded());
-  const auto left = storeObjects();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]->syncIdentifier(), "Tavrillon.kept");
+    const auto queries = healthstore::testing::executedQueries().size();
+    EXPECT_EQ(remove(c.others[0].recordID), succeeded());
+    EXPECT_EQ(pendingIDs(), std::vector<std::string>{c.others[1].recordID});
+    EXPECT_EQ(remove(c.others[1].recordID), succeeded());
+    EXPECT_TRUE(pendingIDs().empty());
+    EXPECT_EQ(healthstore::testing::executedQueries().size(), queries);
+    EXPECT_TRUE(storeObjects().empty());
+  }
+}
 
-  ASSERT_TRUE(
-      armFault(healthstore::Operation::remove, healthstore::ErrorCode::databaseInaccessible));
-  EXPECT_EQ(remove("kept"),
-            Outcome(healthstore::Error::make(healthstore::ErrorCode::databaseInaccessible)));
+TEST_F(HealthWritesTest, ADeleteThatFailsLeavesTheRecordsQueuedWriteForLater) {
+  struct Case {
+    const char* name;
+    bool connected;
+    std::optional<healthstore::ErrorCode> refusal;
+    Tavrillon_HealthFailure_QX expected;
+  };
+  const Case cases[] = {
+      {"not connected", false, std::nullopt, Tavrillon_HealthKitError_QX::notConnected},
+      {"the store refuses", true, healthstore::ErrorCode::authorizationDenied,
+       healthstore::Error::make(healthstore::ErrorCode::authorizationDenied)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    healthstore::Control().clearFaults();
+    const std::string id = std::string("r ") + c.name;
+    manager->save(record(id, Kind::heartRate, 70));
+    idle();
+    ASSERT_EQ(localCopies(id).size(), 1u);
+    // Saved again a minute later while the store takes no writes: the new value waits in the
+    // queue.
+    clock.advance(60);
+    ASSERT_TRUE(
+        armFault(healthstore::Operation::save, healthstore::ErrorCode::databaseInaccessible));
+    manager->save(record(id, Kind::heartRate, 90));
+    idle();
+    ASSERT_EQ(pendingIDs(), std::vector<std::string>{id});
+    if (c.refusal) {
+      ASSERT_TRUE(armFault(healthstore::Operation::remove, *c.refusal));
+    }
+    connect(c.connected);
+
+    EXPECT_EQ(remove(id), Outcome(c.expected));
+    EXPECT_EQ(pendingIDs(), std::vector<std::string>{id}) << "kept for the next flush";
+    EXPECT_EQ(localCopies(id).size(), 1u);
+
+    connect(true);
+    healthstore::Control().clearFaults();
+    manager->schedulePendingWrites();
+    idle();
+    EXPECT_TRUE(pendingIDs().empty());
+    EXPECT_EQ(storedHeartRates(), std::vector<double>{90});
+    EXPECT_EQ(remove(id), succeeded());
+    EXPECT_TRUE(storeObjects().empty());
+  }
 }
 
 TEST_F(HealthWritesTest, ADeleteDuringItsRecordsWriteWaitsForTheWrite) {
