@@ -898,7 +898,15 @@ CommandResult Run::fault(const std::vector<std::string>& words) {
     if (auto type = kind(*name, true)) f.type = type->identifier();
   }
   f.application = a.value("--app");
-  if (auto times = positive(a, "--times")) f.times = *times;
+  // 0, like leaving the option out, arms a fault that stays until it is cleared.
+  if (auto text = a.value("--times")) {
+    const auto times = wholeNumber(*text);
+    if (times && *times >= 0) {
+      f.times = *times;
+    } else {
+      bad("--times wants a whole number of at least 0 (0: until cleared)");
+    }
+  }
   f.code = ErrorCode::databaseInaccessible;
   if (auto code = a.value("--code")) {
     if (*code == "not-completed") {

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  auth list [--app ID]\n"
     "  auth (allow | deny | reset) [--app ID] (all | NAME...)\n"
     "  fault add OPERATION [--type KIND] [--app ID] [--times N] [--code CODE]\n"
+    "      (the fault answers the next N replies; without --times, or with 0, until cleared)\n"
     "  fault list | fault clear [ID]\n"
     "  device (available | unavailable)\n"
     "  seed [--days N] [--end TIME] [--seed S] [--source NAME] [--bundle ID]\n"

@@ -190,7 +190,8 @@ TEST_F(CommandTest, BadInputChangesNothing) {
       {"fault add explode", 2, "unknown operation 'explode'"},
       {"fault add save --code boom", 2, "unknown code 'boom'"},
       {"fault add save --code not-completed", 2, "not-completed is for authorize only"},
-      {"fault add save --times 0", 2, "--times wants a whole number of at least 1"},
+      {"fault add save --times -1", 2, "--times wants a whole number of at least 0"},
+      {"fault add save --times x", 2, "--times wants a whole number of at least 0"},
       {"fault clear 99", 2, "no fault 99 is armed"},
       {"device broken", 2, "device wants available or unavailable"},
       {"seed --days 0", 2, "--days wants a whole number of at least 1"},
@@ -333,7 +334,8 @@ TEST_F(CommandTest, AccessAsANamedApplication) {
 // and answer their code; the tool itself meets none.
 TEST_F(CommandTest, FaultsHitNamedApplications) {
   EXPECT_EQ(ok("fault add samples --app com.a --times 1"), "{\"fault\":1}\n");
-  EXPECT_EQ(ok("fault add anchored --type heart-rate --code authorization-denied"),
+  // --times 0 is the standing fault that no --times gives.
+  EXPECT_EQ(ok("fault add anchored --type heart-rate --code authorization-denied --times 0"),
             "{\"fault\":2}\n");
   EXPECT_EQ(ok("fault add authorize --code not-completed"), "{\"fault\":3}\n");
   EXPECT_EQ(
