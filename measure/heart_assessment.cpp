@@ -2,6 +2,12 @@
 
 namespace measure {
 
+namespace {
+
+constexpr std::size_t kChallengeReadings = 3;
+
+}  // namespace
+
 const std::array<std::string_view, 3> kHeartAssessmentTexts = {
     "Your heart health looks good. Continue with healthy routines, schedule regular check-ups, "
     "and manage stress to maintain strong heart function.",
@@ -14,10 +20,11 @@ const std::array<std::string_view, 3> kHeartAssessmentTexts = {
 
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
     const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& records, RandomSource& random) {
-  const std::size_t n = records.size();
-  if (n < 3) return {};
+  if (records.size() < kChallengeReadings) return {};
+  // The challenge's readings are the newest: the score follows them, not what came months
+  // before.
   double sum = 0;
-  for (std::size_t i = n - 3; i < n; ++i) sum += records[i]->qxs_heart_value;
+  for (std::size_t i = 0; i < kChallengeReadings; ++i) sum += records[i]->qxs_heart_value;
 
   double x = sum - 200;
   if (x < 0) x = 1 + random.uniformBelow(45);

@@ -31,7 +31,7 @@ namespace measure {
 extern const std::array<std::string_view, 3> kHeartAssessmentTexts;
 
 // The assessment over `records`, newest first as the caches give them: it weighs the three
-// oldest.
+// newest, the readings of the challenge that has just ended.
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
     const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& records, RandomSource& random);
 

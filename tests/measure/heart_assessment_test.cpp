@@ -24,7 +24,7 @@ std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> records(const std::vector<
   return list;
 }
 
-TEST(HeartAssessmentTest, BandsOfTheThreeOldestReadings) {
+TEST(HeartAssessmentTest, BandsOfTheChallengesThreeNewestReadings) {
   struct Case {
     std::vector<int> bpms;  // newest first
     int draw;
@@ -42,8 +42,9 @@ TEST(HeartAssessmentTest, BandsOfTheThreeOldestReadings) {
       {{75, 75, 77}, 8, 58, 2, {9}},
       {{78, 78, 80}, 0, 40, 2, {9}},
       {{120, 130, 140}, 8, 48, 2, {9}},
-      // Only the three oldest count: the newest 200 bpm changes nothing.
-      {{200, 70, 70, 70}, 0, 70, 0, {10}},
+      // Only the challenge's three, the newest, count: older readings change nothing.
+      {{70, 70, 70, 100, 100, 100}, 0, 70, 0, {10}},
+      {{120, 130, 140, 70, 70}, 8, 48, 2, {9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bpms));

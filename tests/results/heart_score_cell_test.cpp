@@ -21,15 +21,16 @@ const gfx::Color kChallengePale = gfx::Color::rgb255(228, 228, 228);
 
 class ScoreCard : public CardTest {
  protected:
-  // Stores `count` heart readings of `bpm`.
+  // Stores `count` heart readings of `bpm` after those stored before.
   void storeRecords(int count, int bpm = 70) {
     for (int i = 0; i < count; ++i) {
       Tavrillon_HeartModel_QX record;
       record.qxs_heart_value = bpm;
-      record.qxs_time = 1'700'000'000 + i * 60;
+      record.qxs_time = 1'700'000'000 + stored_++ * 60;
       measure::RecordCache::standard().append(record);
     }
   }
+  int stored_ = 0;
   void setCounter(std::optional<std::int64_t> counter) {
     Tavrillon_Key_QX::heartScoreIndexKey.set(counter);
   }
@@ -109,9 +110,11 @@ TEST_F(ScoreCard, FewerThanThreeRecordsScoreZeroOverAnEmptyBubble) {
   EXPECT_DOUBLE_EQ(cell->frame().height(), 300);
 }
 
-TEST_F(ScoreCard, ThreeRecordsShowTheirAssessment) {
+TEST_F(ScoreCard, TheChallengesThreeReadingsAreRated) {
   setCounter(3);
-  storeRecords(3, 70);  // 210 - 200 over 3: the best band, 70 to 79
+  // Readings of months before, which would rate 40 to 48 "at risk" on their own.
+  storeRecords(4, 100);
+  storeRecords(3, 70);  // the challenge: 210 - 200 over 3, the best band, 70 to 79
   auto cell = shown();
   const auto& score = *cell->valueLB->attributedText();
   const int value = std::stoi(score.string());
