@@ -45,7 +45,6 @@ const gfx::Color kAdviceGrey = gfx::Color::rgb255(89, 91, 90);
 constexpr double kChartTop = 65;
 constexpr double kChartHeight = 184;
 constexpr double kTrackWidth = 240;
-constexpr double kInitialBarWidth = 100;
 constexpr double kInitialAdviceBox = 95;
 constexpr double kAdvicePadding = 32 + 10;
 constexpr double kHeightWithoutAdvice = 421 + 10;
@@ -155,7 +154,8 @@ void Tavrillon_HeartResult_EKGCell::addRow(views::View& content, int row) {
     make.leading.equalToSuperview();
     make.verticalEdges.equalToSuperview();
   });
-  auto width = bar->widthAnchor().constraintEqualToConstant(scaled(kInitialBarWidth));
+  // Empty, as the "0%" beside it says.
+  auto width = bar->widthAnchor().constraintEqualToConstant(0);
   width->setActive(true);
   qxs_progressConstraints.push_back(width);
 
@@ -189,18 +189,18 @@ std::vector<int> Tavrillon_HeartResult_EKGCell::ekgSeries(const std::vector<int>
 }
 
 Tavrillon_HeartResult_EKGCell::Shares Tavrillon_HeartResult_EKGCell::shares(
-    const std::vector<int>& series) {
-  if (series.empty()) return {};
+    const std::vector<int>& samples) {
+  if (samples.empty()) return {};
   int low = 0;
   int normal = 0;
-  for (int value : series) {
+  for (int value : samples) {
     if (value < kLowBelow) {
       ++low;
     } else if (value < kHighFrom) {
       ++normal;
     }
   }
-  const double n = static_cast<double>(series.size());
+  const double n = static_cast<double>(samples.size());
   const auto percent = [n](int count) {
     return static_cast<int>(std::trunc(static_cast<double>(count) / n * 100));
   };
@@ -234,8 +234,9 @@ void Tavrillon_HeartResult_EKGCell::configure(
   qxs_myChartVView->datas = {line};
   qxs_myChartVView->reloadLines();
 
-  if (series.empty()) return;
-  const Shares shown = shares(series);
+  // The made-up spikes and dips only dress the strip: the shares say what the reading measured,
+  // the same at every showing.
+  const Shares shown = shares(record->qxs_heart_values);
   const int byRow[] = {shown.high, shown.normal, shown.low};
   for (std::size_t row = 0; row < kRows.size(); ++row) {
     qxs_valueLabels[row]->setText(std::to_string(byRow[row]) + "%");

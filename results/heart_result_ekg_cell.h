@@ -14,8 +14,8 @@
 
 // The EKG-style card of a heart reading: the measurement's bpm samples drawn as a strip with a
 // made-up spike before every tenth sample and a dip halfway between, the shares of high, normal
-// and low values among what is drawn (with bars), and the reading's advice in a grey box. It only
-// displays; the host registers it under its class name and sizes it 370 x cellHeight.
+// and low samples (with bars as long as the shares), and the reading's advice in a grey box. It
+// only displays; the host registers it under its class name and sizes it 370 x cellHeight.
 class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_HeartResult_EKGCell";
@@ -24,8 +24,8 @@ class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
   const char* className() const override { return kReuseIdentifier; }
 
   // Fills the card from a heart record, the spikes and dips drawn from `random`; no record, or
-  // one of another kind, changes nothing. A record without samples draws an empty strip and
-  // keeps the shares shown before.
+  // one of another kind, changes nothing. The shares come from the record's samples alone; a
+  // record without samples draws an empty strip and shows 0% in every row.
   void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
                  measure::RandomSource& random = measure::RandomSource::shared());
 
@@ -37,7 +37,7 @@ class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
   // of 5. Positions are visited from the last down, so the last spike or dip is drawn first.
   static std::vector<int> ekgSeries(const std::vector<int>& samples, measure::RandomSource& random);
 
-  // Whole percentages of High (106 and above), Normal (55 to 105) and Low (below 55) values,
+  // Whole percentages of High (106 and above), Normal (55 to 105) and Low (below 55) samples,
   // Normal and Low truncated and High the rest, so that they add up to 100. Empty: all 0.
   struct Shares {
     int high = 0;
@@ -45,7 +45,7 @@ class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
     int low = 0;
     friend bool operator==(const Shares&, const Shares&) = default;
   };
-  static Shares shares(const std::vector<int>& series);
+  static Shares shares(const std::vector<int>& samples);
 
   std::shared_ptr<Tavrillon_HeartModel_QX> qxs_myHeartModel =
       std::make_shared<Tavrillon_HeartModel_QX>();

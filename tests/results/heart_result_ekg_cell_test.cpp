@@ -75,25 +75,33 @@ TEST(EKGSeries, SpikesBeforeEveryTenthSampleAndDipsHalfwayDrawnFromTheLast) {
   EXPECT_TRUE(EKGCell::ekgSeries({}, none).empty());
 }
 
-TEST_F(EKGCard, SharesOfTheDrawnValues) {
+// A bar is as long as its share of the 240-wide track, in its constraint and on screen.
+void expectBarsOfTheShares(const EKGCell& cell, const std::vector<std::string>& rows) {
+  for (std::size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const double share = std::stod(rows[row]);
+    EXPECT_DOUBLE_EQ(cell.qxs_progressConstraints[row]->constant(), 240 * share / 100);
+    const auto bar = cell.qxs_progressConstraints[row]->firstItem();
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(std::static_pointer_cast<views::View>(bar)->frame().width(), 240 * share / 100,
+                1e-9);
+  }
+}
+
+TEST_F(EKGCard, SharesOfTheRecordsOwnSamples) {
   struct Case {
     const char* name;
     std::vector<int> samples;
-    std::vector<int> draws;
+    std::vector<int> draws;         // the spikes and dips of the strip, which count for nothing
     std::vector<std::string> rows;  // High, Normal, Low
   };
-  const std::vector<int> twelve(12, 70);
-  const std::vector<int> fast(12, 106);
   const Case cases[] = {
-      {"one sample", {70}, {0}, {"50%", "50%", "0%"}},
-      {"five samples", std::vector<int>(5, 70), {5}, {"17%", "83%", "0%"}},
-      // Spike at 10, dip at 5 (30 + draw), spike at 0.
-      {"twelve, dip below 55", twelve, {3, 24, 7}, {"14%", "80%", "6%"}},
-      {"twelve, dip of 55", twelve, {3, 25, 7}, {"14%", "86%", "0%"}},
-      {"twelve, dip of 59", twelve, {3, 29, 7}, {"14%", "86%", "0%"}},
-      {"remainder to High", {70, 40}, {0}, {"34%", "33%", "33%"}},
-      {"fast, low dip", fast, {0, 0, 39}, {"94%", "0%", "6%"}},
-      {"fast, normal dip", fast, {0, 29, 39}, {"94%", "6%", "0%"}},
+      {"one sample", {70}, {0}, {"0%", "100%", "0%"}},
+      {"all normal, low dip", std::vector<int>(12, 64), {3, 0, 7}, {"0%", "100%", "0%"}},
+      {"all fast, normal dip", std::vector<int>(12, 106), {0, 29, 39}, {"100%", "0%", "0%"}},
+      {"bounds of the classes", {54, 55, 105, 106}, {0}, {"25%", "50%", "25%"}},
+      // 1/7 and 2/7 are cut to 14 and 28; High takes the rest.
+      {"remainder to High", {50, 60, 70, 110, 120, 130, 140}, {0, 0}, {"58%", "28%", "14%"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,17 +110,27 @@ TEST_F(EKGCard, SharesOfTheDrawnValues) {
     EXPECT_TRUE(random.exhausted());
     EXPECT_EQ(percentages(*cell), c.rows);
     EXPECT_EQ(drawn(*cell).size(), c.samples.size() + c.draws.size());
-    // A share of 100 would fill the 240-wide track.
-    for (std::size_t row = 0; row < 3; ++row) {
-      const double share = std::stod(c.rows[row]);
-      EXPECT_DOUBLE_EQ(cell->qxs_progressConstraints[row]->constant(), 240 * share / 100);
-      const auto bar = cell->qxs_progressConstraints[row]->firstItem();
-      ASSERT_TRUE(bar);
-      EXPECT_NEAR(std::static_pointer_cast<views::View>(bar)->frame().width(), 240 * share / 100,
-                  1e-9);
-    }
+    expectBarsOfTheShares(*cell, c.rows);
     cell->removeFromSuperview();
   }
+}
+
+TEST_F(EKGCard, TheSharesStayAcrossShowingsWhateverTheStripDraws) {
+  // Samples of 60 to 67 bpm, as a resting measurement gives them.
+  std::vector<int> samples;
+  for (int i = 0; i < 40; ++i) samples.push_back(60 + i % 8);
+  const auto record = heartRecord(samples);
+  const std::vector<std::string> allNormal = {"0%", "100%", "0%"};
+  // Dips and spikes (drawn in turn from the last) at the ends of their ranges, then in the middle.
+  ScriptedRandom extreme({0, 39, 29, 0, 0, 39, 29, 0});
+  auto cell = shown(record, extreme);
+  EXPECT_EQ(percentages(*cell), allNormal);
+  ScriptedRandom middle({20, 15, 20, 15, 20, 15, 20, 15});
+  cell->configure(record, middle);
+  tree_.layout();
+  EXPECT_TRUE(middle.exhausted());
+  EXPECT_EQ(percentages(*cell), allNormal);
+  expectBarsOfTheShares(*cell, allNormal);
 }
 
 TEST_F(EKGCard, TheStripIsTheSeriesAsOneStraightLine) {
@@ -157,15 +175,20 @@ TEST_F(EKGCard, ASecondConfigureRedrawsAtTheSamePlaces) {
   EXPECT_EQ(record->qxs_heart_values, std::vector<int>(23, 70));
 }
 
-TEST_F(EKGCard, NoSamplesKeepTheSharesShown) {
+TEST_F(EKGCard, NoSamplesShowNoShareAndEmptyBars) {
+  const std::vector<std::string> none = {"0%", "0%", "0%"};
   ScriptedRandom random({0});
   auto cell = shown(heartRecord({70, 40}), random);
-  ScriptedRandom none({});
-  cell->configure(heartRecord({}), none);
+  ScriptedRandom noDraws({});
+  cell->configure(heartRecord({}), noDraws);
   tree_.layout();
   EXPECT_TRUE(drawn(*cell).empty());
-  EXPECT_EQ(percentages(*cell), (std::vector<std::string>{"34%", "33%", "33%"}));
-  EXPECT_DOUBLE_EQ(cell->qxs_progressConstraints[2]->constant(), 240 * 0.33);
+  EXPECT_EQ(percentages(*cell), none);
+  expectBarsOfTheShares(*cell, none);
+  // A card never configured says the same.
+  auto fresh = place<EKGCell>(370, 460);
+  EXPECT_EQ(percentages(*fresh), none);
+  expectBarsOfTheShares(*fresh, none);
 }
 
 TEST_F(EKGCard, OtherRecordsLeaveTheCardAsItWas) {
@@ -181,7 +204,7 @@ TEST_F(EKGCard, OtherRecordsLeaveTheCardAsItWas) {
   EXPECT_EQ(cell->qxs_myHeartModel, fresh);
   EXPECT_TRUE(cell->qxs_myChartVView->datas.empty());
   EXPECT_EQ(percentages(*cell), (std::vector<std::string>{"0%", "0%", "0%"}));
-  for (const auto& width : cell->qxs_progressConstraints) EXPECT_DOUBLE_EQ(width->constant(), 100);
+  for (const auto& width : cell->qxs_progressConstraints) EXPECT_DOUBLE_EQ(width->constant(), 0);
 }
 
 TEST_F(EKGCard, TheAdviceBoxHoldsTheRecordsAdvice) {
