@@ -39,6 +39,12 @@ bool matches(const core::Value& element, const Tavrillon_MyModelProtocol& record
     return it != element.end() && it->is_string() &&
            it->get_ref<const std::string&>() == record.qxs_record_id;
   }
+  // A record without an id stands for an element read without one: an element of the same
+  // second that carries an id is another record.
+  if (const auto id = element.find(kRecordIdKey);
+      id != element.end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
+    return false;
+  }
   const auto it = element.find(kTimeKey);
   if (it == element.end()) return false;
   if (const auto whole = integerValue(*it)) return *whole == record.qxs_time;
@@ -125,15 +131,16 @@ std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> RecordCache::bmiRecords() co
 }
 
 void RecordCache::deleteRecord(const Tavrillon_MyModelProtocol& record,
-                               Tavrillon_HealthResultType type) {
+                               Tavrillon_HealthResultType type, std::size_t occurrence) {
   const std::string* key = keyForType(type);
   if (!key) return;
   defaults_->update(*key, [&](std::optional<core::Value>& stored) {
     if (!stored) stored = core::Value::array();
     // Something that is no list is left as it is: there is nothing in it to delete.
     if (!stored->is_array()) return;
+    std::size_t passed = 0;
     for (auto it = stored->begin(); it != stored->end(); ++it) {
-      if (matches(*it, record)) {
+      if (matches(*it, record) && passed++ == occurrence) {
         stored->erase(it);
         return;
       }

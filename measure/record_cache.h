@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +40,13 @@ class RecordCache {
   std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> sugarRecords() const;
   std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> bmiRecords() const;
 
-  // Removes the oldest stored element of the list shown for `type` that matches the record:
-  // by "qxs_record_id" when the record has one, else by "qxs_time". Later matches stay. The
-  // stress and HRV lists are views of the heart list and delete nothing.
-  void deleteRecord(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type);
+  // Removes one stored element of the list shown for `type` that matches the record: by
+  // "qxs_record_id" when the record has one, else by "qxs_time". Of several matches (records
+  // without an id saved within one second) it removes the one `occurrence` places after the
+  // oldest, and nothing when there are not that many; the others stay. The stress and HRV lists
+  // are views of the heart list and delete nothing.
+  void deleteRecord(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type,
+                    std::size_t occurrence = 0);
 
   // The user-defaults key of each list.
   static const std::string& heartKey();

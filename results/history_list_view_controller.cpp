@@ -61,6 +61,18 @@ std::string identityOf(const Tavrillon_MyModelProtocol& record) {
   return "time:" + std::to_string(record.qxs_time);
 }
 
+// The record as its cache stores it, which tells apart records of one identity that differ.
+core::Value storedForm(const Tavrillon_MyModelProtocol& record) {
+  if (auto heart = dynamic_cast<const Tavrillon_HeartModel_QX*>(&record))
+    return heart->toDictionary();
+  if (auto pressure = dynamic_cast<const Tavrillon_PressureModel_QX*>(&record))
+    return pressure->toDictionary();
+  if (auto sugar = dynamic_cast<const Tavrillon_SugarModel_QX*>(&record))
+    return sugar->toDictionary();
+  if (auto bmi = dynamic_cast<const Tavrillon_BMIModel_QX*>(&record)) return bmi->toDictionary();
+  return {};
+}
+
 // The cached records of a kind in their stored order (the cache reads them out newest first).
 template <class Model>
 std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> storedOrder(
@@ -273,7 +285,7 @@ Tavrillon_HistoryListViewController::contextMenuConfigurationForItemAt(
     remove.handler = [weak, pressed](const views::MenuAction&) {
       auto self = weak.lock();
       if (!self) return;
-      if (auto listed = self->listedRecord(*pressed)) self->deleteRecord(listed);
+      if (auto listed = self->listedRecord(pressed)) self->deleteRecord(listed);
     };
     return std::optional<views::Menu>(views::Menu{"", {std::move(remove)}});
   };
@@ -281,11 +293,29 @@ Tavrillon_HistoryListViewController::contextMenuConfigurationForItemAt(
 }
 
 std::shared_ptr<Tavrillon_MyModelProtocol> Tavrillon_HistoryListViewController::listedRecord(
-    const Tavrillon_MyModelProtocol& record) const {
-  const std::string identity = identityOf(record);
+    const std::shared_ptr<Tavrillon_MyModelProtocol>& record) const {
   for (const auto& listed : qxs_dataSource)
-    if (identityOf(*listed) == identity) return listed;
+    if (listed == record) return listed;
+  // Reloaded since: the same stored record read anew. Records of one second without an id share
+  // their identity, so their contents decide; records alike in both look the same in the list.
+  const std::string identity = identityOf(*record);
+  const core::Value form = storedForm(*record);
+  for (const auto& listed : qxs_dataSource)
+    if (identityOf(*listed) == identity && storedForm(*listed) == form) return listed;
   return nullptr;
+}
+
+std::size_t Tavrillon_HistoryListViewController::occurrenceOf(
+    const Tavrillon_MyModelProtocol& record) const {
+  // Records of one identity are listed in their stored order (they share their time, and the
+  // sort keeps the order of equal times), which is the order the cache counts its matches in.
+  const std::string identity = identityOf(record);
+  std::size_t before = 0;
+  for (const auto& listed : qxs_dataSource) {
+    if (listed.get() == &record) return before;
+    if (identityOf(*listed) == identity) ++before;
+  }
+  return 0;
 }
 
 bool Tavrillon_HistoryListViewController::isDeleting(
@@ -301,18 +331,20 @@ void Tavrillon_HistoryListViewController::deleteRecord(
     removeCachedRecord(*record);
     return;
   }
+  // While it waits, no other record of its identity leaves, so its place among them holds.
   if (!deleting_.insert(identityOf(*record)).second) return;
   auto weak = weakAs<Tavrillon_HistoryListViewController>();
   const Type type = qxs_type;
+  const std::size_t occurrence = occurrenceOf(*record);
   Tavrillon_HealthKitManager_QX::shared()->deleteRecord(
       record->qxs_record_id,
-      [weak, record, type](const std::optional<Tavrillon_HealthFailure_QX>& failure) {
+      [weak, record, type, occurrence](const std::optional<Tavrillon_HealthFailure_QX>& failure) {
         std::optional<std::string> error;
         if (failure) error = failure->localizedDescription();
-        core::DispatchQueue::main()->async([weak, record, type, error] {
+        core::DispatchQueue::main()->async([weak, record, type, occurrence, error] {
           // The health store no longer holds the record, so neither does the cache, whether or
           // not the list is still open to show it.
-          if (!error) measure::RecordCache::standard().deleteRecord(*record, type);
+          if (!error) measure::RecordCache::standard().deleteRecord(*record, type, occurrence);
           if (auto self = weak.lock()) self->deletionAnswered(record, error);
         });
       });
@@ -350,6 +382,6 @@ void Tavrillon_HistoryListViewController::showNextError() {
 
 void Tavrillon_HistoryListViewController::removeCachedRecord(
     const Tavrillon_MyModelProtocol& record) {
-  measure::RecordCache::standard().deleteRecord(record, qxs_type);
+  measure::RecordCache::standard().deleteRecord(record, qxs_type, occurrenceOf(record));
   loadRecords();
 }

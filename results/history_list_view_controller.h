@@ -46,7 +46,8 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   // an error of the health store is shown and changes nothing. A record already on its way out
   // is not sent again.
   void deleteRecord(const std::shared_ptr<Tavrillon_MyModelProtocol>& record);
-  // Removes the record's first matching cache entry and reloads.
+  // Removes the record's cache entry and reloads: of listed records saved within one second
+  // without an id, the entry of this one; for a record not listed, the first matching entry.
   void removeCachedRecord(const Tavrillon_MyModelProtocol& record);
   // The number of header items in front of the records, as the last loadRecords found it.
   int headerCount() const { return headerCount_; }
@@ -69,7 +70,10 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
  private:
   // The listed record that is the same stored record as `record`, if any is listed still.
   std::shared_ptr<Tavrillon_MyModelProtocol> listedRecord(
-      const Tavrillon_MyModelProtocol& record) const;
+      const std::shared_ptr<Tavrillon_MyModelProtocol>& record) const;
+  // How many listed records of the same identity (see the cache's deletion) come before it: its
+  // place among their cache entries.
+  std::size_t occurrenceOf(const Tavrillon_MyModelProtocol& record) const;
   void deletionAnswered(const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
                         const std::optional<std::string>& error);
   // Presents the oldest waiting error unless the alert of an earlier one is still up.

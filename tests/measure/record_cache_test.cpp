@@ -109,6 +109,24 @@ TEST_F(RecordCacheTest, DeleteWithAnEmptyIdMatchesTheOldestElementOfTheSameSecon
   EXPECT_EQ(storedWeights(), (std::vector<double>{60, 71}));
 }
 
+TEST_F(RecordCacheTest, OfRecordsOfOneSecondWithoutAnIdTheOneAtTheGivenPlaceGoes) {
+  cache_.append(heart("", 700, 60));
+  cache_.append(heart("A", 700, 61));  // of the same second, but a record of its own
+  cache_.append(heart("", 700, 62));
+  cache_.append(heart("", 700, 63));
+
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 1);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{60, 61, 63}));
+  // Past the last match: nothing goes.
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 2);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{60, 61, 63}));
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 1);
+  cache_.deleteRecord(heart("", 700, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61}));
+  cache_.deleteRecord(heart("", 700, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61}));
+}
+
 TEST_F(RecordCacheTest, DeleteByTimeReadsTheStoredNumberAndSkipsWhatCannotMatch) {
   defaults_->set(RecordCache::bmiKey(),
                  Value::array({

@@ -314,22 +314,27 @@ TEST_F(HistoryList, ATapOpensTheRecordFromTheHistory) {
   EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "H1");
 }
 
-TEST_F(HistoryList, BmiRecordsLeaveAtOnceByTime) {
-  cache().append(*listBmi(kBase, 60));
-  cache().append(*listBmi(kBase, 80));
-  auto list = openList(Type::bmi);
-  ASSERT_EQ(list->qxs_dataSource.size(), 2u);
-  ASSERT_TRUE(longPress(*list, 1));
-  const auto& menu = list->qxs_collectionView->presentedContextMenu()->menu();
-  ASSERT_EQ(menu.children.size(), 1u);
-  EXPECT_TRUE(menu.children[0].isDestructive());
-  EXPECT_TRUE(menu.children[0].image);
-  chooseDelete();
-  // Of two entries of one second the one saved first goes, whichever row was pressed.
-  const auto left = cache().bmiRecords();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]->qxs_weight, 80);
-  EXPECT_EQ(list->qxs_dataSource.size(), 1u);
+TEST_F(HistoryList, OfTwoBmiRecordsOfOneSecondThePressedOneLeavesAtOnce) {
+  for (int pressed : {0, 1}) {
+    SCOPED_TRACE(pressed);
+    core::UserDefaults::standard()->removeObjectForKey(measure::RecordCache::bmiKey());
+    cache().append(*listBmi(kBase, 60));
+    cache().append(*listBmi(kBase, 80));
+    auto list = openList(Type::bmi);
+    ASSERT_EQ(list->qxs_dataSource.size(), 2u);
+    ASSERT_TRUE(longPress(*list, pressed));
+    const auto& menu = list->qxs_collectionView->presentedContextMenu()->menu();
+    ASSERT_EQ(menu.children.size(), 1u);
+    EXPECT_TRUE(menu.children[0].isDestructive());
+    EXPECT_TRUE(menu.children[0].image);
+    chooseDelete();
+    const auto left = cache().bmiRecords();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->qxs_weight, pressed == 0 ? 80 : 60);
+    ASSERT_EQ(list->qxs_dataSource.size(), 1u);
+    navigation->popViewController(false);
+    advance(0.5);
+  }
 }
 
 TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
@@ -464,19 +469,40 @@ TEST_F(HistoryList, ASuccessAfterTheListClosedStillEmptiesTheCache) {
   EXPECT_EQ(cachedPressureIds(), std::vector<std::string>{"P1"});
 }
 
-TEST_F(HistoryList, AHeartRecordWithoutAnIdGoesByItsTime) {
+TEST_F(HistoryList, OfHeartRecordsOfOneSecondWithoutAnIdThePressedOneGoes) {
   // Another application's sample that carries an empty record id: empty is no record id.
   plantForeignCopy("");
-  cache().append(*listHeart("", kBase - 100));
+  auto reading = [](const std::string& id, int bpm) {
+    auto r = listHeart(id, kBase - 100);
+    r->qxs_heart_value = bpm;
+    return r;
+  };
+  cache().append(*reading("", 61));
+  cache().append(*reading("H1", 62));  // of the same second, with an id of its own
+  cache().append(*reading("", 63));
   cache().append(*listHeart("H2", kBase));
   auto list = openList(Type::heart);
+  auto values = [&] {
+    std::vector<int> out;
+    for (const auto& r : cache().heartRecords()) out.push_back(r->qxs_heart_value);
+    return out;
+  };
+  ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"H2", "", "H1", ""}));
+  ASSERT_TRUE(longPress(*list, 3));
+  chooseDelete();
+  ASSERT_TRUE(answerUntil([&] { return list->qxs_dataSource.size() == 3; }));
+  EXPECT_FALSE(list->presentedViewController());
+  EXPECT_EQ(values(), (std::vector<int>{72, 62, 61}));
+  // The one saved first, listed above its twin, goes when it is the one pressed.
+  cache().append(*reading("", 64));
+  navigation->popViewController(false);
+  advance(0.5);
+  list = openList(Type::heart);
+  ASSERT_EQ(values(), (std::vector<int>{64, 72, 62, 61}));
   ASSERT_TRUE(longPress(*list, 1));
   chooseDelete();
-  answer();
-  EXPECT_FALSE(list->presentedViewController());
-  const auto left = cache().heartRecords();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]->qxs_record_id, "H2");
+  ASSERT_TRUE(answerUntil([&] { return list->qxs_dataSource.size() == 3; }));
+  EXPECT_EQ(values(), (std::vector<int>{64, 72, 62}));
 }
 
 TEST_F(HistoryList, ARecordInNoCacheEntryChangesNothing) {
