@@ -75,6 +75,8 @@ void Tavrillon_SourcesAlertView::build(const Content& content) {
       views::TapGestureRecognizer::make([weak](views::GestureRecognizer& recognizer) {
         if (auto popUp = weak.lock()) popUp->qxs_sourceLabelClick(recognizer);
       }));
+  // Without an address there is no source to name: "Source:" alone would promise one.
+  qxs_sourceLabel->setHidden(content.address.empty());
   qxs_alertContentView->addSubview(qxs_sourceLabel);
   qxs_sourceLabel->makeConstraints([this](views::ConstraintMaker& make) {
     make.top.equalTo(qxs_titleLabel->bottomAnchor()).offset(scaled(20));

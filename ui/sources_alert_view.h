@@ -13,7 +13,8 @@
 #include "platform/views/view.h"
 
 // A results pop-up that names its sources: the screen dimmed, a white panel slid up from the
-// bottom with a statement, "Source…" followed by the reference page's address, and "OK". Each way
+// bottom with a statement, "Source…" followed by the reference page's address (no source line
+// without an address), and "OK". Each way
 // out removes the pop-up at once: "OK" runs nothing, a tap on the dimmed area runs qxs_complete
 // afterwards, a tap on the address opens the source (see openSource) first. Owners add it to a
 // window; it is alive while it is there. Main thread only.
@@ -51,7 +52,7 @@ class Tavrillon_SourcesAlertView : public views::View {
     int statementLines = 0;
     // In the label's own font, right before the address.
     std::string sourcePrefix;
-    // Empty for none: nothing to tap then.
+    // Empty for none: the source line is hidden then.
     std::string address;
   };
   // Builds the panel and starts its slide-in; once, right after the pop-up has its owner.

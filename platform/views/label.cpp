@@ -89,7 +89,11 @@ void Label::configure(gfx::TextLayout& layout, double width, int lines) const {
     layout.setText(text_);
   layout.setDefaultFont(font_);
   layout.setDefaultColor(enabled_ ? textColor_ : textColor_.withAlpha(textColor_.a * 0.5));
-  layout.setAlignment(attributed_ ? std::nullopt : std::optional<TextAlignment>(alignment_));
+  // An attributed text that names an alignment of its own keeps it; any other text is placed by
+  // the label's.
+  const bool ownAlignment =
+      attributed_ && attributed_->paragraphStyle().alignment != TextAlignment::natural;
+  layout.setAlignment(ownAlignment ? std::nullopt : std::optional<TextAlignment>(alignment_));
   layout.setLineBreakMode(lineBreak_);
   layout.setWidth(width);
   layout.setMaxLines(lines);

@@ -14,7 +14,8 @@ using gfx::LineBreakMode;
 using gfx::TextAlignment;
 
 // Shows one text, plain or attributed, vertically centred in its bounds. Single line with tail
-// truncation unless told otherwise; numberOfLines 0 means as many as needed. With
+// truncation unless told otherwise; numberOfLines 0 means as many as needed. The text alignment
+// places attributed text too, unless its paragraph style names an alignment of its own. With
 // adjustsFontSizeToFitWidth the font shrinks, down to minimumScaleFactor, until the text fits.
 // Labels ignore touches unless user interaction is switched on.
 class Label : public View {

@@ -376,15 +376,38 @@ TEST_F(ResultScreenTest, TheAddressHandsBackTheTypeBeforeClosingAndOnlyTheDimmed
   EXPECT_EQ(web->qxs_adressString, "http://127.0.0.1:9/heart-age");
 }
 
-TEST_F(ResultScreenTest, AMissingReferenceSettingLeavesNothingToTap) {
+TEST_F(ResultScreenTest, WithoutAnAddressThePopUpShowsNoSourceLine) {
   writeSettings(core::Value::object());
   for (auto type : {Type::heart, Type::stress, Type::hrv, Type::sugar}) {
     auto shown = Tavrillon_QuestionAlertView::make(type, {0, 0, 402, 874});
     EXPECT_FALSE(shown->linkRange);
-    EXPECT_EQ(shown->qxs_sourceLabel->attributedText()->string(), "Source:");
+    EXPECT_TRUE(shown->qxs_sourceLabel->isHidden());
+    // The statement and "OK" stay where they are.
+    EXPECT_FALSE(shown->qxs_titleLabel->isHidden());
+    EXPECT_NEAR(shown->qxs_titleLabel->frame().minY(), 30, 1e-9);
   }
   EXPECT_EQ(resultReferenceSetting(Type::stress), nullptr);
   EXPECT_EQ(resultReferenceAddress(Type::sugar), "");
+  writeReferences();
+  EXPECT_FALSE(Tavrillon_QuestionAlertView::make(Type::sugar, {0, 0, 402, 874})
+                   ->qxs_sourceLabel->isHidden());
+}
+
+TEST_F(ResultScreenTest, TheSourceLineIsDrawnCentred) {
+  writeReferences();
+  for (auto type : {Type::heart, Type::bmi}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto shown = Tavrillon_QuestionAlertView::make(type, {0, 0, 402, 874});
+    auto& line = *shown->qxs_sourceLabel;
+    ASSERT_FALSE(line.isHidden());
+    ASSERT_EQ(line.displayedLineCount(), 1);
+    views::Renderer renderer;
+    const auto drawn = views::testing::drawnColumns(renderer.render(line.layer(), 2));
+    ASSERT_TRUE(drawn);
+    const double left = drawn->first, right = line.bounds().width() - drawn->second;
+    EXPECT_GT(left, 30);
+    EXPECT_NEAR(left, right, 1.5);
+  }
 }
 
 TEST_F(ResultScreenTest, BackReturnsToTheLowestHistoryListElseToTheRoot) {

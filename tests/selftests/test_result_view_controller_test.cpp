@@ -193,7 +193,8 @@ TEST_F(ResultTest, TheStressGroupSharesOneAddressAndAMissingSettingGivesNoLink) 
   writeSettings(core::Value::object());
   auto plain = Tavrillon_QuestionAlertView1::make(Tavrillon_TestType::Anxiety, {0, 0, 402, 874});
   EXPECT_FALSE(plain->linkRange);
-  EXPECT_EQ(plain->qxs_sourceLabel->attributedText()->string(), "Source of results:");
+  // Without an address there is no source line.
+  EXPECT_TRUE(plain->qxs_sourceLabel->isHidden());
   EXPECT_EQ(countLines("[SelfTest]"), 1u);
   EXPECT_EQ(countLines("selfTestSourceAnxietyBaseURL"), 1u);
 }

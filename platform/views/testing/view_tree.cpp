@@ -133,4 +133,20 @@ bool anyPixelIn(const gfx::Bitmap& bitmap, const Rect& area,
   return false;
 }
 
+std::optional<std::pair<double, double>> drawnColumns(const gfx::Bitmap& bitmap) {
+  std::optional<int> first;
+  int end = 0;
+  for (int x = 0; x < bitmap.pixelWidth(); ++x) {
+    for (int y = 0; y < bitmap.pixelHeight(); ++y) {
+      if (bitmap.pixelAt(x, y).a > 0.5) {
+        if (!first) first = x;
+        end = x + 1;
+        break;
+      }
+    }
+  }
+  if (!first) return std::nullopt;
+  return std::pair{*first / bitmap.scale(), end / bitmap.scale()};
+}
+
 }  // namespace views::testing

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -83,5 +85,10 @@ class ViewTree {
 // holds whatever the anti-aliasing does to single pixels at its edges.
 bool anyPixelIn(const gfx::Bitmap& bitmap, const Rect& area,
                 const std::function<bool(const Color&)>& test);
+
+// From the left edge of the first to the right edge of the last column (in points) holding a
+// pixel that is mostly opaque: where a drawing on a clear bitmap lies sideways. None when nothing
+// is drawn.
+std::optional<std::pair<double, double>> drawnColumns(const gfx::Bitmap& bitmap);
 
 }  // namespace views::testing

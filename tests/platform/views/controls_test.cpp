@@ -5,6 +5,7 @@
 #include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/render.h"
+#include "platform/views/testing/view_tree.h"
 
 namespace views {
 namespace {
@@ -75,6 +76,49 @@ TEST(LabelTest, ShrinksToFitAndDropsLinesThatDoNotFit) {
   std::vector<Rect> first = tall->rectsForRange(0, 4);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NEAR(first[0].y(), (50 - 2 * tall->font().lineHeight()) / 2, 0.01);
+}
+
+TEST(LabelTest, AttributedTextIsPlacedByTheLabelsAlignmentUnlessItNamesItsOwn) {
+  struct Case {
+    const char* name;
+    TextAlignment label;
+    TextAlignment paragraph;  // natural: the text names none
+    TextAlignment placed;
+  };
+  const Case cases[] = {
+      {"centred label", TextAlignment::center, TextAlignment::natural, TextAlignment::center},
+      {"right label", TextAlignment::right, TextAlignment::natural, TextAlignment::right},
+      {"left label", TextAlignment::left, TextAlignment::natural, TextAlignment::left},
+      {"the text's own", TextAlignment::left, TextAlignment::center, TextAlignment::center},
+  };
+  constexpr double kWidth = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AttributedString text("Source:", {.font = Font::system(16, FontWeight::medium),
+                                      .foregroundColor = Color::black()});
+    text.append("example.org", {.foregroundColor = Color::red()});
+    text.setParagraphStyle({.alignment = c.paragraph});
+    auto label = Label::make({0, 0, kWidth, 30});
+    label->setTextAlignment(c.label);
+    label->setAttributedText(text);
+    Renderer r;
+    const auto drawn = testing::drawnColumns(r.render(label->layer(), 1));
+    ASSERT_TRUE(drawn);
+    const double left = drawn->first, right = kWidth - drawn->second;
+    switch (c.placed) {
+      case TextAlignment::center:
+        EXPECT_NEAR(left, right, 2) << left << " | " << right;
+        break;
+      case TextAlignment::right:
+        EXPECT_LE(right, 2) << left;
+        EXPECT_GT(left, 100);
+        break;
+      default:
+        EXPECT_LE(left, 2) << right;
+        EXPECT_GT(right, 100);
+        break;
+    }
+  }
 }
 
 TEST(ButtonTest, ImageAndTitleCentredAsAGroupWithInsets) {
