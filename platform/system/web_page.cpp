@@ -103,17 +103,22 @@ class Walker {
         flush();
         std::string text;
         std::vector<Link> links;
-        collect(n, text, links);
+        bool plain = false;
+        collect(n, text, links, plain);
         const int level = headingLevel(name);
-        emit(level > 0      ? WebBlock::Kind::heading
-             : name == "li" ? WebBlock::Kind::listItem
-                            : WebBlock::Kind::paragraph,
-             level, text);
+        // A block made only of links is shown by the links themselves, as running text is.
+        if (plain || links.empty()) {
+          emit(level > 0      ? WebBlock::Kind::heading
+               : name == "li" ? WebBlock::Kind::listItem
+                              : WebBlock::Kind::paragraph,
+               level, text);
+        }
         for (auto& l : links) emitLink(l);
       } else if (name == "a") {
         std::string text;
         std::vector<Link> links;
-        collect(n, text, links);
+        bool plain = false;
+        collect(n, text, links, plain);
         pending_ += text;
         std::string linkText = collapsed(text);
         if (auto href = resolveWebAddress(base_, attribute(n, "href")); href && !linkText.empty()) {
@@ -143,23 +148,29 @@ class Walker {
   std::vector<WebBlock> blocks;
 
  private:
-  // The text of a subtree, and the links in it.
-  void collect(const xmlNode* node, std::string& text, std::vector<Link>& links) {
+  // The text of a subtree and the links in it; `plain` is set when some of the text lies outside
+  // every link (`inLink`: the subtree is inside one).
+  void collect(const xmlNode* node, std::string& text, std::vector<Link>& links, bool& plain,
+               bool inLink = false) {
     for (const xmlNode* n = node->children; n; n = n->next) {
       if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-        if (n->content) text += reinterpret_cast<const char*>(n->content);
+        if (n->content) {
+          const char* content = reinterpret_cast<const char*>(n->content);
+          text += content;
+          if (!inLink && !collapsed(content).empty()) plain = true;
+        }
       } else if (n->type == XML_ELEMENT_NODE) {
         const std::string name = nameOf(n);
         if (isSkipped(name)) continue;
         if (name == "br") text += ' ';
         const std::size_t before = text.size();
-        collect(n, text, links);
-        if (name == "a") {
+        // A link that leads nowhere the view can go is shown as the text it holds.
+        std::optional<std::string> href;
+        if (name == "a") href = resolveWebAddress(base_, attribute(n, "href"));
+        collect(n, text, links, plain, inLink || href.has_value());
+        if (href) {
           std::string linkText = collapsed(std::string_view(text).substr(before));
-          if (auto href = resolveWebAddress(base_, attribute(n, "href"));
-              href && !linkText.empty()) {
-            links.push_back({std::move(linkText), std::move(*href)});
-          }
+          if (!linkText.empty()) links.push_back({std::move(linkText), std::move(*href)});
         }
         if (isTextBlock(name) || isContainer(name)) text += ' ';
       }

@@ -38,6 +38,28 @@ TEST(WebPageTest, RecoversFromBrokenMarkupAndReadsUtf8WithoutADeclaration) {
   EXPECT_EQ(page.blocks[1].text, "second");
 }
 
+TEST(WebPageTest, ABlockMadeOnlyOfLinksIsShownOnceAsItsLinks) {
+  const char* html = R"(<body><p> <a href="/more">Read more</a> </p>
+    <p><a href="/a">One</a> <b><a href="/b">Two</a></b></p>
+    <li><a href="/c">Listed</a></li><h2><a href="/d">Linked heading</a></h2>
+    <p><a href="mailto:a@b.c">Write to us</a></p><p>Then <a href="/e">this</a>.</p></body>)";
+
+  WebPage page = parseHTML(html, "http://h.example/x");
+
+  std::vector<WebBlock> expected = {
+      {Kind::link, 0, "Read more", "http://h.example/more"},
+      {Kind::link, 0, "One", "http://h.example/a"},
+      {Kind::link, 0, "Two", "http://h.example/b"},
+      {Kind::link, 0, "Listed", "http://h.example/c"},
+      {Kind::link, 0, "Linked heading", "http://h.example/d"},
+      // A link the view cannot follow is text.
+      {Kind::paragraph, 0, "Write to us", ""},
+      {Kind::paragraph, 0, "Then this.", ""},
+      {Kind::link, 0, "this", "http://h.example/e"},
+  };
+  EXPECT_EQ(page.blocks, expected);
+}
+
 TEST(WebPageTest, LinksThatLeadOutsideTheWebStayPlainText) {
   WebPage page = parseHTML(
       R"html(<p><a href="javascript:alert(1)">run</a> <a href="mailto:a@b.c">mail</a>
