@@ -64,6 +64,64 @@ std::optional<int> dayIndexOf(core::Date date, const std::vector<core::Date>& da
   return static_cast<int>(after - days.begin()) - 1;
 }
 
+constexpr double kSecondsPerDay = 86400;
+
+// Day arithmetic of a week calendar done in seconds wherever the time zone keeps one offset, and
+// left to the calendar near the zone's changes: the calendar is slow beside everything else, and
+// a span of years holds thousands of days but only a couple of changes a year. The answers are
+// the calendar's own. A day's margin is kept from each change, where a wall time may be skipped
+// or come twice and the calendar's choice between the two counts.
+class WallDays {
+ public:
+  explicit WallDays(const core::Calendar& calendar) : calendar_(calendar) {}
+
+  // As Tavrillon_HealthPresentation_QX::addingDays.
+  std::optional<core::Date> addingDays(int days, core::Date date) {
+    if (clear(date)) {
+      const core::Date moved = date.addingTimeInterval(days * kSecondsPerDay);
+      if (inside(moved)) return moved;
+    }
+    return HP::addingDays(days, date, calendar_);
+  }
+
+  // As core::Calendar::startOfDay.
+  core::Date startOfDay(core::Date date) {
+    if (clear(date)) {
+      if (!midnight_) {
+        const core::Date start = calendar_.startOfDay(date);
+        if (!inside(start)) return start;
+        midnight_ = start;
+      }
+      const double days = std::floor(date.timeIntervalSince(*midnight_) / kSecondsPerDay);
+      const core::Date start = midnight_->addingTimeInterval(days * kSecondsPerDay);
+      if (inside(start)) return start;
+    }
+    return calendar_.startOfDay(date);
+  }
+
+ private:
+  // Whether `date` lies a day or more inside the current stretch of one offset, the stretch
+  // being moved to the one holding `date` first when it does not hold it.
+  bool clear(core::Date date) {
+    if (!std::isfinite(date.secondsSince1970)) return false;
+    if (!(date >= span_.start && date < span_.end)) {
+      span_ = calendar_.constantOffsetSpan(date);
+      midnight_.reset();
+    }
+    return inside(date);
+  }
+  // The same within the current stretch, which stays.
+  bool inside(core::Date date) const {
+    return date.timeIntervalSince(span_.start) >= kSecondsPerDay &&
+           span_.end.timeIntervalSince(date) > kSecondsPerDay;
+  }
+
+  const core::Calendar& calendar_;
+  core::Calendar::OffsetSpan span_{core::Date{0}, core::Date{0}};
+  // A start of a day inside the stretch, from which the others are whole days away.
+  std::optional<core::Date> midnight_;
+};
+
 }  // namespace
 
 // ---- drawing surface ----
@@ -422,9 +480,10 @@ void Tavrillon_WeeklyCurveChartView_QX::setSeries(
 
   dates_.clear();
   dates_.reserve(weekStarts_.size() * 7);
+  WallDays wallDays(calendar);
   for (const core::Date& start : weekStarts_) {
     for (int d = 0; d < 7; ++d) {
-      if (auto day = HP::addingDays(d, start, calendar)) dates_.push_back(*day);
+      if (auto day = wallDays.addingDays(d, start)) dates_.push_back(*day);
     }
   }
 
@@ -452,10 +511,11 @@ std::vector<core::Date> Tavrillon_WeeklyCurveChartView_QX::makeWeekStarts(
     core::Date start, core::Date end, const core::Calendar& calendar) {
   std::vector<core::Date> weeks;
   if (end < start) return weeks;
+  WallDays wallDays(calendar);
   core::Date current = start;
   while (true) {
     weeks.push_back(current);
-    const std::optional<core::Date> next = HP::addingDays(7, current, calendar);
+    const std::optional<core::Date> next = wallDays.addingDays(7, current);
     if (!next || !(*next > current)) break;
     current = *next;
     if (current > end) break;
@@ -476,15 +536,15 @@ Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries
     int count = 0;
   };
   std::map<core::Date, Sum> days;
-  // Points mostly come in time order, several a day, so most fall on the day of the one before:
-  // the calendar, slow beside the rest, is asked about each day rather than each point.
+  WallDays wallDays(calendar);
+  // Points mostly come in time order, several a day, so most fall on the day of the one before.
   Sum* daySum = nullptr;
   core::Date dayStart, nextDayStart;
   for (const auto& point : series.points) {
     if (!std::isfinite(point.value)) continue;
     if (!daySum || !(point.date >= dayStart && point.date < nextDayStart)) {
-      dayStart = calendar.startOfDay(point.date);
-      nextDayStart = calendar.startOfDay(calendar.addingDays(1, dayStart));
+      dayStart = wallDays.startOfDay(point.date);
+      nextDayStart = wallDays.startOfDay(wallDays.addingDays(1, dayStart).value_or(dayStart));
       daySum = &days[dayStart];
       // A day whose end the calendar cannot tell takes no other point.
       if (!(nextDayStart > dayStart)) nextDayStart = dayStart;

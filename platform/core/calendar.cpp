@@ -1,8 +1,10 @@
 #include "platform/core/calendar.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 
 #include <cmath>
 #include <mutex>
@@ -215,6 +217,20 @@ int Calendar::daysBetween(Date from, Date to) const {
   impl_->startOfDayLocked(from);
   // fieldDifference steps the calendar forward from `from` and counts whole days.
   return impl_->cal->fieldDifference(end, UCAL_DATE, status);
+}
+
+Calendar::OffsetSpan Calendar::constantOffsetSpan(Date date) const {
+  if (!std::isfinite(date.secondsSince1970)) return {date, date};
+  std::lock_guard lock(impl_->mutex);
+  const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&impl_->cal->getTimeZone());
+  if (zone == nullptr) return {date, date};
+  const UDate at = toUDate(date);
+  OffsetSpan span{Date{-INFINITY}, Date{INFINITY}};
+  icu::TimeZoneTransition transition;
+  if (zone->getPreviousTransition(at, true, transition))
+    span.start = fromUDate(transition.getTime());
+  if (zone->getNextTransition(at, false, transition)) span.end = fromUDate(transition.getTime());
+  return span;
 }
 
 }  // namespace core

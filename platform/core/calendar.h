@@ -59,6 +59,16 @@ class Calendar {
   // Whole calendar days from the day of `from` to the day of `to` (negative when `to` is earlier).
   int daysBetween(Date from, Date to) const;
 
+  // The stretch of time around `date` over which the time zone keeps one UTC offset: from its
+  // last change at or before `date` to its next change after it, or minus and plus infinity
+  // where there is none (as in UTC). Within it days are 24 hours long, so day arithmetic can be
+  // done in seconds. An empty stretch ({date, date}) when the zone cannot tell.
+  struct OffsetSpan {
+    Date start;
+    Date end;
+  };
+  OffsetSpan constantOffsetSpan(Date date) const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

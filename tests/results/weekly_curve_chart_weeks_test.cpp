@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "activity/health_presentation.h"
+#include "platform/core/time_zone.h"
 #include "results/weekly_curve_chart_view.h"
 #include "tests/results/chart_fixture.h"
 
@@ -148,6 +154,60 @@ TEST_F(WeeklyCurveChartWeeks, ASpanOfYearsDrawsOnlyTheShownWeek) {
   EXPECT_EQ(curves()[0]->path()->elements().size(), 3u);
   EXPECT_EQ(curves()[0]->path()->elements()[0].p[0].x,
             surface().xOfDay(surface().firstDrawnDay() - 7));
+}
+
+TEST_F(WeeklyCurveChartWeeks, YearsOfWeeksHaveTheCalendarsDaysInEveryZone) {
+  // Zones that change at 02:00, at midnight (Santiago, Havana), by half an hour (Lord Howe), in
+  // the other hemisphere, that stopped changing (Istanbul), and UTC.
+  const char* const zones[] = {
+      "Europe/Berlin",       "America/New_York", "America/Santiago", "America/Havana",
+      "Australia/Lord_Howe", "Europe/Istanbul",  "Pacific/Chatham",  "UTC"};
+  const std::string saved = core::TimeZone::currentIdentifier();
+  for (const char* zone : zones) {
+    SCOPED_TRACE(zone);
+    ASSERT_TRUE(core::TimeZone::setCurrent(zone));
+    // Every 7 h 13 min over four years, so that points land at every hour of the day, with one
+    // just before and one just after every full hour of a day some weeks.
+    Tavrillon_CurveChartSeries_QX series = makeSeries({});
+    const double from = 1'600'000'000;
+    for (double t = from; t < from + 4 * 365 * 86400.0; t += 7 * 3600 + 13 * 60)
+      series.points.push_back({core::Date{t}, std::fmod(t, 97)});
+    for (double t = from; t < from + 4 * 365 * 86400.0; t += 86400 * 9 + 3600)
+      series.points.push_back({core::Date{t - 0.5}, 1});
+    show({series});
+
+    // Day by day, as the calendar tells them.
+    const core::Calendar calendar = Tavrillon_HealthPresentation_QX::weekCalendar();
+    const auto [earliest, latest] =
+        std::minmax_element(series.points.begin(), series.points.end(),
+                            [](const auto& a, const auto& b) { return a.date < b.date; });
+    std::vector<core::Date> weeks;
+    core::Date week = Tavrillon_HealthPresentation_QX::startOfWeek(earliest->date, calendar);
+    const core::Date last = Tavrillon_HealthPresentation_QX::startOfWeek(latest->date, calendar);
+    for (; !(week > last); week = *Tavrillon_HealthPresentation_QX::addingDays(7, week, calendar))
+      weeks.push_back(week);
+    ASSERT_EQ(chart_->weekStarts(), weeks);
+    std::vector<core::Date> days;
+    for (const core::Date& start : weeks)
+      for (int d = 0; d < 7; ++d)
+        days.push_back(*Tavrillon_HealthPresentation_QX::addingDays(d, start, calendar));
+    ASSERT_EQ(chart_->dates(), days);
+    std::map<core::Date, std::pair<double, int>> sums;
+    for (const auto& point : series.points) {
+      auto& sum = sums[calendar.startOfDay(point.date)];
+      sum.first += point.value;
+      ++sum.second;
+    }
+    const auto& daily = chart_->weeklySeries().at(0).points;
+    ASSERT_EQ(daily.size(), sums.size());
+    std::size_t i = 0;
+    for (const auto& [day, sum] : sums) {
+      ASSERT_EQ(daily[i].date, day) << i;
+      ASSERT_EQ(daily[i].value, sum.first / sum.second) << i;
+      ++i;
+    }
+  }
+  core::TimeZone::setCurrent(saved);
 }
 
 }  // namespace

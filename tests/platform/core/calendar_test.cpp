@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -40,6 +42,35 @@ TEST(Calendar, WeekAcrossADaylightSavingChange) {
     }
     EXPECT_EQ(cal.startOfWeek(cal.addingDays(7, start)), cal.addingDays(7, start));
   }
+}
+
+TEST(Calendar, TheOffsetHoldsBetweenTheZonesChanges) {
+  struct Case {
+    const char* zone;
+    double at;
+    double start, end;
+  };
+  const double inf = INFINITY;
+  const Case cases[] = {
+      // Thursday 28 March 2024, Berlin: since the change of October 2023, until Sunday's.
+      {"Europe/Berlin", 1711620000, 1698541200, 1711846800},
+      // The instant of a change belongs to the stretch it begins.
+      {"Europe/Berlin", 1711846800, 1711846800, 1729990800},
+      {"Europe/Berlin", 1711846799, 1698541200, 1711846800},
+      {"America/New_York", 1710000000, 1699164000, 1710054000},
+      {"UTC", 1711620000, -inf, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.at));
+    Calendar cal;
+    ASSERT_TRUE(cal.setTimeZone(c.zone));
+    const auto span = cal.constantOffsetSpan(Date{c.at});
+    EXPECT_EQ(span.start, Date{c.start});
+    EXPECT_EQ(span.end, Date{c.end});
+  }
+  Calendar cal;
+  const auto none = cal.constantOffsetSpan(Date{NAN});
+  EXPECT_FALSE(none.end > none.start);
 }
 
 TEST(Calendar, ComponentsAndDatesFromComponents) {
