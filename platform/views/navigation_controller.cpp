@@ -144,6 +144,23 @@ class SlideTransition : public ViewControllerAnimatedTransitioning {
   bool push_;
 };
 
+// The controller's own view. While a push or pop moves, its views stand at their final frames
+// and only their pictures slide, so touches would reach a screen not yet (or no longer) shown:
+// like a phone's, it takes none until the transition is over. A touch that began before (the edge
+// swipe that drives an interactive pop) keeps going to where it began.
+class TransitionGuardView : public View {
+ public:
+  TransitionGuardView(const Rect& frame, std::function<bool()> transitioning)
+      : View(frame), transitioning_(std::move(transitioning)) {}
+  std::shared_ptr<View> hitTest(Point p, const Event* event) override {
+    if (transitioning_()) return nullptr;
+    return View::hitTest(p, event);
+  }
+
+ private:
+  std::function<bool()> transitioning_;
+};
+
 class EdgePanDelegate : public GestureRecognizerDelegate {
  public:
   explicit EdgePanDelegate(std::weak_ptr<NavigationController> nav) : nav_(std::move(nav)) {}
@@ -227,12 +244,15 @@ double NavigationController::barHeight() const {
 }
 
 void NavigationController::loadView() {
-  auto v = View::make(Screen::main().bounds());
+  std::weak_ptr<NavigationController> weak =
+      std::static_pointer_cast<NavigationController>(shared_from_this());
+  auto v = std::make_shared<TransitionGuardView>(Screen::main().bounds(), [weak] {
+    auto nav = weak.lock();
+    return nav && nav->isTransitioning();
+  });
   setView(v);
   container_ = v;
   bar_ = std::make_shared<NavigationBar>();
-  std::weak_ptr<NavigationController> weak =
-      std::static_pointer_cast<NavigationController>(shared_from_this());
   bar_->onBack = [weak] {
     if (auto nav = weak.lock()) nav->popViewController(true);
   };

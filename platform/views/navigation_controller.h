@@ -105,8 +105,10 @@ class NavigationBar : public View {
 // the right over the old one, popping slides it back out; a delegate may give another animation
 // (a fade, say). A swipe from the left edge pops interactively: released past half the width or
 // flicked, the pop completes; otherwise it is cancelled and the top controller stays. Changes
-// asked for while a transition runs wait for it to end. The stack is changed at once on a push
-// or a pop (an interactive pop changes it when it completes). Main thread only.
+// asked for while a transition runs wait for it to end, and no new touch reaches the controller's
+// views until it has (a quick second tap lands on nothing, not on the incoming screen). The stack
+// is changed at once on a push or a pop (an interactive pop changes it when it completes). Main
+// thread only.
 class NavigationController : public ViewController {
  public:
   static std::shared_ptr<NavigationController> make(std::shared_ptr<ViewController> root = nullptr);

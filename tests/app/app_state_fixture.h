@@ -94,8 +94,9 @@ class AppStateFixture : public analytics_testing::AnalyticsFixture {
   }
 
   // A finger lifted from the view's centre shortly after touching it.
-  void tap(const views::View& view) {
-    const auto p = view.convertPointTo(view.bounds().center(), nullptr);
+  void tap(const views::View& view) { tap(view.convertPointTo(view.bounds().center(), nullptr)); }
+  // The same at a point of the screen.
+  void tap(views::Point p) {
     auto& app = views::Application::shared();
     app.dispatchTouch(views::TouchPhase::began, 1, p);
     advance(0.05);

@@ -9,7 +9,7 @@
 namespace {
 
 using guide_testing::GuideFixture;
-using Page = Tavrillon_QuestionViewController_B_2;
+using ProfilePage = Tavrillon_QuestionViewController_B_2;
 
 using guide_testing::kAccent;
 using guide_testing::kUnchosenGrey;
@@ -20,9 +20,9 @@ class ProfilePageTest : public GuideFixture {
   // reports is followed by what the age key then holds.
   void open() {
     navigation = showInNavigation(std::make_shared<views::ViewController>());
-    page = std::make_shared<Page>();
+    page = std::make_shared<ProfilePage>();
     navigation->pushViewController(page, false);
-    advance(Page::kPresetDelay + 0.1);
+    advance(ProfilePage::kPresetDelay + 0.1);
     auto report = page->ageDialstrip->onValueChanged;
     page->ageDialstrip->onValueChanged = [this, report](std::int64_t v) {
       report(v);
@@ -37,7 +37,7 @@ class ProfilePageTest : public GuideFixture {
   std::string topName() const { return navigation->topViewController()->className(); }
 
   std::shared_ptr<views::NavigationController> navigation;
-  std::shared_ptr<Page> page;
+  std::shared_ptr<ProfilePage> page;
   std::vector<std::optional<std::int64_t>> storedAges;
 };
 
@@ -156,9 +156,9 @@ TEST_F(ProfilePageTest, SkipSendsOnlyItsEventKeepsTheAnswersAndTakesNoSecondTap)
 }
 
 TEST_F(ProfilePageTest, APageGoneBeforeItsPresetLeavesNothingBehind) {
-  auto standalone = std::make_shared<Page>();
+  auto standalone = std::make_shared<ProfilePage>();
   standalone->view();
-  std::weak_ptr<Page> weak = standalone;
+  std::weak_ptr<ProfilePage> weak = standalone;
   auto ruler = standalone->ageDialstrip;
   standalone.reset();
   EXPECT_TRUE(weak.expired());

@@ -9,7 +9,7 @@
 namespace {
 
 using guide_testing::GuideFixture;
-using Page = Tavrillon_QuestionViewController_B_3;
+using HeightWeightPage = Tavrillon_QuestionViewController_B_3;
 
 using guide_testing::kAccent;
 using guide_testing::kUnchosenGrey;
@@ -17,12 +17,12 @@ using guide_testing::kUnchosenGrey;
 class HeightWeightTest : public GuideFixture {
  protected:
   // The page as the profile page leaves it, its presets in place.
-  std::shared_ptr<Page> open() {
+  std::shared_ptr<HeightWeightPage> open() {
     auto base = std::make_shared<views::ViewController>();
     navigation = showInNavigation(base);
-    page = std::make_shared<Page>();
+    page = std::make_shared<HeightWeightPage>();
     navigation->pushViewController(page, false);
-    advance(Page::kPresetDelay + 0.1);
+    advance(HeightWeightPage::kPresetDelay + 0.1);
     return page;
   }
   template <class Ruler>
@@ -37,7 +37,7 @@ class HeightWeightTest : public GuideFixture {
   views::Button& skip() const { return *skipButton(*page->view()); }
 
   std::shared_ptr<views::NavigationController> navigation;
-  std::shared_ptr<Page> page;
+  std::shared_ptr<HeightWeightPage> page;
 };
 
 TEST_F(HeightWeightTest, OpensImperialWithThePresetsInGreyAndSaveDisabled) {
@@ -185,6 +185,24 @@ TEST_F(HeightWeightTest, SkipSendsOnlyItsEventAndOpensTheResultWithItsDefault) {
   EXPECT_EQ(navigation->viewControllers().size(), 3u);
   advance(3);
   EXPECT_EQ(result()->qxs_valueLabel->text(), "25.0");
+}
+
+TEST_F(HeightWeightTest, AQuickSecondTapOnSaveDoesNotStartTheProgramOfThePageSlidingIn) {
+  open();
+  move(*page->qxs_heightDialstrip_ft, 69);
+  move(*page->qxs_weightDialstrip_lbs, 160);
+  // "Start My Program" of the result page lies where Save is.
+  const views::Point spot =
+      page->qxs_mainBtn->convertPointTo(page->qxs_mainBtn->bounds().center(), nullptr);
+  tap(spot);
+  tap(spot);
+  advance(1);
+  ASSERT_NE(result(), nullptr);
+  EXPECT_TRUE(eventParameters("C_guide_7_program_click").empty());
+  EXPECT_TRUE(Tavrillon_Key_QX::isFirstHeart());
+  EXPECT_EQ(navigation->viewControllers().size(), 3u);
+  tap(spot);
+  EXPECT_EQ(eventParameters("C_guide_7_program_click").size(), 1u);
 }
 
 TEST_F(HeightWeightTest, SaveTakenTwiceOrFollowedBySkipLeavesOnce) {

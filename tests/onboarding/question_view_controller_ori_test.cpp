@@ -63,6 +63,28 @@ TEST_F(ArmATest, TwoPagesSendTheirEventsInOrderAndTheSecondContinueEndsTheGuide)
   EXPECT_TRUE(weakSecond.expired());
 }
 
+TEST_F(ArmATest, AQuickSecondTapOnContinueDoesNotReachThePageSlidingIn) {
+  auto first = startArmA();
+  ASSERT_NE(first, nullptr);
+  // Both pages have their Continue at the same place; the second tap comes as the push starts.
+  const views::Point spot =
+      first->qxs_mainBtn->convertPointTo(first->qxs_mainBtn->bounds().center(), nullptr);
+  tap(spot);
+  tap(spot);
+  advance(1);
+  EXPECT_EQ(mainStack(), (std::vector<std::string>{"Tavrillon_QuestionViewController_Ori",
+                                                   "Tavrillon_QuestionViewController_Ori"}));
+  EXPECT_EQ(guideEvents(), (std::vector<std::string>{"A_guide_2_show", "A_guide_2_continue_click",
+                                                     "A_guide_3_show"}));
+  EXPECT_TRUE(Tavrillon_Key_QX::isFirstHeart());
+
+  // Once the page has come in, the same tap is its own.
+  tap(spot);
+  advance(1);
+  EXPECT_EQ(guideEvents().back(), "A_guide_3_continue_click");
+  EXPECT_FALSE(Tavrillon_Key_QX::isFirstHeart());
+}
+
 TEST_F(ArmATest, ADoubleTapOnContinueLeavesEachPageOnce) {
   auto first = startArmA();
   ASSERT_NE(first, nullptr);

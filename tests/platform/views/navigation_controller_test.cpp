@@ -70,6 +70,37 @@ TEST(NavigationControllerTest, ThePushedViewSlidesInFromTheRightEdge) {
   EXPECT_EQ(b->view()->layer().presentation()->frame().x(), 0);
 }
 
+TEST(NavigationControllerTest, NoTouchReachesEitherScreenWhileAPushOrPopMoves) {
+  NavStage s;
+  // The same button on both screens, where a user's second tap of a quick pair lands.
+  int rootTaps = 0, pushedTaps = 0;
+  auto button = [](ViewController& c, int& taps) {
+    auto b = Button::make(ButtonType::custom);
+    b->setFrame({100, 400, 200, 60});
+    b->addAction(control_event::touchUpInside, [&taps](Control&) { ++taps; });
+    c.view()->addSubview(b);
+  };
+  button(*s.root, rootTaps);
+  auto pushed = s.make("Pushed");
+  button(*pushed, pushedTaps);
+  const Point spot{200, 430};
+  for (bool push : {true, false}) {
+    SCOPED_TRACE(push ? "push" : "pop");
+    if (push)
+      s.nav->pushViewController(pushed, true);
+    else
+      s.nav->popViewController(true);
+    s.tap(spot);
+    s.tap(spot);
+    EXPECT_TRUE(s.nav->isTransitioning());
+    EXPECT_EQ(rootTaps + pushedTaps, 0);
+    s.advance(NavigationController::kSlideDuration);
+    s.tap(spot);
+    EXPECT_EQ(push ? pushedTaps : rootTaps, 1);
+    rootTaps = pushedTaps = 0;
+  }
+}
+
 TEST(NavigationControllerTest, PopToAControllerAndToTheRootSkipTheHiddenOnes) {
   NavStage s;
   auto b = s.make("B");
