@@ -116,7 +116,11 @@ void Tavrillon_All_QX::showLaunch(std::function<void()> completion) {
   }
 
   std::weak_ptr<Tavrillon_All_QX> weak = weak_from_this();
-  if (Tavrillon_Key_QX::appStartupIndex() != 0) {
+  // A first start whose launch this process has already handled is a return to the guide the
+  // user left. The guide stays where it was, under the launch screen on the overlay, as on a later
+  // start; routing again would throw the answers away and send every show event anew.
+  const bool returningToGuide = !qxs_isColdOpen;
+  if (Tavrillon_Key_QX::appStartupIndex() != 0 || returningToGuide) {
     auto launch = makeLaunchScreen();
     if (!qxs_windows.empty()) {
       const auto& overlay = qxs_windows.back();

@@ -50,7 +50,8 @@ class Tavrillon_All_QX : public std::enable_shared_from_this<Tavrillon_All_QX> {
   std::int64_t qxs_AppMyScore_backCount = 0;
 
   // Puts up the launch screen and routes once it has run, unless a launch screen, the welcome
-  // guide or an advertisement is on top of window 0. Called at every foreground entry.
+  // guide or an advertisement is on top of window 0. Called at every foreground entry. A first
+  // start is routed once per process: a return to its guide finds the guide as it was left.
   virtual void showLaunch(std::function<void()> completion = nullptr);
   // End of a first start's launch animation: the guide arm of the open-guide experiment.
   void routeFirstLaunch();

@@ -175,20 +175,26 @@ TEST_F(RoutingTest, ForegroundEntriesDuringTheWelcomeGuideOrTheFirstLaunchScreen
   EXPECT_EQ(state()->qxs_launchAnimationVC, launch);
 }
 
-TEST_F(RoutingTest, AForegroundEntryInsideAQuestionnaireStartsTheFirstStartPathOver) {
+TEST_F(RoutingTest, AForegroundEntryInsideAGuideShowsTheLaunchAboveItAndReturnsToTheSamePage) {
   storeGuide("open_guide_b_111");
   foregroundEntry();
   auto question = top(main);
   ASSERT_EQ(question->className(), std::string("Tavrillon_QuestionViewController_A"));
-  Tavrillon_Key_QX::isFirstHeartKey.set(false);
+  auto guide = main->rootViewController();
+  const std::size_t shows = tracked("B_guide_1_show");
 
   state()->showLaunch();
   advance(0);
-  EXPECT_EQ(rootName(main), "Tavrillon_LaunchViewController");
-  EXPECT_TRUE(Tavrillon_Key_QX::isFirstHeart());
+  EXPECT_EQ(main->rootViewController(), guide);
+  EXPECT_EQ(rootName(overlay), "Tavrillon_LaunchViewController");
+  EXPECT_EQ(front(), overlay);
   advance(kLaunch);
-  EXPECT_EQ(topName(main), "Tavrillon_QuestionViewController_A");
-  EXPECT_NE(top(main), question);
+  EXPECT_EQ(front(), main);
+  EXPECT_TRUE(main->isKeyWindow());
+  EXPECT_EQ(main->rootViewController(), guide);
+  EXPECT_EQ(top(main), question);
+  EXPECT_EQ(tracked("B_guide_1_show"), shows);
+  EXPECT_EQ(Tavrillon_Key_QX::appStartupIndex(), 0);
 }
 
 TEST_F(RoutingTest, LaterStartsShowTheLaunchScreenOnTheOverlayAndReturnToWhereTheUserWas) {

@@ -18,6 +18,19 @@ namespace {
 using program_testing::analyticsEvents;
 using program_testing::readJson;
 
+const std::vector<std::string> kArmBEvents = {
+    "B_guide_1_show",   "B_guide_1_continue_click",   "B_guide_2_show", "B_guide_2_continue_click",
+    "B_guide_3_show",   "B_guide_3_option_click",     "B_guide_4_show", "B_guide_4_option_click",
+    "B_guide_5_show",   "B_guide_skip_click",         "B_guide_6_show", "B_guide_6_continue_click",
+    "B_guide_601_show", "B_guide_601_continue_click", "B_guide_7_show", "B_guide_7_option_click",
+    "B_guide_8_show",   "B_guide_8_continue_click",   "B_guide_9_show", "B_guide_9_continue_click",
+    "B_guide_11_show"};
+const std::vector<std::string> kArmCSkipEvents = {
+    "C_guide_1_show",    "C_guide_1_continue_click", "C_guide_2_show", "C_guide_2_continue_click",
+    "C_guide_3_show",    "C_guide_3_continue_click", "C_guide_4_show", "C_guide_4_continue_click",
+    "C_guide5_show",     "C_guide_skip_click",       "C_guide_6_show", "C_guide_skip_click",
+    "C_guide_7_program", "C_guide_7_program_click"};
+
 struct GuideScript {
   const char* file;
   const char* arm;
@@ -57,20 +70,9 @@ const GuideScript kScripts[] = {
      {"start_privacy_show", "start_privacy_click", "A_guide_2_show", "A_guide_2_continue_click",
       "A_guide_3_show", "A_guide_3_continue_click"},
      4},
-    {"arm_b.script",
-     "open_guide_b_111",
-     {"B_guide_1_show",   "B_guide_1_continue_click",
-      "B_guide_2_show",   "B_guide_2_continue_click",
-      "B_guide_3_show",   "B_guide_3_option_click",
-      "B_guide_4_show",   "B_guide_4_option_click",
-      "B_guide_5_show",   "B_guide_skip_click",
-      "B_guide_6_show",   "B_guide_6_continue_click",
-      "B_guide_601_show", "B_guide_601_continue_click",
-      "B_guide_7_show",   "B_guide_7_option_click",
-      "B_guide_8_show",   "B_guide_8_continue_click",
-      "B_guide_9_show",   "B_guide_9_continue_click",
-      "B_guide_11_show"},
-     11},
+    {"arm_b.script", "open_guide_b_111", kArmBEvents, 11},
+    // Left on the plan page and back: the same pages, each shown once, the same end.
+    {"arm_b_leave.script", "open_guide_b_111", kArmBEvents, 11},
     // The age dragged from 35 to 62, 180 cm to 172 and 80 kg to 66, every value with its tap.
     {"arm_c.script",
      "open_guide_c_111",
@@ -84,10 +86,13 @@ const GuideScript kScripts[] = {
       {"C_guide_6_save_click", {{"High", 172}, {"Weight", 66}}}}},
     {"arm_c_skip.script",
      "open_guide_c_111",
-     {"C_guide_1_show", "C_guide_1_continue_click", "C_guide_2_show", "C_guide_2_continue_click",
-      "C_guide_3_show", "C_guide_3_continue_click", "C_guide_4_show", "C_guide_4_continue_click",
-      "C_guide5_show", "C_guide_skip_click", "C_guide_6_show", "C_guide_skip_click",
-      "C_guide_7_program", "C_guide_7_program_click"},
+     kArmCSkipEvents,
+     4 + 1,
+     {{"Tavrillon_Measuring_SetGender", nullptr}, {"Tavrillon_Measuring_SetAge", nullptr}}},
+    // Left on the height and weight page and back.
+    {"arm_c_leave.script",
+     "open_guide_c_111",
+     kArmCSkipEvents,
      4 + 1,
      {{"Tavrillon_Measuring_SetGender", nullptr}, {"Tavrillon_Measuring_SetAge", nullptr}}},
 };
