@@ -54,6 +54,7 @@ void Tavrillon_QuestionViewController_A::setupUI() {
   trackShow(qxs_type);
   auto root = view();
   const bool goals = qxs_type == Type::guide2;
+  root->setBackgroundColor(gfx::Color::white());
   guide_style::addBackground(*root, backgroundImageName(qxs_type));
 
   std::weak_ptr<Tavrillon_QuestionViewController_A> weak = self();

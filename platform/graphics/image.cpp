@@ -25,6 +25,9 @@ struct SvgDocument {
 
 namespace {
 
+// Proportions of a drawn rectangle this close to a vector picture's own count as the same.
+constexpr double kSameProportions = 0.005;
+
 struct PngReader {
   const std::string* bytes;
   std::size_t pos = 0;
@@ -275,6 +278,15 @@ cairo_surface_t* Image::rasterFor(cairo_t* cr, const Rect& rect) const {
   rasterH_ = h;
   cairo_t* rc = cairo_create(raster_);
   RsvgRectangle viewport{0, 0, double(w), double(h)};
+  // The document keeps its own proportions inside whatever viewport it gets (centred, with empty
+  // bands). Drawn into other proportions it is rendered at its own size and stretched, as a bitmap
+  // picture would be, so a view that stretches its picture (scale-to-fill) shows it stretched, not
+  // letterboxed. (Rounding the raster to whole pixels is no change of proportions.)
+  const double stretch = (std::abs(dx) / std::abs(dy)) / (size_.width / size_.height);
+  if (std::abs(stretch - 1) > kSameProportions) {
+    cairo_scale(rc, w / size_.width, h / size_.height);
+    viewport = {0, 0, size_.width, size_.height};
+  }
   GError* error = nullptr;
   rsvg_handle_render_document(svg_->handle, rc, &viewport, &error);
   if (error != nullptr) g_error_free(error);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/core/clock.h"
+#include "platform/graphics/image.h"
 #include "platform/views/shape_layer.h"
 
 namespace views {
@@ -54,6 +55,42 @@ TEST(RenderTest, RoundedRectangleWithBorder) {
   };
   for (const Probe& p : probes)
     EXPECT_TRUE(near(b.colorAt(p.at), p.want)) << p.at.x << "," << p.at.y;
+}
+
+TEST(RenderTest, AVectorPictureStretchesFillsOrFitsAsItsGravitySays) {
+  // A square picture, its left half black, in a layer twice as wide as high.
+  ImageRef picture = gfx::Image::fromSVGData(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+      R"(<rect x="0" y="0" width="12" height="24" fill="#000000"/></svg>)");
+  ASSERT_TRUE(picture);
+  struct Case {
+    ContentsGravity gravity;
+    Color leftEdge, leftOfCentre, rightOfCentre;
+  };
+  const Case cases[] = {
+      // Stretched over the whole layer: its left half is the layer's.
+      {ContentsGravity::resize, Color::black(), Color::black(), Color::white()},
+      // Scaled to the width and cropped top and bottom: the same halves.
+      {ContentsGravity::resizeAspectFill, Color::black(), Color::black(), Color::white()},
+      // Scaled to the height, with bands at the sides.
+      {ContentsGravity::resizeAspect, Color::white(), Color::black(), Color::white()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.gravity));
+    auto root = canvas({48, 24});
+    auto layer = Layer::make();
+    layer->setFrame({0, 0, 48, 24});
+    layer->setMasksToBounds(true);
+    layer->setContents(picture);
+    layer->setContentsGravity(c.gravity);
+    root->addSublayer(layer);
+    Renderer r;
+    const gfx::Bitmap& b = r.render(*root, 2);
+    EXPECT_TRUE(near(b.colorAt({2, 12}), c.leftEdge));
+    EXPECT_TRUE(near(b.colorAt({20, 12}), c.leftOfCentre));
+    EXPECT_TRUE(near(b.colorAt({28, 12}), c.rightOfCentre));
+    EXPECT_TRUE(near(b.colorAt({46, 2}), Color::white()));
+  }
 }
 
 TEST(RenderTest, GradientRunsBetweenUnitPoints) {
