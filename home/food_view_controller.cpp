@@ -1,5 +1,6 @@
 #include "home/food_view_controller.h"
 
+#include "app/screen_metrics.h"
 #include "platform/core/log.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/web_view_controller.h"
@@ -24,14 +25,21 @@ void Tavrillon_FoodViewController::viewDidLoad() {
   qxs_myWebView->setNavigationDelegate(weakAs<Tavrillon_FoodViewController>());
   qxs_myWebView->setBackgroundColor(views::Color::white());
   view()->addSubview(qxs_myWebView);
+  // Over the whole screen but the status bar, where the page's first lines would be unreadable.
   qxs_myWebView->makeConstraints([](views::ConstraintMaker& make) {
-    make.top.equalToSuperview();
+    make.top.equalToSuperview().offset(statusBarHeight());
     make.left.equalToSuperview();
     make.right.equalToSuperview();
     make.bottom.equalToSuperview();
   });
 
-  Tavrillon_WebViewController::loadPage(*qxs_myWebView, qxs_adressString);
+  if (!Tavrillon_WebViewController::loadPage(*qxs_myWebView, qxs_adressString))
+    Tavrillon_WebViewController::showLoadFailure(*this);
+}
+
+void Tavrillon_FoodViewController::webViewDidFailLoad(sys::WebView&, const net::URLError& error) {
+  core::log(std::string(kTag) + "load failed: " + error.description);
+  Tavrillon_WebViewController::showLoadFailure(*this);
 }
 
 void Tavrillon_FoodViewController::webViewDidCommit(sys::WebView& webView, const std::string& url) {

@@ -6,10 +6,11 @@
 #include "app/base_view_controller.h"
 #include "platform/system/web_view.h"
 
-// A food's recipe page: a web page of the content site over the whole screen, the bar hidden.
-// The opener sets the title and qxs_adressString and pushes it. The user leaves by the
-// navigation's edge swipe, or by a link of the page to the page itself: a commit of the address
-// already shown closes the page and counts as a back navigation towards the rating prompt.
+// A food's recipe page: a web page of the content site over the whole screen below the status
+// bar, the bar hidden. The opener sets the title and qxs_adressString and pushes it. The user
+// leaves by the navigation's edge swipe, or by a link of the page to the page itself: a commit of
+// the address already shown closes the page and counts as a back navigation towards the rating
+// prompt. A page that cannot load shows the bar with its back button and says so.
 class Tavrillon_FoodViewController : public Tavrillon_BaseViewController,
                                      public sys::WebViewNavigationDelegate {
  public:
@@ -21,6 +22,7 @@ class Tavrillon_FoodViewController : public Tavrillon_BaseViewController,
   // The commit rule. `url` is the address that committed: the web view still names the page
   // before it until the new one is shown.
   void webViewDidCommit(sys::WebView& webView, const std::string& url) override;
+  void webViewDidFailLoad(sys::WebView& webView, const net::URLError& error) override;
 
   // Made when the view loads.
   std::shared_ptr<sys::WebView> qxs_myWebView;

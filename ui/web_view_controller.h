@@ -14,9 +14,14 @@ inline constexpr const char* kPrivacyPagePath = "/privacy";
 
 // One web page full-width under the application's navigation bar, titled by whoever opens it.
 // Openers set the title and qxs_adressString, then push the screen. Only http and https pages
-// load; any other address leaves the page blank and white.
-class Tavrillon_WebViewController : public Tavrillon_BaseViewController {
+// load; a page that cannot load (any other address, no answer, a time-out) is covered by a
+// message saying so and a Back button.
+class Tavrillon_WebViewController : public Tavrillon_BaseViewController,
+                                    public sys::WebViewNavigationDelegate {
  public:
+  // The failure message's accessibility identifier, for scripts and tests.
+  static constexpr const char* kLoadFailureIdentifier = "web-load-failure";
+
   static constexpr double kTimeout = 60;
 
   Tavrillon_WebViewController();
@@ -28,8 +33,13 @@ class Tavrillon_WebViewController : public Tavrillon_BaseViewController {
   // else the bare path (which loads nothing).
   static std::string defaultAddress();
   // Loads `address` into `webView` with the screen's time-out; an address that does not form a
-  // URL loads nothing.
-  static void loadPage(sys::WebView& webView, const std::string& address);
+  // URL loads nothing and gives false.
+  static bool loadPage(sys::WebView& webView, const std::string& address);
+  // Covers `screen` below its navigation bar, which it shows, with the message that the page
+  // could not be loaded and a Back button running the screen's back action. Once per screen.
+  static void showLoadFailure(Tavrillon_BaseViewController& screen);
+
+  void webViewDidFailLoad(sys::WebView& webView, const net::URLError& error) override;
 
   // A page titled `title` (shown as given) pushed, animated, on the navigation controller of
   // `from`; nothing without one.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_metrics.h"
 #include "home/food_model.h"
 #include "platform/core/log.h"
 #include "platform/views/button.h"
@@ -109,7 +110,7 @@ class FoodPageTest : public app_testing::AppStateFixture {
   std::shared_ptr<views::NavigationController> navigation;
 };
 
-TEST_F(FoodPageTest, TheWebPageCoversTheWholeScreenUnderAHiddenBar) {
+TEST_F(FoodPageTest, TheWebPageCoversTheScreenBelowTheStatusBarUnderAHiddenBar) {
   auto weak = open(Tavrillon_FoodModel::Salmon);
   auto screen = weak.lock();
   ASSERT_TRUE(screen);
@@ -118,8 +119,10 @@ TEST_F(FoodPageTest, TheWebPageCoversTheWholeScreenUnderAHiddenBar) {
   EXPECT_EQ(screen->qxs_myNav->qxs_titleLabel->text(), "Salmon");
   EXPECT_EQ(screen->qxs_myNav->backgroundColor(), views::Color::white());
   ASSERT_TRUE(screen->qxs_myWebView);
-  EXPECT_EQ(screen->qxs_myWebView->frame(), screen->view()->bounds());
-  EXPECT_EQ(screen->qxs_myWebView->frame(), main->bounds());
+  const double status = statusBarHeight();
+  EXPECT_EQ(screen->qxs_myWebView->frame(),
+            (views::Rect{0, status, main->bounds().width(), main->bounds().height() - status}));
+  EXPECT_FALSE(findText("This page could not be loaded."));
   EXPECT_EQ(screen->qxs_myWebView->backgroundColor(), views::Color::white());
   EXPECT_EQ(screen->qxs_myWebView->title(), "Salmon recipe");
   EXPECT_EQ(screen->qxs_currentUrl, server.baseURL() + "/Salmon");
@@ -127,6 +130,59 @@ TEST_F(FoodPageTest, TheWebPageCoversTheWholeScreenUnderAHiddenBar) {
   const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "food_page.png").string(),
+                                 views::Color::black()));
+}
+
+// A site that does not answer or an address that is none: the page says so under its bar, whose
+// back button leads out, as does the message's own Back.
+TEST_F(FoodPageTest, APageThatCannotLoadSaysSoWithAWayBack) {
+  // The first run: the backs count towards no rating prompt, which would cover the next page.
+  Tavrillon_Key_QX::coldCountKey.set(1);
+  std::string closed;
+  {
+    LoopbackServer gone;
+    closed = gone.baseURL();
+  }
+  struct Case {
+    const char* name;
+    std::string site;
+    bool backOfTheBar;
+  };
+  const Case cases[] = {
+      {"closed port", closed, true}, {"closed port", closed, false}, {"no address", "", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.backOfTheBar ? ", bar" : ", message"));
+    writeSettings(c.site.empty() ? core::Value::object()
+                                 : core::Value{{kWebSiteBaseURLSetting, c.site}});
+    auto weak = open(Tavrillon_FoodModel::Salmon);
+    auto screen = weak.lock();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->qxs_myNav);
+    EXPECT_FALSE(screen->qxs_myNav->isHidden());
+    EXPECT_EQ(screen->qxs_myNav->qxs_titleLabel->text(), "Salmon");
+    EXPECT_TRUE(shows("This page could not be loaded."));
+    EXPECT_TRUE(shows("Please check your network connection and try again."));
+    auto back = findText("Back");
+    ASSERT_TRUE(back);
+    // Below the bar, not under it.
+    EXPECT_GE(back->convertPointTo({0, 0}, nullptr).y, screen->qxs_myNav->frame().maxY());
+    if (c.backOfTheBar) {
+      tap(*screen->qxs_myNav->qxs_myBackBtn);
+    } else {
+      tap(*back);
+    }
+    screen.reset();
+    back.reset();
+    advance(1);
+    EXPECT_EQ(depth(), 1u);
+    EXPECT_TRUE(weak.expired());
+  }
+
+  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  writeSettings({{kWebSiteBaseURLSetting, closed}});
+  open(Tavrillon_FoodModel::Salmon);
+  EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "food_page_offline.png").string(),
                                  views::Color::black()));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/settings.h"
+#include "platform/views/button.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/render.h"
 #include "tests/app/app_home.h"
@@ -127,20 +128,43 @@ TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
   views::DeviceProfile::resetCurrent();
 }
 
-TEST_F(WebViewControllerTest, AddressesThatAreNotWebPagesLeaveABlankWhitePage) {
-  const std::string base = server.baseURL();
+// Nothing is fetched for an address that is no web page; a site that does not answer fails too.
+// Either way the page says so below its bar and its Back leaves the screen.
+TEST_F(WebViewControllerTest, APageThatCannotLoadSaysSoAndLeadsBack) {
+  std::string closed;
+  {
+    LoopbackServer gone;
+    closed = gone.baseURL() + "/privacy";
+  }
   for (const std::string& address :
        {std::string(), std::string("not an address"), std::string("/privacy"),
         "ftp://127.0.0.1:" + std::to_string(server.port()) + "/privacy",
-        std::string("file:///etc/passwd"), std::string("javascript:alert(1)")}) {
+        std::string("file:///etc/passwd"), std::string("javascript:alert(1)"), closed}) {
     SCOPED_TRACE(address);
     restage();
     auto screen = open(address);
     ASSERT_TRUE(screen->qxs_myWebView);
-    EXPECT_FALSE(screen->qxs_myWebView->isLoading());
+    ASSERT_TRUE(settle(*screen));
+    stage->advance(0);
     EXPECT_EQ(screen->qxs_myWebView->url(), std::nullopt);
     EXPECT_TRUE(screen->qxs_myWebView->page().empty());
-    EXPECT_EQ(screen->qxs_myWebView->backgroundColor(), views::Color::white());
+    const auto shown = texts(*screen->view());
+    for (const char* text : {"Privacy", "This page could not be loaded.",
+                             "Please check your network connection and try again.", "Back"})
+      EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+    std::shared_ptr<views::Button> back;
+    std::function<void(const std::shared_ptr<views::View>&)> find =
+        [&](const std::shared_ptr<views::View>& v) {
+          if (auto b = std::dynamic_pointer_cast<views::Button>(v);
+              b && b->currentTitle() == "Back")
+            back = b;
+          for (const auto& sub : v->subviews()) find(sub);
+        };
+    find(screen->view());
+    ASSERT_TRUE(back);
+    back->sendActions(views::control_event::touchUpInside);
+    stage->advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
   }
   EXPECT_TRUE(server.requests().empty());
 }
