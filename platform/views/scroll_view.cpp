@@ -376,6 +376,7 @@ void ScrollView::beginDrag() {
   caughtMotion_ = false;
   tracking_ = true;
   dragging_ = true;
+  refreshArmed_ = true;
   dragStartRaw_ = bounces_ ? unRubberBand(contentOffset()) : contentOffset();
   lock_ = Lock::none;
   if (directionalLock_ && scrollsHorizontally() && scrollsVertically()) {
@@ -399,9 +400,14 @@ void ScrollView::moveDrag() {
   Point raw = mixAxes(cur, dragStartRaw_ - t, h, v);
   Point shown = bounces_ ? rubberBand(raw) : clampOffset(raw);
   applyOffset(mixAxes(cur, shown, h, v));
-  if (refresh_ && !refresh_->isRefreshing()) {
+  // One pull, one refresh: a refresh that ends while the finger still holds the content down
+  // waits for the next drag, or every frame of a long pull would start another.
+  if (refresh_ && refreshArmed_ && !refresh_->isRefreshing()) {
     double pull = minimumContentOffset().y - contentOffset().y;
-    if (pull >= RefreshControl::kTriggerDistance) refresh_->start(true);
+    if (pull >= RefreshControl::kTriggerDistance) {
+      refreshArmed_ = false;
+      refresh_->start(true);
+    }
   }
 }
 

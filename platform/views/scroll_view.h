@@ -218,11 +218,14 @@ class ScrollView : public View {
 
   std::shared_ptr<RefreshControl> refresh_;
   bool refreshInset_ = false;
+  // Whether the drag under way may still start a refresh.
+  bool refreshArmed_ = false;
 };
 
 // Pull-to-refresh: a spinner above a scroll view's content. Pulling the content down far enough
-// starts refreshing (value changed is sent once); while refreshing the scroll view keeps the
-// control in view by widening its top inset; endRefreshing gives the room back.
+// starts refreshing (value changed is sent once per drag, however long it holds); while refreshing
+// the scroll view keeps the control in view by widening its top inset; endRefreshing gives the room
+// back.
 class RefreshControl : public Control {
  public:
   static std::shared_ptr<RefreshControl> make() { return std::make_shared<RefreshControl>(); }

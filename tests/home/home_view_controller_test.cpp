@@ -181,6 +181,31 @@ TEST_F(HomeScreenTest, TheFirstLoadSendsItsEventsAndListsTheCardsOfTheConnection
   }
 }
 
+// Not connected, a sync answers at once and the refresh ends under the finger: the rest of a
+// held pull must not start it again on every frame.
+TEST_F(HomeScreenTest, APullHeldForTwoSecondsIsOneRefresh) {
+  setLink(Link::off);
+  auto home = showHome();
+  closeRatingPrompt();
+  const std::size_t before = homeEvents().size();
+  auto& app = views::Application::shared();
+  const views::Point from = home->collectionView->convertPointTo({200, 150}, nullptr);
+  app.dispatchTouch(views::TouchPhase::began, 1, from);
+  for (int frame = 1; frame <= 120; ++frame) {
+    advance(1.0 / 60);
+    app.dispatchTouch(views::TouchPhase::moved, 1,
+                      from + views::Point{0, std::min(frame, 30) * 15.0});
+    settle();
+  }
+  app.dispatchTouch(views::TouchPhase::ended, 1, from + views::Point{0, 450});
+  settle();
+  advance(1);
+  EXPECT_EQ(
+      eventsSince(before),
+      (std::vector<std::pair<std::string, core::Value>>{{"connect_apple_show", connectCard()}}));
+  EXPECT_FALSE(home->qxs_healthRefreshControl->isRefreshing());
+}
+
 TEST_F(HomeScreenTest, RebuildsSendOnlyTheConnectCardsEventUntilTheListChanges) {
   setLink(Link::off);
   auto home = showHome();

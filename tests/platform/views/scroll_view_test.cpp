@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -370,6 +371,31 @@ TEST(ScrollViewTest, PullingFarEnoughRefreshesOnceAndEndingGivesTheRoomBack) {
   EXPECT_FALSE(refresh->isRefreshing());
   EXPECT_EQ(f.scroll->contentOffset().y, 0);
   EXPECT_EQ(f.rec->count("endScrollingAnimation"), 0);
+}
+
+// A refresh that ends at once (nothing to wait for) under a finger still pulling: the rest of
+// the pull starts no other; the next pull does.
+TEST(ScrollViewTest, AHeldPullIsOneRefreshEvenWhenItEndsAtOnce) {
+  ScrollFixture f;
+  auto refresh = RefreshControl::make();
+  int events = 0;
+  refresh->addAction(control_event::valueChanged, [&](Control& c) {
+    ++events;
+    static_cast<RefreshControl&>(c).endRefreshing();
+  });
+  f.scroll->setRefreshControl(refresh);
+  f.tree.layout();
+  for (int pull = 1; pull <= 2; ++pull) {
+    f.tree.touchDown({200, 100});
+    for (int frame = 1; frame <= 120; ++frame) {
+      f.tree.advance(1.0 / 60);
+      f.tree.touchMove({200, 100 + std::min(frame, 30) * 20.0});
+    }
+    f.tree.touchUp({200, 700});
+    f.settle();
+    EXPECT_EQ(events, pull);
+    EXPECT_FALSE(refresh->isRefreshing());
+  }
 }
 
 TEST(ScrollViewTest, HitTestingAndRenderingFollowTheOffset) {
