@@ -1,5 +1,6 @@
 #include "home/feedback_view_controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/design_style.h"
@@ -21,6 +22,7 @@ constexpr const char* kMessagePlaceholder = "Write your suggestions and we will 
 constexpr const char* kEmailCaption = "Email";
 constexpr const char* kEmailPlaceholder = "Write your email and we will reply as soon as possible";
 constexpr const char* kSave = "Save";
+constexpr const char* kSending = "Sending…";
 constexpr const char* kNoContent = "Please enter content";
 constexpr const char* kNoEmail = "Please enter email";
 constexpr const char* kFailed = "Submission failed. Please try again later.";
@@ -52,6 +54,7 @@ constexpr double kPlaceholderX = 5;
 
 const views::Color kFieldGrey = views::Color::rgb255(89, 89, 89);
 const views::Color kMessageGrey = views::Color::rgb255(102, 102, 102);
+const views::Color kDisabledAccent = views::Color::rgb255(255, 160, 166);
 
 }  // namespace
 
@@ -91,9 +94,12 @@ void Tavrillon_FeedbackViewController::viewDidLoad() {
   placeholderLabel->setText(localized(kMessagePlaceholder));
   placeholderLabel->setTextColor(kFieldGrey);
   placeholderLabel->setFont(font);
-  placeholderLabel->sizeToFit();
-  auto frame = placeholderLabel->frame();
-  placeholderLabel->setFrame({kPlaceholderX, font.pointSize() / 2, frame.width(), frame.height()});
+  // Wrapped between words within the text view's first line's width, never cut in a word.
+  placeholderLabel->setNumberOfLines(0);
+  const double placeholderWidth = scaled(kBoxWidth) - 2 * scaled(kBoxPadding) - 2 * kPlaceholderX;
+  const views::Size fitted = placeholderLabel->sizeThatFits({placeholderWidth, 1e6});
+  placeholderLabel->setFrame({kPlaceholderX, font.pointSize() / 2,
+                              std::min(fitted.width, placeholderWidth), fitted.height});
   textView->addSubview(placeholderLabel);
 
   auto caption = views::Label::make();
@@ -114,6 +120,7 @@ void Tavrillon_FeedbackViewController::viewDidLoad() {
   textFiled->setTextColor(kFieldGrey);
   textFiled->setPlaceholder(localized(kEmailPlaceholder));
   textFiled->setPlaceholderColor(kFieldGrey);
+  textFiled->setPlaceholderNumberOfLines(0);
   textFiled->setLeftView(
       views::View::make({0, 0, scaled(kFieldInsetWidth), scaled(kFieldInsetHeight)}));
   textFiled->setLeftViewMode(views::TextFieldViewMode::always);
@@ -127,6 +134,17 @@ void Tavrillon_FeedbackViewController::viewDidLoad() {
   });
 
   qxs_mainBtn = result_cards::mainButton(kSave);
+  // Disabled only while a form is on its way: it looks so, and says what it waits for.
+  qxs_mainBtn->setBackgroundImage(design_style::pixel(kDisabledAccent),
+                                  views::control_state::disabled);
+  qxs_mainBtn->setTitle(localized(kSending), views::control_state::disabled);
+  qxs_sendingIndicator = views::ActivityIndicator::make();
+  qxs_sendingIndicator->setColor(views::Color::white());
+  qxs_mainBtn->addSubview(qxs_sendingIndicator);
+  qxs_sendingIndicator->makeConstraints([](views::ConstraintMaker& make) {
+    make.centerY.equalToSuperview();
+    make.leading.equalToSuperview().offset(scaled(24));
+  });
   qxs_mainBtn->addAction(views::control_event::touchUpInside, [weak](views::Control&) {
     if (auto screen = weak.lock()) screen->qxs_mainBtnClick();
   });
@@ -156,6 +174,7 @@ void Tavrillon_FeedbackViewController::submitFeedback() {
   }
   // One form at a time: the answer decides whether the texts may go.
   qxs_mainBtn->setEnabled(false);
+  qxs_sendingIndicator->startAnimating();
   auto weak = weakAs<Tavrillon_FeedbackViewController>();
   Tavrillon_Network_QX::shared()->uploadFeedback(textView->text(), textFiled->text(),
                                                  [weak](bool delivered) {
@@ -167,6 +186,7 @@ void Tavrillon_FeedbackViewController::submitFeedback() {
 
 void Tavrillon_FeedbackViewController::feedbackDidEnd(bool delivered) {
   qxs_mainBtn->setEnabled(true);
+  qxs_sendingIndicator->stopAnimating();
   if (!delivered) {
     showToast(localized(kFailed), view(), kToastSeconds);
     return;

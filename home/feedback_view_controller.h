@@ -10,9 +10,9 @@
 
 // The feedback form: a message and an e-mail address sent to the maker's feedback endpoint. It
 // keeps nothing itself; the server client sends (and, on failure, stores and resends) the form.
-// While the answer is awaited Save is disabled. Only a delivered form is thanked for, with an
-// alert whose OK leaves the screen; an undelivered one keeps both texts and says so in a toast.
-// Main thread only.
+// While the answer is awaited Save is disabled and reads "Sending…" beside a spinner. Only a
+// delivered form is thanked for, with an alert whose OK leaves the screen; an undelivered one
+// keeps both texts and says so in a toast. Main thread only.
 class Tavrillon_FeedbackViewController : public Tavrillon_BaseViewController,
                                          public views::TextViewDelegate {
  public:
@@ -36,6 +36,8 @@ class Tavrillon_FeedbackViewController : public Tavrillon_BaseViewController,
   std::shared_ptr<views::TextField> textFiled;
   std::shared_ptr<views::Label> placeholderLabel;
   std::shared_ptr<views::Button> qxs_mainBtn;
+  // Turns inside Save while a form is on its way.
+  std::shared_ptr<views::ActivityIndicator> qxs_sendingIndicator;
 
  private:
   void feedbackDidEnd(bool delivered);

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr double kToastFontSize = 13;
-// The box's centre lies this far below the top of the screen.
-constexpr double kToastCentreFromTop = 88;
+// Between the bottom of the screens' navigation bar and the box's top, so that the box never
+// covers a screen's title or back button.
+constexpr double kToastGapBelowBar = 8;
 
 }  // namespace
 
@@ -38,6 +39,9 @@ void showTextHUD(const std::shared_ptr<views::View>& view, const std::string& te
   hud->label()->setNumberOfLines(0);
   hud->setBezelStyle(views::ProgressHUDBezelStyle::solidColor);
   hud->setBezelColor(views::Color::black());
-  hud->setOffset({0, kToastCentreFromTop - screenHeight() / 2});
+  hud->layoutIfNeeded();
+  const double boxHeight = hud->bezelView()->frame().height();
+  hud->setOffset(
+      {0, navigationBarHeight() + kToastGapBelowBar + boxHeight / 2 - screenHeight() / 2});
   hud->hideAnimated(true, seconds);
 }

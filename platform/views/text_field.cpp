@@ -53,6 +53,11 @@ void TextField::setTextColor(const Color& color) {
   textColor_ = color;
   setNeedsDisplay();
 }
+void TextField::setPlaceholderNumberOfLines(int lines) {
+  placeholderLines_ = std::max(0, lines);
+  setNeedsDisplay();
+}
+
 void TextField::setPlaceholderColor(const Color& color) {
   placeholderColor_ = color;
   setNeedsDisplay();
@@ -226,6 +231,16 @@ void TextField::draw(gfx::GraphicsContext& ctx, const Rect&) {
   if (placeholder) {
     layout_.setText(placeholder_);
     layout_.setDefaultColor(placeholderColor_);
+    if (placeholderLines_ != 1 && layout_.size().width > tr.width()) {
+      const double lineHeight = std::max(1.0, font_.lineHeight());
+      const int fit = std::max(1, static_cast<int>(tr.height() / lineHeight));
+      layout_.setMaxLines(placeholderLines_ == 0 ? fit : std::min(placeholderLines_, fit));
+      layout_.setWidth(tr.width());
+      layout_.setLineBreakMode(LineBreakMode::byWordWrapping);
+      layout_.setAlignment(alignment_ == TextAlignment::center  ? TextAlignment::center
+                           : alignment_ == TextAlignment::right ? TextAlignment::right
+                                                                : TextAlignment::left);
+    }
     double w = layout_.size().width;
     x = alignment_ == TextAlignment::center  ? tr.x() + (tr.width() - w) / 2
         : alignment_ == TextAlignment::right ? tr.maxX() - w

@@ -62,6 +62,10 @@ class TextField : public Control, public KeyInput {
   void setTextColor(const Color& color);
   Color placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(const Color& color);
+  // How many lines a placeholder too wide for the field may wrap onto, between words (1, the
+  // default, keeps it on one line and clips it; 0 takes as many as the field's height holds).
+  int placeholderNumberOfLines() const { return placeholderLines_; }
+  void setPlaceholderNumberOfLines(int lines);
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
   TextBorderStyle borderStyle() const { return border_; }
@@ -127,6 +131,7 @@ class TextField : public Control, public KeyInput {
   Font font_ = Font::system(17);
   Color textColor_ = Color::black();
   Color placeholderColor_ = Color::rgb255(196, 196, 199);
+  int placeholderLines_ = 1;
   TextAlignment alignment_ = TextAlignment::natural;
   TextBorderStyle border_ = TextBorderStyle::none;
   std::shared_ptr<View> left_, right_;

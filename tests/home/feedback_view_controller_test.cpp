@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -10,10 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_metrics.h"
 #include "platform/core/user_defaults.h"
 #include "platform/views/alert_controller.h"
+#include "platform/views/device_profile.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/navigation_controller.h"
+#include "platform/views/render.h"
+#include "platform/views/screen.h"
+#include "tav_build_paths.h"
 #include "tests/home/pushed_screen_fixture.h"
 #include "tests/platform/net/loopback_server.h"
 
@@ -24,6 +31,10 @@ using net::testing::LoopbackServer;
 constexpr const char* kAccepted = R"({"status":200,"response":{}})";
 constexpr const char* kFailedToast = "Submission failed. Please try again later.";
 constexpr const char* kThanks = "Submission successful!";
+
+bool near(const views::Color& a, const views::Color& b) {
+  return std::abs(a.r - b.r) < 0.03 && std::abs(a.g - b.g) < 0.03 && std::abs(a.b - b.b) < 0.03;
+}
 
 // The feedback form pushed over a plain first screen, its configuration server on loopback.
 class FeedbackScreenTest : public home_testing::PushedScreenFixture {
@@ -147,6 +158,65 @@ TEST_F(FeedbackScreenTest, ADeliveredFormIsThankedForWithSaveDisabledUntilTheAns
   alert()->performAction(alert()->actions()[0]);
   advance(1);
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+// A late answer: Save looks disabled, says it is sending and turns a spinner until the answer.
+TEST_F(FeedbackScreenTest, WhileTheAnswerIsAwaitedSaveShowsThatTheFormIsBeingSent) {
+  holdAcceptance();
+  auto screen = open();
+  fill(*screen, "Great app", "me@example.com");
+  views::endEditing(*main);
+  advance(0.5);
+  const auto& save = *screen->qxs_mainBtn;
+  const auto centre = [&] {
+    views::Renderer renderer;
+    const gfx::Bitmap& shot = renderer.render(main->layer(), 1);
+    const views::Rect f = save.convertRectTo(save.bounds(), nullptr);
+    // Above the spinner, left of the title.
+    return shot.colorAt({f.x() + f.width() * 0.12, f.midY() - f.height() * 0.4});
+  };
+  EXPECT_EQ(save.currentTitle(), "Save");
+  EXPECT_TRUE(near(centre(), views::Color::rgb255(255, 66, 78)));
+  EXPECT_FALSE(screen->qxs_sendingIndicator->isAnimating());
+
+  tap(*screen->qxs_mainBtn);
+  ASSERT_TRUE(server.waitForRequests(1));
+  advance(0.5);
+  EXPECT_FALSE(save.isEnabled());
+  EXPECT_EQ(save.currentTitle(), "Sending…");
+  EXPECT_TRUE(near(centre(), views::Color::rgb255(255, 160, 166)));
+  EXPECT_TRUE(screen->qxs_sendingIndicator->isAnimating());
+  EXPECT_FALSE(screen->qxs_sendingIndicator->isHidden());
+  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "feedback_sending.png").string(),
+                                 views::Color::black()));
+
+  release();
+  ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+  EXPECT_TRUE(save.isEnabled());
+  EXPECT_EQ(save.currentTitle(), "Save");
+  EXPECT_FALSE(screen->qxs_sendingIndicator->isAnimating());
+}
+
+// On both phones the placeholders are wrapped between words inside their fields.
+TEST_F(FeedbackScreenTest, BothPlaceholdersWrapInsideTheirFields) {
+  for (const char* phone : {"notch", "classic"}) {
+    SCOPED_TRACE(phone);
+    std::string error;
+    views::DeviceProfile::setCurrent(*views::DeviceProfile::parse(phone, error));
+    Tavrillon_ScreenMetrics::resetShared();
+    main->setFrame(views::Screen::main().bounds());
+    auto screen = open();
+    const auto& label = *screen->placeholderLabel;
+    const views::Size whole = label.sizeThatFits({label.frame().width(), 1e6});
+    EXPECT_LE(label.frame().maxX(), screen->textView->bounds().width());
+    EXPECT_LE(whole.height, label.frame().height() + 0.5);
+    EXPECT_EQ(screen->textFiled->placeholderNumberOfLines(), 0);
+    back();
+  }
+  views::DeviceProfile::resetCurrent();
+  Tavrillon_ScreenMetrics::resetShared();
 }
 
 TEST_F(FeedbackScreenTest, AnUndeliveredFormKeepsItsTextsSaysSoAndIsStoredOnce) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/screen_metrics.h"
 #include "platform/views/button.h"
 #include "platform/views/progress_hud.h"
 #include "platform/views/render.h"
@@ -59,7 +60,7 @@ TEST_F(ToastTest, ShowsOnALaterTurnOfTheMainQueueFromAnyThread) {
   EXPECT_EQ(shown[1]->label()->text(), "From a worker");
 }
 
-TEST_F(ToastTest, BlackBoxWithWhiteTextCentredNearTheTopForTwoSeconds) {
+TEST_F(ToastTest, BlackBoxWithWhiteTextJustBelowTheNavigationBarForTwoSeconds) {
   stage.launch();
   stage.advance(0);
   showToast("A long message that needs more than one line to fit inside the box of the toast",
@@ -75,7 +76,8 @@ TEST_F(ToastTest, BlackBoxWithWhiteTextCentredNearTheTopForTwoSeconds) {
   EXPECT_GT(hud->label()->displayedLineCount(), 1);
 
   const auto box = hud->bezelView()->convertRectTo(hud->bezelView()->bounds(), nullptr);
-  EXPECT_NEAR(box.center().y, 88, 1e-9);
+  // Clear of the bar that every pushed screen draws: its title and back button stay readable.
+  EXPECT_NEAR(box.minY(), navigationBarHeight() + 8, 1e-9);
   EXPECT_NEAR(box.center().x, window()->bounds().size.width / 2, 1e-9);
 
   stage.advance(1.9);
@@ -119,7 +121,9 @@ TEST_F(ToastTest, TapsPassThroughToTheScreenBeneath) {
   stage.advance(0.5);
   ASSERT_EQ(toasts(*window()).size(), 1u);
 
-  const views::Point onTheBox{201, 88};
+  auto hud = toasts(*window()).at(0);
+  const views::Point onTheBox =
+      hud->bezelView()->convertRectTo(hud->bezelView()->bounds(), nullptr).center();
   stage.app().dispatchTouch(views::TouchPhase::began, 1, onTheBox);
   stage.advance(0.05);
   stage.app().dispatchTouch(views::TouchPhase::ended, 1, onTheBox);

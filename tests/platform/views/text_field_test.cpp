@@ -265,5 +265,28 @@ TEST(TextFieldTest, RendersPlaceholderCaretAndSideViews) {
   EXPECT_TRUE(f.tree.findByText("kg"));
 }
 
+// A placeholder wider than its field: clipped on one line unless it may wrap, then on two lines
+// between its words.
+TEST(TextFieldTest, ALongPlaceholderWrapsOntoTheLinesItMayTake) {
+  for (int lines : {1, 0}) {
+    SCOPED_TRACE(lines);
+    TextFieldFixture f;
+    f.field->setFrame({20, 100, 200, 60});
+    f.field->setFont(Font::system(16));
+    f.field->setPlaceholderColor(Color::black());
+    f.field->setPlaceholder("Write your email and we will reply");
+    f.field->setPlaceholderNumberOfLines(lines);
+    f.tree.layout();
+    const gfx::Bitmap& b = f.tree.render();
+    const auto ink = [](const Color& c) { return c.r < 0.5; };
+    // One line of about 19 points sits in the middle 24 of the 60; two reach above and below.
+    const bool above = testing::anyPixelIn(b, {20, 100, 200, 18}, ink);
+    const bool below = testing::anyPixelIn(b, {20, 142, 200, 18}, ink);
+    EXPECT_TRUE(testing::anyPixelIn(b, {20, 100, 200, 60}, ink));
+    EXPECT_EQ(above, lines == 0);
+    EXPECT_EQ(below, lines == 0);
+  }
+}
+
 }  // namespace
 }  // namespace views
