@@ -7,6 +7,11 @@
 namespace {
 constexpr double kBarHeight = 44;
 constexpr double kBackButtonSide = 48;
+// A long title first shrinks to this share of its size, then is cut.
+constexpr double kTitleMinimumScale = 0.8;
+// Design points between the title and the bar's edge or a button at its end.
+constexpr double kTitleTrailingMargin = 16;
+constexpr double kTitleGapBeforeItem = 8;
 }  // namespace
 
 std::shared_ptr<Tavrillon_NavView> Tavrillon_NavView::make(const views::Rect& frame) {
@@ -34,6 +39,11 @@ void Tavrillon_NavView::build() {
   qxs_titleLabel = views::Label::make();
   qxs_titleLabel->setTextColor(views::Color::rgb255(15, 15, 26, 1));
   qxs_titleLabel->setFont(views::Font::system(22 / scale, views::FontWeight::bold));
+  qxs_titleLabel->setAdjustsFontSizeToFitWidth(true);
+  qxs_titleLabel->setMinimumScaleFactor(kTitleMinimumScale);
+  // Its width is the room the bar leaves, never the text's own.
+  qxs_titleLabel->setContentCompressionResistancePriority(views::priority::low,
+                                                          views::LayoutAxis::horizontal);
   qxs_myNavView->addSubview(qxs_titleLabel);
 
   qxs_myBackBtn = views::Button::make(views::ButtonType::custom);
@@ -52,11 +62,22 @@ void Tavrillon_NavView::build() {
     make.width.equalTo(kBackButtonSide);
     make.height.equalTo(kBackButtonSide);
   });
+  // From beside the back button to the bar's far end, or to a button there (keepTitleClearOf).
   qxs_titleLabel->makeConstraints([&](views::ConstraintMaker& make) {
     make.bottom.equalToSuperview();
     make.height.equalTo(kBarHeight);
     make.leading.equalToSuperview().offset(76 / scale);
-    make.width.equalTo(250 / scale);
+    make.trailing.equalToSuperview()
+        .offset(-kTitleTrailingMargin / scale)
+        .priority(views::priority::required - 1);
+  });
+}
+
+void Tavrillon_NavView::keepTitleClearOf(const std::shared_ptr<views::View>& item) {
+  if (!item) return;
+  qxs_titleLabel->makeConstraints([&](views::ConstraintMaker& make) {
+    make.trailing.lessThanOrEqualTo(item->leadingAnchor())
+        .offset(-kTitleGapBeforeItem / layoutScale());
   });
 }
 
@@ -80,5 +101,6 @@ std::shared_ptr<views::Button> Tavrillon_NavView::addQuestionButton(std::functio
     make.width.equalTo(44 / layoutScale());
     make.height.equalTo(44 / layoutScale());
   });
+  keepTitleClearOf(button);
   return button;
 }

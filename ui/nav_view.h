@@ -22,6 +22,10 @@ class Tavrillon_NavView : public views::View {
   // A result's question-mark button ("qxs_rightButton"), 44 points square at the trailing end of
   // the bar, running `action` on a tap; owners capture themselves weakly in it.
   std::shared_ptr<views::Button> addQuestionButton(std::function<void()> action);
+  // Ends the title before `item`, a view in the bar at its trailing end. The title takes the
+  // width from beside the back button to the bar's end or such an item; a longer one shrinks, to
+  // 0.8 of its size at most, before it is cut.
+  void keepTitleClearOf(const std::shared_ptr<views::View>& item);
 
   std::shared_ptr<views::View> qxs_myNavView;
   std::shared_ptr<views::Button> qxs_myBackBtn;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_metrics.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/views/device_profile.h"
 #include "ui/view_extensions.h"
 
@@ -23,8 +24,42 @@ TEST_F(NavViewTest, BackButtonAndTitleSitOnTheBarsBottomEdge) {
   const double barBottom = navigationBarHeight();
   auto inBar = [&](const views::View& v) { return v.convertRectTo(v.bounds(), bar.get()); };
   EXPECT_EQ(inBar(*bar->qxs_myBackBtn), views::Rect(16, barBottom - 48, 48, 48));
-  EXPECT_EQ(inBar(*bar->qxs_titleLabel), views::Rect(76, barBottom - 44, 250, 44));
+  // The title takes the bar from beside the back button to 16 before its end.
+  EXPECT_EQ(inBar(*bar->qxs_titleLabel), views::Rect(76, barBottom - 44, 310, 44));
   EXPECT_FALSE(bar->backgroundColor());
+}
+
+// Long titles use the room up to the bar's end or a button there, shrink to at most 0.8 of their
+// size, and only then are cut.
+TEST_F(NavViewTest, ALongTitleTakesTheRoomToTheButtonsAndShrinksBeforeItIsCut) {
+  struct Case {
+    const char* title;
+    bool questionButton;
+    double minScale, maxScale;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"Steps", false, 1, 1, true},
+      {"Depression Self-Assessment", true, 0.8, 1, true},
+      {"How to Manage Blood Sugar Fact Sheet", false, 0.8, 0.8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto bar = Tavrillon_NavView::make({0, 0, 402, navigationBarHeight()});
+    std::shared_ptr<views::Button> question;
+    if (c.questionButton) question = bar->addQuestionButton([] {});
+    bar->qxs_titleLabel->setText(c.title);
+    bar->layoutIfNeeded();
+    const auto& label = *bar->qxs_titleLabel;
+    const views::Rect frame = label.convertRectTo(label.bounds(), bar.get());
+    EXPECT_EQ(frame.minX(), 76);
+    EXPECT_EQ(frame.maxX(), question ? question->frame().minX() - 8 : 402 - 16);
+    const double scale = bar->qxs_titleLabel->displayedFontScale();
+    EXPECT_GE(scale, c.minScale - 1e-9);
+    EXPECT_LE(scale, c.maxScale + 1e-9);
+    const double needed = gfx::TextLayout::measure(c.title, label.font()).width * scale;
+    EXPECT_EQ(needed <= frame.width() + 0.5, c.whole) << needed << " in " << frame.width();
+  }
 }
 
 TEST_F(NavViewTest, ABackTapRunsOnlyTheNewestBlockAndNothingBeforeOne) {
