@@ -58,7 +58,9 @@ void Tavrillon_HealthDetailViewController_QX::viewDidLoad() {
   dataObserver_ = core::NotificationCenter::defaultCenter().addObserver(
       Tavrillon_HealthKitManager_QX::dataDidChangeNotification(), nullptr,
       [weak](const core::Notification&) {
-        if (auto screen = weak.lock()) screen->qxs_healthDataDidChange();
+        core::DispatchQueue::main()->async([weak] {
+          if (auto screen = weak.lock()) screen->qxs_healthDataDidChange();
+        });
       });
 }
 
@@ -86,17 +88,8 @@ void Tavrillon_HealthDetailViewController_QX::viewDidLayoutSubviews() {
 }
 
 void Tavrillon_HealthDetailViewController_QX::qxs_healthDataDidChange() {
-  scheduleReloads();
-}
-
-void Tavrillon_HealthDetailViewController_QX::scheduleReloads() {
-  auto weak = weakAs<Tavrillon_HealthDetailViewController_QX>();
-  core::DispatchQueue::main()->async([weak] {
-    if (auto screen = weak.lock()) {
-      screen->reloadToday();
-      screen->reloadWeek();
-    }
-  });
+  reloadToday();
+  reloadWeek();
 }
 
 void Tavrillon_HealthDetailViewController_QX::qxs_previousWeek() {

@@ -24,8 +24,10 @@ class Tavrillon_HealthDetailViewController_QX : public Tavrillon_BaseViewControl
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
-  // Reloads both cards on the main queue, if the screen still lives then; from any thread.
-  void qxs_healthDataDidChange();
+  // Reloads both cards. Main thread: the data-change notification comes from the health queues,
+  // and its observer hops to the main queue, holding the screen weakly, before calling this, so
+  // the last reference to a screen popped meanwhile is never dropped off the main thread.
+  virtual void qxs_healthDataDidChange();
   void qxs_previousWeek();
   void qxs_nextWeek();
 
@@ -68,8 +70,6 @@ class Tavrillon_HealthDetailViewController_QX : public Tavrillon_BaseViewControl
  private:
   void setupUI();
   void setupWeekHeader(views::View& card);
-  // Both reloads on the main queue, holding the screen weakly.
-  void scheduleReloads();
 
   core::ObserverToken dataObserver_;
 };

@@ -200,6 +200,31 @@ TEST_F(HealthDetailTest, AClosedScreenIgnoresLaterChangesAndSyncs) {
   settle();
 }
 
+// Screens that note the thread their data-change handler runs on.
+template <class Screen>
+class ThreadNotingScreen : public Screen {
+ public:
+  void qxs_healthDataDidChange() override {
+    threads.push_back(std::this_thread::get_id());
+    Screen::qxs_healthDataDidChange();
+  }
+  std::vector<std::thread::id> threads;
+};
+
+// The handler holds the screen: run on the posting thread, the last reference to a screen popped
+// at that moment would go there, and the screen would be destroyed off the main thread.
+TEST_F(HealthDetailTest, TheDataChangeHandlerHoldsTheScreenOnlyOnTheMainThread) {
+  auto steps = std::make_shared<ThreadNotingScreen<Steps>>();
+  auto sleep = std::make_shared<ThreadNotingScreen<Sleep>>();
+  navigation->pushViewController(steps, false);
+  navigation->pushViewController(sleep, false);
+  advance(1);
+  postDataChange();
+  const std::vector<std::thread::id> mainOnly{std::this_thread::get_id()};
+  EXPECT_EQ(steps->threads, mainOnly);
+  EXPECT_EQ(sleep->threads, mainOnly);
+}
+
 TEST_F(HealthDetailTest, StageBarShowsEachStageAsItsShareOfEightHours) {
   struct Case {
     const char* what;
