@@ -194,9 +194,12 @@ TEST_F(FeedbackScreenTest, WhileTheAnswerIsAwaitedSaveShowsThatTheFormIsBeingSen
 
   release();
   ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+  advance(1);
   EXPECT_TRUE(save.isEnabled());
   EXPECT_EQ(save.currentTitle(), "Save");
   EXPECT_FALSE(screen->qxs_sendingIndicator->isAnimating());
+  alert()->performAction(alert()->actions()[0]);
+  advance(1);
 }
 
 // On both phones the placeholders are wrapped between words inside their fields.
