@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -10,8 +11,12 @@
 #include <unordered_set>
 
 #include "app/console_log.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/file_io.h"
+#include "platform/core/notification_center.h"
 #include "platform/core/paths.h"
 #include "platform/healthstore/sqlite.h"
+#include "platform/views/application.h"
 
 namespace {
 
@@ -22,7 +27,7 @@ constexpr const char* kStoreFailed = "[HealthKit] Core Data store failed: ";
 constexpr const char* kSaveFailed = "[HealthKit] Core Data save failed: ";
 
 constexpr std::size_t kChunkSize = 500;
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> busyTimeoutMs{5000};
 
 // The layout versions of the file (PRAGMA user_version). Version N is reached from N-1 by the
 // N-th step; a later version only adds columns, so older files keep their rows.
@@ -48,6 +53,8 @@ constexpr const char* kMigrations[] = {
   deleted INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);
 CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, startDate);)",
+    // The kinds still to be read whole into this file.
+    "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL)",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -94,6 +101,12 @@ constexpr const char* kUpdate =
 
 std::string errorOf(sqlite3* db) {
   return db ? sqlite3_errmsg(db) : "no database";
+}
+
+// What SQLite says of a file whose pages it cannot read as a database.
+bool isDamage(int code) {
+  code &= 0xff;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
 // Every attribute is written, so an absent field clears what an earlier sample stored.
@@ -208,6 +221,7 @@ std::string placeholders(std::size_t count) {
 struct Shared {
   std::mutex mutex;
   std::shared_ptr<Tavrillon_HealthDataStore_QX> store;
+  core::ObserverToken foreground;
 };
 
 Shared& sharedSlot() {
@@ -258,16 +272,30 @@ struct Tavrillon_HealthDataStore_QX::Writer {
 std::shared_ptr<Tavrillon_HealthDataStore_QX> Tavrillon_HealthDataStore_QX::shared() {
   auto& slot = sharedSlot();
   std::lock_guard lock(slot.mutex);
-  if (!slot.store) slot.store = std::make_shared<Tavrillon_HealthDataStore_QX>(storeURL());
+  if (!slot.store) {
+    slot.store = std::make_shared<Tavrillon_HealthDataStore_QX>(storeURL());
+    // A file another program held at launch is tried again when the user comes back, also while
+    // no sync runs; off the main thread, which must not wait out a busy timeout.
+    std::weak_ptr<Tavrillon_HealthDataStore_QX> weak = slot.store;
+    slot.foreground = core::NotificationCenter::defaultCenter().addObserver(
+        views::kApplicationWillEnterForegroundNotification, nullptr,
+        [weak](const core::Notification&) {
+          core::DispatchQueue::global()->async([weak] {
+            if (auto store = weak.lock()) store->reopenIfNeeded();
+          });
+        });
+  }
   return slot.store;
 }
 
 void Tavrillon_HealthDataStore_QX::resetShared() {
   std::shared_ptr<Tavrillon_HealthDataStore_QX> old;
+  core::ObserverToken foreground;
   {
     auto& slot = sharedSlot();
     std::lock_guard lock(slot.mutex);
     old = std::move(slot.store);
+    foreground = std::move(slot.foreground);
   }
 }
 
@@ -278,11 +306,88 @@ std::filesystem::path Tavrillon_HealthDataStore_QX::storeURL() {
 Tavrillon_HealthDataStore_QX::Tavrillon_HealthDataStore_QX(std::filesystem::path file)
     : file_(std::move(file)) {
   std::lock_guard lock(mutex_);
+  load();
+}
+
+void Tavrillon_HealthDataStore_QX::setBusyTimeoutForTesting(int milliseconds) {
+  busyTimeoutMs = milliseconds;
+}
+
+bool Tavrillon_HealthDataStore_QX::load() {
+  if (open()) return true;
+  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
+  const std::string why = errorOf(db_);
+  sqlite3_close(db_);
+  db_ = nullptr;
+  if (isDamage(code)) return rebuild(why);
+  consoleLog(kStoreFailed + why);
+  return false;
+}
+
+bool Tavrillon_HealthDataStore_QX::rebuild(const std::string& why) {
+  // Kept rather than removed, for whoever wants to look into it; its write-ahead log and index go
+  // with it, or SQLite would replay them into the new file.
+  const auto aside = core::moveAside(file_, "corrupt");
+  if (aside.empty()) {
+    consoleLog(kStoreFailed + why + " (and it could not be set aside)");
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ec;
+    const std::filesystem::path part = file_.string() + suffix;
+    if (std::filesystem::exists(part, ec)) {
+      std::filesystem::rename(part, aside.string() + suffix, ec);
+      if (ec) std::filesystem::remove(part, ec);
+    }
+  }
   if (!open()) {
     consoleLog(kStoreFailed + errorOf(db_));
     sqlite3_close(db_);
     db_ = nullptr;
+    return false;
   }
+  consoleLog("[HealthKit] Local store damaged (" + why + "): set aside as " +
+             aside.filename().string() + ", imported again from Apple Health at the next sync");
+  return true;
+}
+
+bool Tavrillon_HealthDataStore_QX::reopenIfNeeded() {
+  std::lock_guard lock(mutex_);
+  if (db_ && !damage_) return true;
+  if (db_) {
+    const std::string why = *damage_;
+    damage_.reset();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return rebuild(why);
+  }
+  return load();
+}
+
+void Tavrillon_HealthDataStore_QX::noteFailure() {
+  if (db_ && !damage_ && isDamage(sqlite3_errcode(db_))) damage_ = errorOf(db_);
+}
+
+bool Tavrillon_HealthDataStore_QX::needsFullImport(Tavrillon_HealthDataType_QX type) {
+  std::lock_guard lock(mutex_);
+  if (!db_) return false;
+  ++statistics_.statements;
+  Statement s(db_, "SELECT 1 FROM TavrillonHealthImport WHERE dataType = ?1");
+  s.bind(1, rawValue(type));
+  const bool pending = s.step();
+  if (s.failed()) noteFailure();
+  return pending;
+}
+
+bool Tavrillon_HealthDataStore_QX::markImported(Tavrillon_HealthDataType_QX type) {
+  std::lock_guard lock(mutex_);
+  // Every full read of a kind ends here; only the first one has anything to write.
+  if (!needsFullImport(type)) return db_ != nullptr;
+  return write([&](Writer& w) {
+    auto s = w.prepare("DELETE FROM TavrillonHealthImport WHERE dataType = ?1");
+    s.bind(1, rawValue(type));
+    return s.run();
+  });
 }
 
 Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
@@ -292,7 +397,7 @@ Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
 
 bool Tavrillon_HealthDataStore_QX::open() {
   if (file_.has_parent_path()) core::Paths::ensurePrivateDirectory(file_.parent_path());
-  if (healthstore::sql::openPrivate(file_, &db_, kBusyTimeoutMs) != SQLITE_OK) return false;
+  if (healthstore::sql::openPrivate(file_, &db_, busyTimeoutMs) != SQLITE_OK) return false;
   // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
   if (!healthstore::sql::exec(db_, "PRAGMA journal_mode=WAL")) return false;
   healthstore::sql::exec(db_, "PRAGMA synchronous=NORMAL");
@@ -327,6 +432,18 @@ bool Tavrillon_HealthDataStore_QX::migrate() {
       return false;
     }
   }
+  // A new file holds nothing yet; a file of an earlier layout keeps what it was given.
+  if (version == 0) {
+    Statement pending(db_, "INSERT INTO TavrillonHealthImport(dataType) VALUES(?1)");
+    for (const auto kind : kTavrillon_HealthDataType_QX_allCases) {
+      pending.reset();
+      pending.bind(1, rawValue(kind));
+      if (!pending.run()) {
+        healthstore::sql::exec(db_, "ROLLBACK");
+        return false;
+      }
+    }
+  }
   const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
   if (!healthstore::sql::exec(db_, setVersion.c_str()) || !healthstore::sql::exec(db_, "COMMIT")) {
     healthstore::sql::exec(db_, "ROLLBACK");
@@ -352,6 +469,7 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
   // An operation called from inside another one's transaction joins it.
   const bool outer = sqlite3_get_autocommit(db_) != 0;
   if (outer && !healthstore::sql::exec(db_, "BEGIN IMMEDIATE")) {
+    noteFailure();
     consoleLog(kSaveFailed + errorOf(db_));
     return false;
   }
@@ -360,7 +478,10 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
   {
     Writer writer{*this, std::nullopt, std::nullopt};
     ok = work(writer);
-    if (!ok) why = errorOf(db_);
+    if (!ok) {
+      why = errorOf(db_);
+      noteFailure();
+    }
   }
   if (ok && outer) {
     if (failNextCommit_) {
@@ -370,6 +491,7 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
     } else if (!healthstore::sql::exec(db_, "COMMIT")) {
       ok = false;
       why = errorOf(db_);
+      noteFailure();
     }
   }
   if (!ok) {
@@ -478,7 +600,10 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
       if (uuid.type == SQLITE_TEXT && kept.contains(uuid.bytes)) continue;
       victims.push_back(select.integer(0));
     }
-    if (select.failed()) return std::nullopt;
+    if (select.failed()) {
+      noteFailure();
+      return std::nullopt;
+    }
   }
   // Nearly every run finds nothing to remove, and then writes nothing.
   if (victims.empty()) return 0;
@@ -519,7 +644,10 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
   while (s.step()) {
     if (auto sample = reader.sampleFromObject(s)) result.push_back(std::move(*sample));
   }
-  if (s.failed()) return std::nullopt;
+  if (s.failed()) {
+    noteFailure();
+    return std::nullopt;
+  }
   return result;
 }
 
@@ -562,7 +690,10 @@ std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sample
     value.hasAppRecordID = s.cell(3).type == SQLITE_TEXT;
     result.push_back(value);
   }
-  if (s.failed()) result.clear();
+  if (s.failed()) {
+    noteFailure();
+    result.clear();
+  }
   return result;
 }
 

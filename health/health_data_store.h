@@ -41,14 +41,26 @@ class Tavrillon_HealthDataStore_QX {
   // Where shared() keeps its file.
   static std::filesystem::path storeURL();
 
-  // Opens (or creates, mode 0600) the file. A file that cannot be opened is logged once and every
-  // operation then fails; the file itself is left as it is.
+  // Opens (or creates, mode 0600) the file. A damaged file ("file is not a database",
+  // "malformed") is set aside as "<file>.corrupt-<unix seconds>" for a new, empty one. A file that
+  // cannot be opened otherwise (held by another connection past the busy timeout, a newer layout)
+  // is logged and left as it is; every operation then fails until reopenIfNeeded succeeds.
   explicit Tavrillon_HealthDataStore_QX(std::filesystem::path file);
   ~Tavrillon_HealthDataStore_QX();
   Tavrillon_HealthDataStore_QX(const Tavrillon_HealthDataStore_QX&) = delete;
   Tavrillon_HealthDataStore_QX& operator=(const Tavrillon_HealthDataStore_QX&) = delete;
 
   bool isLoaded() const;
+  // Opens again a file that could not be opened, and sets aside a file that a statement found
+  // damaged since, for a new one. True when the store is loaded. The sync calls it at the start of
+  // every run, and the shared store at every foreground entry.
+  bool reopenIfNeeded();
+  // A file begins without any kind read whole from the health store, so anchors stored for an
+  // earlier file (one set aside, or removed) must not be used for it: true until markImported.
+  bool needsFullImport(Tavrillon_HealthDataType_QX type);
+  bool markImported(Tavrillon_HealthDataType_QX type);
+  // Tests: the busy timeout of files opened from now on (5 s otherwise).
+  static void setBusyTimeoutForTesting(int milliseconds);
   const std::filesystem::path& file() const { return file_; }
 
   // Runs `block` on the calling thread with the store's lock held: other callers wait, and the
@@ -99,6 +111,11 @@ class Tavrillon_HealthDataStore_QX {
 
   bool open();
   bool migrate();
+  // open(), or the damaged file set aside and a new one opened; logs what failed.
+  bool load();
+  bool rebuild(const std::string& why);
+  // After a failed statement: whether SQLite found the file damaged.
+  void noteFailure();
   // Runs `work` inside one transaction; commits when it returns true, else rolls back. Failures
   // are logged with SQLite's message.
   bool write(const std::function<bool(Writer&)>& work);
@@ -109,6 +126,8 @@ class Tavrillon_HealthDataStore_QX {
   std::filesystem::path file_;
   mutable std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
+  // What a statement found wrong with the open file; set aside at the next reopenIfNeeded.
+  std::optional<std::string> damage_;
   Statistics statistics_;
   bool failNextCommit_ = false;
 };

@@ -53,6 +53,13 @@ struct Converted {
   std::vector<std::string> receivedUUIDs;
 };
 
+// A batch the local sample store did not take (its file busy, damaged or not open): the run
+// reports it, so that neither the last-sync time nor the kind's anchor moves past it.
+Failure localStoreRefused() {
+  return healthstore::Error{healthstore::ErrorCode::databaseInaccessible,
+                            "The local sample store did not take the samples."};
+}
+
 Converted convert(const healthstore::SampleList& objects, Kind kind) {
   Converted out;
   out.samples.reserve(objects.size());
@@ -178,6 +185,8 @@ void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion 
 void Tavrillon_HealthSyncCoordinator_QX::beginRun(Manager& manager) {
   syncInProgress_ = true;
   queriesStarted_ = false;
+  // A file that was busy or found damaged since the last run gets its next chance here.
+  Tavrillon_HealthDataStore_QX::shared()->reopenIfNeeded();
   startObserverQueries(manager);
   auto run = std::make_shared<Run>();
   run->waiting = std::size(kTavrillon_HealthDataType_QX_allCases);
@@ -261,21 +270,29 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     step->finish();
     return;
   }
-  if (error) {
+  auto fail = [&](const Failure& failure) {
     consoleLog("[HealthKit] Reconcile " + kindName(step->kind) +
-               " failed: " + error->localizedDescription);
-    step->fail(*error);
+               " failed: " + failure.localizedDescription());
+    step->fail(failure);
+  };
+  if (error) {
+    fail(*error);
   } else {
     const auto converted = convert(samples, step->kind);
     auto store = Tavrillon_HealthDataStore_QX::shared();
-    store->upsertSamples(converted.samples);
-    consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
-               std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
     // The window was read whole: what the local store holds in it beyond that was deleted on
     // the platform while no anchor could report it (or can no longer be read).
-    const auto removed =
-        store->deleteSamplesMissing(step->kind, windowStart, converted.receivedUUIDs).value_or(0);
-    if (!converted.samples.empty() || removed > 0) postChange(manager, step->kind);
+    std::optional<std::size_t> removed;
+    if (store->isLoaded() && store->upsertSamples(converted.samples)) {
+      removed = store->deleteSamplesMissing(step->kind, windowStart, converted.receivedUUIDs);
+    }
+    if (removed) {
+      consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
+                 std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
+    } else {
+      fail(localStoreRefused());
+    }
+    if (!converted.samples.empty() || removed.value_or(0) > 0) postChange(manager, step->kind);
   }
   // Only now: a deletion the anchored query reports must come after the reconcile's upserts, or
   // a reconcile read before it would bring the sample back for good.
@@ -284,24 +301,30 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
 
 void Tavrillon_HealthSyncCoordinator_QX::startAnchoredQuery(const std::shared_ptr<KindStep>& step,
                                                             Manager& manager) {
-  const auto anchor = manager.loadAnchor(step->kind);
+  // A local file that has not yet had the kind read whole (a new one, or one that replaced a
+  // damaged file) cannot continue from an anchor of the file before it.
+  std::optional<healthstore::QueryAnchor> anchor;
+  if (!Tavrillon_HealthDataStore_QX::shared()->needsFullImport(step->kind))
+    anchor = manager.loadAnchor(step->kind);
   const std::int64_t generation = manager.syncGeneration();
   const bool firstQuery = !anchor.has_value();
+  const core::Date importStart = manager.importStartDate();
   std::weak_ptr<Coordinator> weak = weak_from_this();
   manager.healthStore().execute(std::make_shared<healthstore::AnchoredObjectQuery>(
-      step->type, healthstore::Predicate::samplesWithDates(manager.importStartDate(), std::nullopt),
-      anchor, healthstore::kObjectQueryNoLimit,
-      [weak, step, firstQuery, generation](std::shared_ptr<healthstore::AnchoredObjectQuery>,
-                                           healthstore::SampleList samples,
-                                           std::vector<healthstore::DeletedObject> deleted,
-                                           std::optional<healthstore::QueryAnchor> newAnchor,
-                                           std::optional<healthstore::Error> error) {
+      step->type, healthstore::Predicate::samplesWithDates(importStart, std::nullopt), anchor,
+      healthstore::kObjectQueryNoLimit,
+      [weak, step, firstQuery, importStart, generation](
+          std::shared_ptr<healthstore::AnchoredObjectQuery>, healthstore::SampleList samples,
+          std::vector<healthstore::DeletedObject> deleted,
+          std::optional<healthstore::QueryAnchor> newAnchor,
+          std::optional<healthstore::Error> error) {
         auto self = weak.lock();
         if (!self) return;
         self->queue_->async([weak, step, samples = std::move(samples), deleted = std::move(deleted),
-                             newAnchor, error, firstQuery, generation] {
+                             newAnchor, error, firstQuery, importStart, generation] {
           if (auto me = weak.lock()) {
-            me->applyAnchoredResults(step, samples, deleted, newAnchor, error, firstQuery,
+            me->applyAnchoredResults(step, samples, deleted, newAnchor, error,
+                                     firstQuery ? std::optional(importStart) : std::nullopt,
                                      generation);
           }
         });
@@ -312,7 +335,8 @@ void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
     const std::shared_ptr<KindStep>& step, const healthstore::SampleList& samples,
     const std::vector<healthstore::DeletedObject>& deleted,
     const std::optional<healthstore::QueryAnchor>& newAnchor,
-    const std::optional<healthstore::Error>& error, bool firstQuery, std::int64_t generation) {
+    const std::optional<healthstore::Error>& error, std::optional<core::Date> fullReadFrom,
+    std::int64_t generation) {
   auto manager = manager_.lock();
   if (!manager) {
     step->fail(Tavrillon_HealthKitError_QX::unavailable);
@@ -330,23 +354,34 @@ void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
   }
   const auto converted = convert(samples, step->kind);
   auto store = Tavrillon_HealthDataStore_QX::shared();
-  bool stored = store->upsertSamples(converted.samples);
+  bool stored = store->isLoaded() && store->upsertSamples(converted.samples);
+  std::size_t removed = 0;
   store->performAndWait([&] {
     for (const auto& object : deleted)
       stored = store->deleteSample(upperCased(object.uuid)) && stored;
-  });
-  if (newAnchor && (!samples.empty() || !deleted.empty() || !firstQuery)) {
-    if (stored) {
-      manager->saveAnchor(*newAnchor, step->kind, generation);
-    } else {
-      // The changes past the old anchor are read again by the next run.
-      consoleLog("[HealthKit] Anchor " + kind + " kept: the local store did not take the changes");
+    // A read without an anchor tells no deletions: it holds everything the platform keeps from
+    // the import start on, so what the local store holds there beyond it is gone.
+    if (stored && fullReadFrom) {
+      const auto gone =
+          store->deleteSamplesMissing(step->kind, *fullReadFrom, converted.receivedUUIDs);
+      stored = gone.has_value() && store->markImported(step->kind);
+      removed = gone.value_or(0);
     }
+  });
+  if (!stored) {
+    // The anchor stays where it was: the next run reads these changes again.
+    consoleLog("[HealthKit] Sync " + kind +
+               " failed: " + localStoreRefused().localizedDescription());
+    step->fail(localStoreRefused());
+  } else {
+    if (newAnchor && (!samples.empty() || !deleted.empty() || !fullReadFrom))
+      manager->saveAnchor(*newAnchor, step->kind, generation);
+    consoleLog("[HealthKit] Anchored sync converted " + std::to_string(converted.samples.size()) +
+               "/" + std::to_string(samples.size()) + ", deleted " +
+               std::to_string(deleted.size()) + ", type " + kind);
   }
-  consoleLog("[HealthKit] Anchored sync converted " + std::to_string(converted.samples.size()) +
-             "/" + std::to_string(samples.size()) + ", deleted " + std::to_string(deleted.size()) +
-             ", type " + kind);
-  if (!converted.samples.empty() || !deleted.empty()) postChange(manager, step->kind);
+  if (!converted.samples.empty() || !deleted.empty() || removed > 0)
+    postChange(manager, step->kind);
   step->finish();
 }
 

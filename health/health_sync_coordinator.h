@@ -68,8 +68,8 @@ class Tavrillon_HealthSyncCoordinator_QX
                             const healthstore::SampleList& samples,
                             const std::vector<healthstore::DeletedObject>& deleted,
                             const std::optional<healthstore::QueryAnchor>& newAnchor,
-                            const std::optional<healthstore::Error>& error, bool firstQuery,
-                            std::int64_t generation);
+                            const std::optional<healthstore::Error>& error,
+                            std::optional<core::Date> fullReadFrom, std::int64_t generation);
   static void postChange(const std::shared_ptr<Tavrillon_HealthKitManager_QX>& manager, Kind kind);
 
   std::weak_ptr<Tavrillon_HealthKitManager_QX> manager_;

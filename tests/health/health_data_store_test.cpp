@@ -138,7 +138,39 @@ TEST_F(HealthDataStoreTest, FileHasTheEntitysColumnsInOrderPrivateAndVersioned) 
                                 "appRecordID TEXT",
                                 "deleted INTEGER NOT NULL",
                             }));
-  EXPECT_EQ(file.count("PRAGMA user_version"), 1);
+  EXPECT_EQ(file.count("PRAGMA user_version"), 2);
+}
+
+TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsItsRows) {
+  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+    EXPECT_TRUE(store()->needsFullImport(kind)) << rawValue(kind);
+  }
+  ASSERT_TRUE(store()->markImported(Kind::sleep));
+  EXPECT_FALSE(store()->needsFullImport(Kind::sleep));
+  Store::resetShared();
+  EXPECT_FALSE(store()->needsFullImport(Kind::sleep)) << "kept in the file";
+  EXPECT_TRUE(store()->needsFullImport(Kind::heartRate));
+
+  // A file of the first layout, as the build before this one left it.
+  core::testing::TempDir dir;
+  const auto file = dir / "TavrillonHealth.sqlite";
+  {
+    PlantedFile planted(file);
+    planted.run(
+        "CREATE TABLE TavrillonHealthSample(uuid TEXT NOT NULL, dataType TEXT NOT NULL, value "
+        "REAL, secondaryValue REAL, unit TEXT, startDate REAL NOT NULL, endDate REAL NOT NULL, "
+        "sourceName TEXT, sourceBundleIdentifier TEXT, sourceVersion TEXT, sourceProductType "
+        "TEXT, deviceName TEXT, deviceManufacturer TEXT, deviceModel TEXT, metadataData BLOB, "
+        "sleepStage INTEGER, appRecordID TEXT, deleted INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) VALUES "
+        "('OLD', 'heartRate', 61, 1767225600, 1767225660);"
+        "PRAGMA user_version = 1;");
+  }
+  Store earlier(file);
+  ASSERT_TRUE(earlier.isLoaded());
+  EXPECT_EQ(earlier.samples(Kind::heartRate).size(), 1u);
+  EXPECT_FALSE(earlier.needsFullImport(Kind::heartRate)) << "its anchors still hold";
+  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 2);
 }
 
 TEST_F(HealthDataStoreTest, EveryFieldSurvivesAReopenAndAnUpdateClearsWhatTheNewSampleLacks) {
@@ -431,6 +463,97 @@ TEST_F(HealthDataStoreTest, SamplesMissingFromAWindowAreRemovedForTheirKindOnly)
             std::optional<std::size_t>(1));
 }
 
+// Overwrites every page after the first (the header and the schema) with bytes that are no
+// b-tree page: the file opens, and the first read of its rows finds it malformed.
+void damagePagesAfterTheFirst(const std::filesystem::path& file) {
+  const auto size = std::filesystem::file_size(file);
+  ASSERT_GT(size, 4096u * 4);
+  std::string bytes = core::testing::readFile(file);
+  for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i % 251));
+  core::testing::writeFile(file, bytes);
+}
+
+TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindReadAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"not a database",
+       [](const std::filesystem::path& f) { core::testing::writeFile(f, std::string(8192, 'x')); },
+       "file is not a database"},
+      {"malformed pages", damagePagesAfterTheFirst, "database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::testing::TempDir dir;
+    const auto file = dir / "TavrillonHealth.sqlite";
+    {
+      Store filled(file);
+      std::vector<Sample> samples;
+      for (int i = 0; i < 400; ++i)
+        samples.push_back(storeSample("S" + std::to_string(i), Kind::heartRate, kStoreT0 + i));
+      ASSERT_TRUE(filled.upsertSamples(samples));
+      for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
+    }
+    ASSERT_FALSE(std::filesystem::exists(dir / "TavrillonHealth.sqlite-wal"));
+    c.damage(file);
+    const std::string damaged = core::testing::readFile(file);
+
+    core::LogCapture log;
+    Store s(file);
+    // Whatever the damage, the first read finds it, and the sync's reopen replaces the file.
+    s.readSamples(Kind::heartRate);
+    ASSERT_TRUE(s.reopenIfNeeded());
+    EXPECT_TRUE(s.isLoaded());
+    EXPECT_EQ(s.readSamples(Kind::heartRate), std::vector<Sample>{});
+    for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+      EXPECT_TRUE(s.needsFullImport(kind)) << rawValue(kind);
+    }
+    EXPECT_TRUE(s.upsert(storeSample("NEW")));
+    EXPECT_EQ(s.samples(Kind::heartRate).size(), 1u);
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with("TavrillonHealth.sqlite.corrupt-"))
+        aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(core::testing::readFile(aside[0]), damaged) << "kept as it was";
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string("[HealthKit] Local store damaged (") + c.why +
+                            "): set aside as " + aside[0].filename().string() +
+                            ", imported again from Apple Health at the next sync");
+  }
+}
+
+TEST(HealthDataStoreOpening, AFileHeldByAnotherConnectionIsOpenedOnceItIsFree) {
+  core::testing::TempDir dir;
+  const auto file = dir / "TavrillonHealth.sqlite";
+  {
+    Store filled(file);
+    ASSERT_TRUE(filled.upsert(storeSample("KEPT")));
+    for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
+  }
+  Store::setBusyTimeoutForTesting(20);
+  PlantedFile other(file);
+  other.run("PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;");
+  core::LogCapture log;
+  Store s(file);
+  EXPECT_FALSE(s.isLoaded());
+  EXPECT_TRUE(log.contains("[HealthKit] Core Data store failed: database is locked"));
+  EXPECT_FALSE(s.reopenIfNeeded()) << "still held";
+  other.run("COMMIT");
+  EXPECT_TRUE(s.reopenIfNeeded());
+  Store::setBusyTimeoutForTesting(5000);
+  EXPECT_EQ(s.samples(Kind::heartRate).size(), 1u);
+  EXPECT_FALSE(s.needsFullImport(Kind::heartRate)) << "the same file, not a new one";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("TavrillonHealth.sqlite.corrupt-"));
+}
+
 TEST(HealthDataStoreOpening, AFileThatCannotBeOpenedIsLoggedOnceLeftAloneAndFailsEveryOperation) {
   struct Case {
     const char* name;
@@ -439,8 +562,6 @@ TEST(HealthDataStoreOpening, AFileThatCannotBeOpenedIsLoggedOnceLeftAloneAndFail
   const Case cases[] = {
       {"a directory in its place",
        [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
-      {"not a database",
-       [](const std::filesystem::path& f) { core::testing::writeFile(f, std::string(4096, 'x')); }},
       {"a newer layout",
        [](const std::filesystem::path& f) { PlantedFile(f).run("PRAGMA user_version = 7"); }},
   };

@@ -14,7 +14,9 @@
 
 #include "platform/core/log.h"
 #include "platform/system/keyed_archiver.h"
+#include "platform/views/application.h"
 #include "tests/health/sync_fixture.h"
+#include "tests/platform/core/temp_dir.h"
 
 namespace {
 
@@ -30,6 +32,17 @@ class CoordinatorRunsTest : public health_testing::SyncFixture {
     for (int i = 0; i < 20000 && healthstore::testing::heldReplyCount(operation) < count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
+  }
+  // A local sample of a heart rate the platform is never asked about again.
+  static Tavrillon_HealthSample_QX plantLocalHeartRate(double bpm, double daysAgo) {
+    const core::Date at{kNow - daysAgo * 86400};
+    auto sample = Coordinator::objectFields(
+        *healthstore::QuantitySample::make(
+            *healthstore::SampleType::quantityType(healthstore::kHeartRate),
+            healthstore::Quantity(healthstore::Unit::countPerMinute(), bpm), at, at),
+        Kind::heartRate);
+    EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
+    return sample;
   }
 };
 
@@ -290,13 +303,7 @@ TEST_F(CoordinatorRunsTest, WhatTheWindowNoLongerHoldsLeavesTheLocalStore) {
   ASSERT_EQ(syncNow(), std::nullopt);
   ASSERT_EQ(localUUIDs(Kind::heartRate).size(), 3u);
   // Older than the window: the platform's re-read never reaches it.
-  auto old = Coordinator::objectFields(
-      *healthstore::QuantitySample::make(
-          *healthstore::SampleType::quantityType(healthstore::kHeartRate),
-          healthstore::Quantity(healthstore::Unit::countPerMinute(), 60),
-          core::Date{kNow - 400 * 86400.0}, core::Date{kNow - 400 * 86400.0}),
-      Kind::heartRate);
-  ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(old));
+  const auto old = plantLocalHeartRate(60, 400);
 
   manager->resetSyncState();
   removeFromStore(deleted);
@@ -315,27 +322,159 @@ TEST_F(CoordinatorRunsTest, WhatTheWindowNoLongerHoldsLeavesTheLocalStore) {
   EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
 }
 
-TEST_F(CoordinatorRunsTest, ABatchTheLocalStoreRefusesIsReadAgainByTheNextRun) {
+TEST_F(CoordinatorRunsTest, ABatchTheLocalStoreRefusesFailsTheRunAndIsReadAgainByTheNextOne) {
   addHeartRate(70, 600);
-  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_EQ(managerSyncNow(), std::nullopt);
+  const auto synced = manager->lastSyncDate();
   const auto anchor = manager->loadAnchor(Kind::heartRate);
   ASSERT_TRUE(anchor);
   const std::string batch = addHeartRate(75, 300);
 
-  // Only the anchored query writes: the reconciles fail in both runs.
-  ASSERT_TRUE(armFault(Operation::samples, healthstore::kHeartRate, 2));
-  Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
-  core::LogCapture log;
-  ASSERT_TRUE(syncNow());
-  EXPECT_EQ(manager->loadAnchor(Kind::heartRate), anchor);
-  EXPECT_TRUE(log.contains("[HealthKit] Anchor heartRate kept: "));
-  EXPECT_TRUE(log.contains("[HealthKit] Anchored sync converted 1/1, deleted 0, type heartRate"));
-  EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 1u);
+  struct Case {
+    const char* name;
+    Operation other;     // fails on the platform, so that only the batch of the case writes
+    const char* failed;  // the log line of the refused batch
+  };
+  const Case cases[] = {
+      {"the anchored query's batch", Operation::samples,
+       "[HealthKit] Sync heartRate failed: The local sample store did not take the samples."},
+      {"the reconcile's batch", Operation::anchored,
+       "[HealthKit] Reconcile heartRate failed: The local sample store did not take the samples."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(armFault(c.other, healthstore::kHeartRate, 1));
+    Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
+    clock.advance(60);
+    core::LogCapture log;
+    ASSERT_TRUE(managerSyncNow());
+    EXPECT_TRUE(log.contains(c.failed));
+    EXPECT_FALSE(log.contains("[HealthKit] Reconciled 2/2 heartRate"));
+    EXPECT_FALSE(log.contains("converted 1/1, deleted 0, type heartRate"));
+    EXPECT_EQ(manager->lastSyncDate(), synced);
+    EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 1u);
+    if (c.other == Operation::samples) {
+      EXPECT_EQ(manager->loadAnchor(Kind::heartRate), anchor);
+    }
+    control.clearFaults();
+  }
 
-  ASSERT_TRUE(syncNow());
+  clock.advance(60);
+  ASSERT_EQ(managerSyncNow(), std::nullopt);
   const auto local = localUUIDs(Kind::heartRate);
   EXPECT_EQ(std::count(local.begin(), local.end(), batch), 1);
   EXPECT_NE(manager->loadAnchor(Kind::heartRate), anchor);
+  EXPECT_EQ(manager->lastSyncDate(), core::Date{kNow + 180});
+}
+
+// Deletions made between the last good anchored query and the full read after its failure are
+// told by no query: the full read's result replaces what the local store holds of the kind.
+TEST_F(CoordinatorRunsTest, AfterAFailedAnchoredQueryTheFullReadLosesNoDeletion) {
+  moveImportStartBack(300);
+  const std::string before = addHeartRate(60, 250 * 86400.0);
+  const std::string between = addHeartRate(61, 240 * 86400.0);
+  const std::string kept = addHeartRate(62, 230 * 86400.0);
+  const std::string recent = addHeartRate(63, 600);
+  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_EQ(localUUIDs(Kind::heartRate).size(), 4u);
+  // Older than the import start: no query reaches it, so no read can tell it is gone.
+  const auto ancient = plantLocalHeartRate(58, 400);
+
+  removeFromStore(before);
+  ASSERT_TRUE(armFault(Operation::anchored, healthstore::kHeartRate, 1));
+  ASSERT_TRUE(syncNow());
+  ASSERT_FALSE(manager->loadAnchor(Kind::heartRate));
+  removeFromStore(between);
+
+  ChangeRecorder changes;
+  ASSERT_EQ(syncNow(), std::nullopt);
+  std::vector<std::string> expected{kept, recent, ancient.uuid};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
+  EXPECT_TRUE(manager->loadAnchor(Kind::heartRate)) << "incremental again";
+  EXPECT_FALSE(changes.kinds().empty());
+}
+
+// A start that finds the local file damaged sets it aside; the new file is filled by a full read
+// of every kind, whatever anchors the old one left.
+TEST_F(CoordinatorRunsTest, ADamagedLocalCopyIsImportedWholeAtTheNextSync) {
+  moveImportStartBack(300);
+  const std::string old = addHeartRate(60, 250 * 86400.0);
+  const std::string recent = addHeartRate(70, 600);
+  const std::string steps =
+      saveFrom(watchApp(), healthstore::QuantitySample::make(
+                               *healthstore::SampleType::quantityType(healthstore::kStepCount),
+                               healthstore::Quantity(healthstore::Unit::count(), 8518),
+                               core::Date{kNow - 7200}, core::Date{kNow - 3600}));
+  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_TRUE(manager->loadAnchor(Kind::heartRate));
+
+  Tavrillon_HealthDataStore_QX::resetShared();
+  ASSERT_FALSE(std::filesystem::exists(Tavrillon_HealthDataStore_QX::storeURL().string() + "-wal"));
+  core::testing::writeFile(Tavrillon_HealthDataStore_QX::storeURL(), std::string(8192, 'x'));
+  core::LogCapture log;
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_TRUE(log.contains("[HealthKit] Local store damaged (file is not a database): set aside"));
+  std::vector<std::string> expected{old, recent};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
+  EXPECT_EQ(localUUIDs(Kind::stepCount), std::vector<std::string>{steps});
+  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+    EXPECT_FALSE(Tavrillon_HealthDataStore_QX::shared()->needsFullImport(kind)) << rawValue(kind);
+  }
+
+  // From then on the runs go on from their anchors.
+  const auto queries = healthstore::testing::executedQueries().size();
+  ASSERT_EQ(syncNow(), std::nullopt);
+  const auto all = healthstore::testing::executedQueries();
+  for (std::size_t i = queries; i < all.size(); ++i) {
+    if (all[i].operation == Operation::anchored && all[i].type == healthstore::kHeartRate) {
+      EXPECT_TRUE(all[i].withAnchor);
+    }
+  }
+}
+
+// A local file another program holds at launch fails the runs, which keep their anchors and the
+// last-sync time, until it is free: the next run opens it and does the work.
+TEST_F(CoordinatorRunsTest, ALockedLocalCopyIsTriedAgainAtEveryRunAndForegroundEntry) {
+  addHeartRate(70, 600);
+  ASSERT_EQ(managerSyncNow(), std::nullopt);
+  const auto synced = manager->lastSyncDate();
+  const auto anchor = manager->loadAnchor(Kind::heartRate);
+  const std::string later = addHeartRate(72, 300);
+
+  Tavrillon_HealthDataStore_QX::resetShared();
+  {
+    health_testing::LocalFileLock lock(Tavrillon_HealthDataStore_QX::storeURL());
+    core::LogCapture log;
+    for (int run = 0; run < 2; ++run) {
+      clock.advance(60);
+      ASSERT_TRUE(managerSyncNow());
+    }
+    EXPECT_TRUE(log.contains("[HealthKit] Core Data store failed: database is locked"));
+    EXPECT_TRUE(
+        log.contains("[HealthKit] Reconcile heartRate failed: The local sample store did not take "
+                     "the samples."));
+    EXPECT_FALSE(log.contains("[HealthKit] Reconciled"));
+    EXPECT_FALSE(log.contains("[HealthKit] Anchored sync converted"));
+    EXPECT_EQ(manager->lastSyncDate(), synced);
+    EXPECT_EQ(manager->loadAnchor(Kind::heartRate), anchor);
+  }
+  clock.advance(60);
+  ASSERT_EQ(managerSyncNow(), std::nullopt);
+  EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 2u);
+  EXPECT_EQ(manager->lastSyncDate(), core::Date{kNow + 180});
+
+  // Without a sync, the next foreground entry opens it.
+  Tavrillon_HealthDataStore_QX::resetShared();
+  health_testing::LocalFileLock lock(Tavrillon_HealthDataStore_QX::storeURL());
+  ASSERT_FALSE(Tavrillon_HealthDataStore_QX::shared()->isLoaded());
+  lock.release();
+  core::NotificationCenter::defaultCenter().post(
+      views::kApplicationWillEnterForegroundNotification);
+  waitForQueues();
+  EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->isLoaded());
+  EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 2u);
 }
 
 TEST_F(CoordinatorRunsTest, LogLinesCountWhatWasReceivedAndConverted) {

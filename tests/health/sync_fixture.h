@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/key.h"
 #include "health/health_data_store.h"
@@ -104,6 +107,32 @@ class ChangeRecorder {
   core::ObserverToken token_;
 };
 
+// Another program holding the local sample store's file: no connection of this process can open
+// it until release(). Opening fails after a busy timeout made short for the test.
+class LocalFileLock {
+ public:
+  explicit LocalFileLock(const std::filesystem::path& file) {
+    Tavrillon_HealthDataStore_QX::setBusyTimeoutForTesting(20);
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+  }
+  ~LocalFileLock() {
+    release();
+    Tavrillon_HealthDataStore_QX::setBusyTimeoutForTesting(5000);
+  }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 // The health manager of a fresh data directory on a virtual clock, connected, allowed to read
 // every type, over an empty local store; observer updates wait until a test lets them go.
 class SyncFixture : public ::testing::Test {
@@ -151,10 +180,18 @@ class SyncFixture : public ::testing::Test {
   std::string bundle() const { return manager->healthStore().application().bundleIdentifier; }
   std::shared_ptr<Coordinator> coordinator() const { return manager->coordinator(); }
 
-  // One run from a request to its answer.
+  // One run from a request to its answer: of the coordinator, or of the manager's sync, which
+  // then keeps the time and flushes.
   std::optional<Failure> syncNow() {
+    return answerTo([this](Tavrillon_HealthCompletion c) { coordinator()->sync(std::move(c)); });
+  }
+  std::optional<Failure> managerSyncNow() {
+    return answerTo([this](Tavrillon_HealthCompletion c) { manager->sync(std::move(c)); });
+  }
+  static std::optional<Failure> answerTo(
+      const std::function<void(Tavrillon_HealthCompletion)>& ask) {
     SyncAnswers answers;
-    coordinator()->sync(answers.completion(0));
+    ask(answers.completion(0));
     waitForQueues();
     const auto got = answers.answers();
     EXPECT_EQ(got.size(), 1u) << "one answer";
@@ -180,6 +217,11 @@ class SyncFixture : public ::testing::Test {
     auto result = control.save(app, {object});
     EXPECT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(result));
     return object->uuid();
+  }
+  // Reads from the import start reach further back than the reconcile's six months.
+  static void moveImportStartBack(double days) {
+    core::UserDefaults::standard()->set(Manager::importStartDateKey,
+                                        core::Date{kNow - days * 86400});
   }
   std::string addHeartRate(double bpm, double secondsAgo,
                            const healthstore::Application& app = watchApp()) {
