@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -24,16 +26,61 @@ bool parseNumber(std::string_view text, double& value) {
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
+// A row is four numbers and a header a few words: a longer line is no line of these formats,
+// and reading it whole would take as much memory as the file is long.
+constexpr std::size_t kLongestLine = 1024;
+
+enum class LineRead { line, end, tooLong };
+
+// The text up to the next line end (not kept), or the rest of the file; at most `limit`
+// characters are kept, and a line that goes on past them is reported, not read.
+LineRead readLine(std::istream& in, std::string& line, std::size_t limit) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  if (!buffer) return LineRead::end;
+  for (bool any = false;; any = true) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      if (!any) in.setstate(std::ios::eofbit);
+      return any ? LineRead::line : LineRead::end;
+    }
+    if (c == '\n') return LineRead::line;
+    if (line.size() == limit) return LineRead::tooLong;
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+// Times a row may carry: about 31 years either side of 0, so that every sum the playback makes of
+// them stays exact to well under a microsecond.
+constexpr double kLargestTimeMs = 1e12;
+// Rows closer than this are more than 1000 frames a second, which no camera delivers.
+constexpr double kShortestGapMs = 1;
+
+std::string milliseconds(double ms) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g ms", ms);
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::vector<ColourMeanRow>> readColourMeansCsv(std::istream& in, std::string& error) {
   std::string line;
-  if (!std::getline(in, line) || trimmed(line) != "time,R,G,B") {
+  if (readLine(in, line, kLongestLine) != LineRead::line || trimmed(line) != "time,R,G,B") {
     error = "expected the header time,R,G,B";
     return std::nullopt;
   }
   std::vector<ColourMeanRow> rows;
-  for (int lineNumber = 2; std::getline(in, line); ++lineNumber) {
+  double previousMs = 0;
+  int previousLine = 0;
+  for (int lineNumber = 2;; ++lineNumber) {
+    const LineRead read = readLine(in, line, kLongestLine);
+    if (read == LineRead::end) break;
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    if (read == LineRead::tooLong) {
+      error = where + "longer than " + std::to_string(kLongestLine) + " characters";
+      return std::nullopt;
+    }
     const std::string_view text = trimmed(line);
     if (text.empty()) continue;
     double values[4];
@@ -51,17 +98,37 @@ std::optional<std::vector<ColourMeanRow>> readColourMeansCsv(std::istream& in, s
       if (fields == 4) good = false;  // a fifth field
     }
     if (!good || fields != 4) {
-      error = "line " + std::to_string(lineNumber) + ": expected four numbers: time,R,G,B";
+      error = where + "expected four numbers: time,R,G,B";
       return std::nullopt;
     }
-    rows.push_back({values[0] / 1000.0, {values[1], values[2], values[3]}});
+    const double ms = values[0];
+    if (std::fabs(ms) > kLargestTimeMs) {
+      error = where + "time " + milliseconds(ms) + " lies beyond " + milliseconds(kLargestTimeMs);
+      return std::nullopt;
+    }
+    // Played in file order at the file's times: a time that repeats or goes back has no place
+    // in the playback, and sorting would quietly make another recording of it.
+    if (!rows.empty() && !(ms - previousMs >= kShortestGapMs)) {
+      const std::string earlier = "line " + std::to_string(previousLine) + "'s " +
+                                  milliseconds(previousMs) + "; times must increase";
+      if (ms == previousMs) {
+        error = where + "time " + milliseconds(ms) + " repeats " + earlier;
+      } else if (ms < previousMs) {
+        error = where + "time " + milliseconds(ms) + " goes back from " + earlier;
+      } else {
+        error = where + "time " + milliseconds(ms) + " lies less than 1 ms after " + earlier +
+                " by at least 1 ms a row";
+      }
+      return std::nullopt;
+    }
+    previousMs = ms;
+    previousLine = lineNumber;
+    rows.push_back({ms / 1000.0, {values[1], values[2], values[3]}});
   }
   if (rows.empty()) {
     error = "no rows after the header";
     return std::nullopt;
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ColourMeanRow& a, const ColourMeanRow& b) { return a.time < b.time; });
   return rows;
 }
 
@@ -79,6 +146,28 @@ VideoFrame frameForRow(const ColourMeanRow& row) {
   return frameWithRegionMean(row.time, row.colour);
 }
 
+namespace {
+
+// The largest frame side read: far beyond any camera's, and small enough that a frame's bytes
+// are counted without overflow.
+constexpr std::int64_t kLargestSide = 16384;
+// Frame rates from one to a thousand frames a second, as the colour-means rows allow.
+constexpr double kSlowestRate = 1;
+constexpr double kFastestRate = 1000;
+
+// A whole number of decimal digits (and nothing else) from `low` to `high`.
+std::optional<std::int64_t> headerNumber(std::string_view text, std::int64_t low,
+                                         std::int64_t high) {
+  std::int64_t value = 0;
+  if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::optional<Y4MReader> Y4MReader::open(const std::string& path, std::string& error) {
   std::optional<Y4MReader> reader(Y4MReader{});
   reader->file_.open(path, std::ios::binary);
@@ -87,40 +176,61 @@ std::optional<Y4MReader> Y4MReader::open(const std::string& path, std::string& e
     return std::nullopt;
   }
   std::string header;
-  if (!std::getline(reader->file_, header) || header.rfind("YUV4MPEG2", 0) != 0) {
+  if (readLine(reader->file_, header, kLongestLine) != LineRead::line ||
+      header.rfind("YUV4MPEG2", 0) != 0) {
     error = "not a YUV4MPEG2 file";
     return std::nullopt;
   }
   std::istringstream tokens(header.substr(9));
   std::string token;
   std::string colourSpace = "420jpeg";
+  std::string widthText, heightText, rateText;
   while (tokens >> token) {
     const char tag = token[0];
     const std::string value = token.substr(1);
     if (tag == 'W') {
-      reader->width_ = std::atoi(value.c_str());
+      widthText = value;
     } else if (tag == 'H') {
-      reader->height_ = std::atoi(value.c_str());
+      heightText = value;
     } else if (tag == 'F') {
-      const std::size_t colon = value.find(':');
-      if (colon != std::string::npos) {
-        reader->rateNumerator_ = std::atoll(value.substr(0, colon).c_str());
-        reader->rateDenominator_ = std::atoll(value.substr(colon + 1).c_str());
-      }
+      rateText = value;
     } else if (tag == 'C') {
       colourSpace = value;
     } else if (tag == 'X' && value == "COLORRANGE=FULL") {
       reader->fullRange_ = true;
     }
   }
-  if (reader->width_ <= 0 || reader->height_ <= 0 || reader->width_ > 16384 ||
-      reader->height_ > 16384) {
-    error = "missing or impossible frame size in the header";
+  const std::optional<std::int64_t> width = headerNumber(widthText, 1, kLargestSide);
+  const std::optional<std::int64_t> height = headerNumber(heightText, 1, kLargestSide);
+  if (!width || !height) {
+    error = widthText.empty() || heightText.empty()
+                ? "missing frame size in the header"
+                : "impossible frame size W" + widthText + " H" + heightText +
+                      " in the header (1 to " + std::to_string(kLargestSide) + " a side)";
     return std::nullopt;
   }
-  if (reader->rateNumerator_ <= 0 || reader->rateDenominator_ <= 0) {
-    error = "missing or impossible frame rate in the header";
-    return std::nullopt;
+  reader->width_ = static_cast<int>(*width);
+  reader->height_ = static_cast<int>(*height);
+  if (!rateText.empty()) {
+    const std::size_t colon = rateText.find(':');
+    constexpr std::int64_t kLargestTerm = std::numeric_limits<std::int32_t>::max();
+    const std::optional<std::int64_t> numerator =
+        colon == std::string::npos
+            ? std::nullopt
+            : headerNumber(std::string_view(rateText).substr(0, colon), 1, kLargestTerm);
+    const std::optional<std::int64_t> denominator =
+        colon == std::string::npos
+            ? std::nullopt
+            : headerNumber(std::string_view(rateText).substr(colon + 1), 1, kLargestTerm);
+    const double rate = numerator && denominator
+                            ? static_cast<double>(*numerator) / static_cast<double>(*denominator)
+                            : 0;
+    if (!(rate >= kSlowestRate && rate <= kFastestRate)) {
+      error = "impossible frame rate F" + rateText + " in the header (1 to 1000 frames a second)";
+      return std::nullopt;
+    }
+    reader->rateNumerator_ = *numerator;
+    reader->rateDenominator_ = *denominator;
   }
   // 8-bit 4:2:0 in any chroma siting; "420p10" and the like are deeper samples.
   if (colourSpace == "420" || colourSpace == "420jpeg" || colourSpace == "420paldv" ||
@@ -138,34 +248,58 @@ std::optional<Y4MReader> Y4MReader::open(const std::string& path, std::string& e
     return std::nullopt;
   }
 
-  const std::streampos dataStart = reader->file_.tellg();
+  const std::streamoff dataStart = reader->file_.tellg();
   reader->file_.seekg(0, std::ios::end);
-  const std::streamoff dataBytes = reader->file_.tellg() - dataStart;
+  reader->fileBytes_ = reader->file_.tellg();
   reader->file_.seekg(dataStart);
-  const std::int64_t w = reader->width_, h = reader->height_;
-  const std::int64_t cw =
-      reader->mono_ ? 0 : (w + (1 << reader->chromaShiftX_) - 1) >> reader->chromaShiftX_;
-  const std::int64_t ch =
-      reader->mono_ ? 0 : (h + (1 << reader->chromaShiftY_) - 1) >> reader->chromaShiftY_;
-  const std::int64_t frameBytes = w * h + 2 * cw * ch + 6;  // "FRAME\n"
-  reader->estimatedFrames_ = frameBytes > 0 ? dataBytes / frameBytes : 0;
+  const std::streamoff dataBytes = reader->fileBytes_ - dataStart;
+  const std::int64_t frameBytes = reader->planeBytes() + 6;  // "FRAME\n"
+  if (dataBytes <= 0) {
+    error = "no frames after the header";
+    return std::nullopt;
+  }
+  if (dataBytes < frameBytes) {
+    error = "frame 0 needs " + std::to_string(frameBytes) + " bytes and the file holds " +
+            std::to_string(dataBytes) + " after the header";
+    return std::nullopt;
+  }
+  reader->estimatedFrames_ = dataBytes / frameBytes;
   return reader;
+}
+
+std::int64_t Y4MReader::planeBytes() const {
+  const std::int64_t w = width_, h = height_;
+  const std::int64_t cw = mono_ ? 0 : (w + (1 << chromaShiftX_) - 1) >> chromaShiftX_;
+  const std::int64_t ch = mono_ ? 0 : (h + (1 << chromaShiftY_) - 1) >> chromaShiftY_;
+  return w * h + 2 * cw * ch;
 }
 
 std::optional<VideoFrame> Y4MReader::nextFrame(std::string& error) {
   std::string marker;
-  if (!std::getline(file_, marker)) return std::nullopt;  // the end of the file
-  if (marker.rfind("FRAME", 0) != 0) {
-    error = "frame " + std::to_string(index_) + ": missing FRAME marker";
+  const std::string where = "frame " + std::to_string(index_) + ": ";
+  const LineRead read = readLine(file_, marker, kLongestLine);
+  if (read == LineRead::end) return std::nullopt;  // the end of the file
+  if (read == LineRead::tooLong || marker.rfind("FRAME", 0) != 0) {
+    error = where + "missing FRAME marker";
+    return std::nullopt;
+  }
+  const std::int64_t bytes = planeBytes();
+  // What is left is counted before a byte is set aside for it: a header may promise frames far
+  // larger than the file.
+  const std::streamoff here = file_.tellg();
+  const std::streamoff left = here < 0 ? 0 : fileBytes_ - here;
+  if (left < bytes) {
+    error = where + "cut short (" + std::to_string(std::max<std::streamoff>(left, 0)) + " of " +
+            std::to_string(bytes) + " bytes)";
     return std::nullopt;
   }
   const std::size_t w = static_cast<std::size_t>(width_), h = static_cast<std::size_t>(height_);
   const std::size_t cw = mono_ ? 0 : (w + (std::size_t{1} << chromaShiftX_) - 1) >> chromaShiftX_;
   const std::size_t chh = mono_ ? 0 : (h + (std::size_t{1} << chromaShiftY_) - 1) >> chromaShiftY_;
-  planes_.resize(w * h + 2 * cw * chh);
+  planes_.resize(static_cast<std::size_t>(bytes));
   if (!file_.read(reinterpret_cast<char*>(planes_.data()),
                   static_cast<std::streamsize>(planes_.size()))) {
-    error = "frame " + std::to_string(index_) + ": cut short";
+    error = where + "cut short";
     return std::nullopt;
   }
   const std::uint8_t* yPlane = planes_.data();

@@ -20,8 +20,9 @@ struct ColourMeanRow {
   ColourMean colour;
 };
 
-// Reads a CSV with the header `time,R,G,B` (time in milliseconds) into rows in time order
-// (rows with equal times keep their file order). On failure gives nothing and a one-line reason.
+// Reads a CSV with the header `time,R,G,B` (time in milliseconds) into its rows. Times must
+// increase from row to row by at least a millisecond. On failure gives nothing and a one-line
+// reason; no line longer than a row can be is read whole.
 std::optional<std::vector<ColourMeanRow>> readColourMeansCsv(std::istream& in, std::string& error);
 std::optional<std::vector<ColourMeanRow>> readColourMeansCsvFile(const std::string& path,
                                                                  std::string& error);
@@ -32,7 +33,10 @@ VideoFrame frameForRow(const ColourMeanRow& row);
 
 // A YUV4MPEG2 video read frame by frame and converted to BGRA at its own size. 8-bit 4:2:0 (any
 // chroma siting), 4:2:2, 4:4:4 and mono; BT.601, limited range unless the header says
-// XCOLORRANGE=FULL. Frame k is presented at k x (rate denominator / numerator) seconds.
+// XCOLORRANGE=FULL. Frame k is presented at k x (rate denominator / numerator) seconds. A header
+// whose size or rate does not fit (sides of 1 to 16384, 1 to 1000 frames a second), or a file
+// too short for its first frame, does not open; a frame is read only when the file holds all of
+// it.
 class Y4MReader {
  public:
   static std::optional<Y4MReader> open(const std::string& path, std::string& error);
@@ -51,6 +55,8 @@ class Y4MReader {
 
  private:
   Y4MReader() = default;
+  // The bytes of one frame's planes.
+  std::int64_t planeBytes() const;
 
   std::ifstream file_;
   int width_ = 0;
@@ -63,6 +69,7 @@ class Y4MReader {
   bool fullRange_ = false;
   std::int64_t index_ = 0;
   std::int64_t estimatedFrames_ = 0;
+  std::streamoff fileBytes_ = 0;
   std::vector<std::uint8_t> planes_;
 };
 

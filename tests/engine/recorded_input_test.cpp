@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "engine/testing/recorded_input.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ std::string temporaryPath(const std::string& name) {
   return (dir / name).string();
 }
 
-TEST(ColourMeansCsv, ReadsRowsInTimeOrderWithSecondsFromMilliseconds) {
-  std::istringstream in("time,R,G,B\r\n0,252.65,0.0,0.012\n67,250,1,2\n33,251.5,0.5,1\n\n");
+TEST(ColourMeansCsv, ReadsRowsWithSecondsFromMilliseconds) {
+  std::istringstream in("time,R,G,B\r\n0,252.65,0.0,0.012\n33,251.5,0.5,1\n\n67,250,1,2");
   std::string error;
   const auto rows = readColourMeansCsv(in, error);
   ASSERT_TRUE(rows) << error;
@@ -36,7 +36,8 @@ TEST(ColourMeansCsv, ReadsRowsInTimeOrderWithSecondsFromMilliseconds) {
 }
 
 TEST(ColourMeansCsv, RefusesWhatIsNotAColourMeansTable) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string longRow = "time,R,G,B\n0,1,2," + std::string(2000, '3') + "\n";
+  const std::pair<std::string, const char*> cases[] = {
       {"", "header"},
       {"t,R,G,B\n0,1,2,3\n", "header"},
       {"time,R,G,B\n", "no rows"},
@@ -44,11 +45,19 @@ TEST(ColourMeansCsv, RefusesWhatIsNotAColourMeansTable) {
       {"time,R,G,B\n0,1,2,3\n1,1,2,3,4\n", "line 3"},
       {"time,R,G,B\n0,1,x,3\n", "line 2"},
       {"time,R,G,B\n0,1,nan,3\n", "line 2"},
+      // Times that do not increase are refused, whichever way they fail.
+      {"time,R,G,B\n0,1,2,3\n0,1,2,3\n", "line 3: time 0 ms repeats line 2's 0 ms"},
+      {"time,R,G,B\n0,1,2,3\n67,1,2,3\n\n33,1,2,3\n",
+       "line 5: time 33 ms goes back from line 3's 67 ms"},
+      {"time,R,G,B\n0,1,2,3\n0.5,1,2,3\n", "line 3: time 0.5 ms lies less than 1 ms after"},
+      {"time,R,G,B\n1e300,1,2,3\n", "line 2: time 1e+300 ms lies beyond"},
+      {longRow, "line 2: longer than 1024 characters"},
+      {std::string(5000, '\0'), "header"},
   };
   for (const auto& [text, reason] : cases) {
     std::istringstream in(text);
     std::string error;
-    EXPECT_FALSE(readColourMeansCsv(in, error)) << text;
+    EXPECT_FALSE(readColourMeansCsv(in, error)) << text.substr(0, 80);
     EXPECT_NE(error.find(reason), std::string::npos) << error;
   }
   std::string error;
@@ -145,6 +154,15 @@ TEST(Y4M, RefusesBrokenFiles) {
       {"YUV4MPEG2 H4 F30:1", "frame size"},
       {"YUV4MPEG2 W4 H4 F0:1", "frame rate"},
       {"YUV4MPEG2 W4 H4 F30:1 C420p10", "unsupported colour space"},
+      // Read as an int the width would wrap round to 4.
+      {"YUV4MPEG2 W4294967300 H4 F30:1", "impossible frame size W4294967300 H4"},
+      {"YUV4MPEG2 W-4 H4 F30:1", "impossible frame size"},
+      {"YUV4MPEG2 W4x H4 F30:1", "impossible frame size"},
+      {"YUV4MPEG2 W16385 H4 F30:1", "impossible frame size"},
+      // A frame's time would overflow at its second frame; a rate this slow is no video.
+      {"YUV4MPEG2 W4 H4 F1:9223372036854775807", "impossible frame rate F1:9223372036854775807"},
+      {"YUV4MPEG2 W4 H4 F30", "impossible frame rate"},
+      {"YUV4MPEG2 W4 H4 F5000:1", "impossible frame rate"},
   };
   for (const auto& [header, reason] : headers) {
     const std::string path = writeY4M("bad.y4m", header, 4, 4, 2, 2, 1, 128, 128);
@@ -160,7 +178,42 @@ TEST(Y4M, RefusesBrokenFiles) {
   error.clear();
   EXPECT_TRUE(reader->nextFrame(error));
   EXPECT_FALSE(reader->nextFrame(error));
-  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+  EXPECT_NE(error.find("frame 1: cut short (21 of 24 bytes)"), std::string::npos) << error;
+}
+
+// What a header promises is checked against the file before any frame is set aside for.
+TEST(Y4M, AFileWithoutItsFramesDoesNotOpen) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "no frames after the header"},
+      {6 + 100, "frame 0 needs 402653190 bytes and the file holds 106 after the header"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    const std::string path =
+        writeY4M("huge.y4m", "YUV4MPEG2 W16384 H16384 F30:1 C420jpeg", 0, 0, 0, 0, 0, 0, 0);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + bytes);
+    std::string error;
+    EXPECT_FALSE(Y4MReader::open(path, error));
+    EXPECT_EQ(error, reason);
+  }
+}
+
+// A gigabyte of nothing is refused at its first line, not read into memory as one.
+TEST(RecordedInput, AHugeFileOfNothingIsRefusedAtItsFirstLine) {
+  const std::string path = temporaryPath("nothing.bin");
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  std::string error;
+  EXPECT_FALSE(readColourMeansCsvFile(path, error));
+  EXPECT_EQ(error, "expected the header time,R,G,B");
+  EXPECT_FALSE(Y4MReader::open(path, error));
+  EXPECT_EQ(error, "not a YUV4MPEG2 file");
+
+  // After a header, a gigabyte in one row is refused at the row's length.
+  std::ofstream(path) << "time,R,G,B\n";
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  EXPECT_FALSE(readColourMeansCsvFile(path, error));
+  EXPECT_EQ(error, "line 2: longer than 1024 characters");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

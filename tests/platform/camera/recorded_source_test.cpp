@@ -84,5 +84,16 @@ TEST_F(RecordedSourceTest, AVideoIsScaledToThePresetAndLoops) {
   }
 }
 
+// A recording whose rows all stand at one time has no playback: the camera cannot be used, so no
+// frame is ever made of it (played, every row would be due at once, pass after pass).
+TEST_F(RecordedSourceTest, ARecordingThatCannotBePlayedMakesNoCameraInput) {
+  const auto csv = home_ / "still.csv";
+  core::testing::writeFile(csv, "time,R,G,B\n0,200,50,40\n0,201,50,40\n0,202,50,40\n");
+  install("csv:" + csv.string());
+  std::string why;
+  EXPECT_FALSE(DeviceInput::make(CameraSystem::shared()->defaultVideoDevice(), &why));
+  EXPECT_EQ(why, "line 3: time 0 ms repeats line 2's 0 ms; times must increase");
+}
+
 }  // namespace
 }  // namespace camera

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "tools/measure/measure_tool.h"
+#include "tav_build_paths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -162,6 +162,34 @@ TEST(MeasureTool, UnreadableInputAndBadArguments) {
     EXPECT_THAT(r.err, testing::HasSubstr(reason));
     EXPECT_THAT(r.err, testing::StartsWith("tavrillon-measure: "));
     EXPECT_TRUE(r.out.empty()) << reason;
+  }
+}
+
+// Input the readers refuse is named with its reason and exits as unreadable, with no JSON line:
+// nothing of it reaches the engine.
+TEST(MeasureTool, RecordingsThatCannotBePlayedAreRefusedByName) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"zeros.csv", "time,R,G,B\n0,200,50,40\n0,200,50,40\n0,200,50,40\n", "repeats"},
+      {"shuffled.csv", "time,R,G,B\n0,200,50,40\n67,200,50,40\n33,200,50,40\n", "goes back"},
+      {"empty.csv", "time,R,G,B\n", "no rows"},
+      {"header.y4m", "YUV4MPEG2 W352 H288 F30:1\n", "no frames after the header"},
+      {"wide.y4m", "YUV4MPEG2 W4294967300 H4 F30:1\nFRAME\n", "impossible frame size"},
+      {"slow.y4m", "YUV4MPEG2 W4 H4 F1:9223372036854775807\nFRAME\n", "impossible frame rate"},
+      {"huge.y4m", "YUV4MPEG2 W16384 H16384 F30:1\nFRAME\n", "frame 0 needs"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = temporaryPath(c.name);
+    std::ofstream(path, std::ios::binary) << c.content;
+    const ToolResult r = runWith({"--json", path});
+    EXPECT_EQ(r.exitCode, kExitUnreadable) << c.name;
+    EXPECT_THAT(r.err, testing::HasSubstr("tavrillon-measure: cannot read " + path + ": "));
+    EXPECT_THAT(r.err, testing::HasSubstr(c.reason));
+    EXPECT_TRUE(r.out.empty()) << c.name << ": " << r.out;
   }
 }
 
