@@ -438,13 +438,30 @@ void Tavrillon_AddHeartViewController::qxs_appBackgrounded() {
 
 void Tavrillon_AddHeartViewController::qxs_app_enter_background() {
   Tavrillon_BaseViewController::qxs_app_enter_background();
+  // Away, the application is held still as a phone holds it: reports of frames taken before the
+  // capture stopped are not measured, and neither tick nor countdown goes on.
+  inBackground_ = true;
   if (!isInWindow()) return;
   if (qxs_businessManager) qxs_businessManager->viewDidDisappear();
-  if (qxs_audioPlayer) qxs_audioPlayer->pause();
+  if (qxs_result) {
+    if (qxs_audioPlayer) qxs_audioPlayer->pause();
+    if (finishingTimer_ && finishingTimer_->isValid()) {
+      finishingTimer_->invalidate();
+      finishingPaused_ = true;
+    }
+  } else {
+    // Back in the foreground the finger has to be seen again before anything is measured.
+    enterGuideState();
+  }
   if (qxs_businessManager) qxs_businessManager->qxs_openLight(false);
 }
 
 void Tavrillon_AddHeartViewController::qxs_app_enter_foreground() {
+  inBackground_ = false;
+  if (finishingPaused_) {
+    finishingPaused_ = false;
+    scheduleFinishingTimer();
+  }
   if (!isInWindow()) return;
   if (qxs_isMeasureComplete) {
     auto result = std::make_shared<Tavrillon_HeartResultViewController>();
@@ -462,6 +479,9 @@ void Tavrillon_AddHeartViewController::startCapture() {
   // again under the finished screen and hand it a second result.
   if (!qxs_businessManager || qxs_result) return;
   qxs_businessManager->viewDidAppear();
+  // Reports of frames taken before the restart may still be on their way; the engine's reading
+  // counts again once a frame has come without one.
+  staleReading_ = true;
   afterDelay(kTorchDelay, [](Tavrillon_AddHeartViewController& screen) { screen.openLight(); });
 }
 
@@ -611,7 +631,11 @@ double Tavrillon_AddHeartViewController::elapsedSegmentSeconds() const {
 }
 
 void Tavrillon_AddHeartViewController::qxs_heartRate_FingerOn(bool finger) {
-  if (!isInWindow()) return;
+  if (inBackground_ || !isInWindow()) return;
+  // A frame reported without a reading: the engine no longer holds one from before a lift.
+  if (!lastReportHadReading_) staleReading_ = false;
+  lastReportHadReading_ = false;
+  fingerReportedOn_ = finger;
   if (finger) {
     if (qxs_measure_isAnimationing) return;
     qxs_measure_isAnimationing = true;
@@ -636,7 +660,10 @@ void Tavrillon_AddHeartViewController::qxs_heartRate_FingerOn(bool finger) {
     qxs_measure_isTesting = true;
     return;
   }
+  enterGuideState();
+}
 
+void Tavrillon_AddHeartViewController::enterGuideState() {
   if (qxs_startDate && (qxs_circle_progressType == 1 || qxs_circle_progressType == 2)) {
     qxs_circle_progressType = 0;
     const double s = elapsedSegmentSeconds();
@@ -680,6 +707,18 @@ void Tavrillon_AddHeartViewController::showMeasuringViews(bool show) {
 
 void Tavrillon_AddHeartViewController::qxs_heartRate_didUpdateWithResult(
     const std::string& result) {
+  if (inBackground_) return;
+  lastReportHadReading_ = true;
+  if (!fingerReportedOn_) {
+    // The engine keeps a reading after the finger has gone and sends it with every frame: it is
+    // made of frames from before the lift. A fresh start makes its next reading one of frames
+    // after the return; until then nothing it sends is measured.
+    if (!staleReading_) startCapture();
+    staleReading_ = true;
+    return;
+  }
+  // Only while measuring with the finger on, and only a reading made since the return.
+  if (staleReading_ || !qxs_measure_isTesting) return;
   if (qxs_measure_isResult_testing) return;
   qxs_measure_isResult_testing = true;
   afterDelay(kUpdateGate,
@@ -724,6 +763,11 @@ void Tavrillon_AddHeartViewController::advanceCountdown() {
 }
 
 void Tavrillon_AddHeartViewController::progressUpdate() {
+  // The finger went before the step came: the countdown waits for it.
+  if (!qxs_measure_isTesting) {
+    qxs_measure_isResult_testing = false;
+    return;
+  }
   takeOverSegment();
   advanceCountdown();
 }
@@ -741,6 +785,10 @@ void Tavrillon_AddHeartViewController::qxs_heartRate_didFinishWithResult(
   const int d = randomSource->uniformBelow(4);
   const bool below = randomSource->uniformBelow(2) == 1;
   qxs_valueLabel->setText(std::to_string(below ? a - d - 4 : a + d + 4));
+  scheduleFinishingTimer();
+}
+
+void Tavrillon_AddHeartViewController::scheduleFinishingTimer() {
   auto weak = weakAs<Tavrillon_AddHeartViewController>();
   finishingTimer_ = core::Timer::scheduled(kCountdownStep, true, [weak](core::Timer& timer) {
     auto screen = weak.lock();
@@ -872,11 +920,11 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
   } else {
     record.qxs_rmssd_value = record.rmssd();
   }
-  // The record's own deviation of its intervals, not its RMSSD: the two measure different things.
+  // Without the engine's SDNN the record's RMSSD (just stored) stands in for it.
   if (const auto sdnn = positiveRounded(result->sdnn())) {
     record.qxs_sdnn_value = *sdnn;
   } else {
-    record.qxs_sdnn_value = measure::truncatedInteger<int>(std::round(record.sdnn())).value_or(0);
+    record.qxs_sdnn_value = record.rmssd();
   }
 
   if (record.qxs_record_id.empty()) record.qxs_record_id = sys::makeUUIDString();

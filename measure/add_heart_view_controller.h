@@ -170,6 +170,10 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   void advanceCountdown();
   // Engine start in the foreground and in viewDidAppear: capture, then the torch 0.5 s later.
   void startCapture();
+  // The finger gone (or the application away): the ring stops where it stood, the guide shows,
+  // the tick and the sound stop.
+  void enterGuideState();
+  void scheduleFinishingTimer();
   void setTipText(const std::string& text);
   bool isInWindow() const;
   bool usesFrontCamera() const;
@@ -181,6 +185,15 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   int finishingBpm_ = 0;
   int finishingInterval_ = 0;
   int finishingCount_ = 0;
+  // Stopped in the background; ticks on from where it stood on return.
+  bool finishingPaused_ = false;
+  bool inBackground_ = false;
+  // What the engine's last finger report said, unthrottled.
+  bool fingerReportedOn_ = false;
+  // The engine sent its reading with the frame of the last finger report.
+  bool lastReportHadReading_ = false;
+  // The engine's reading is one of frames from before a lift or a restart: not measured.
+  bool staleReading_ = false;
   core::ObserverToken activeObserver_;
   core::ObserverToken resignObserver_;
 };

@@ -7,6 +7,7 @@
 #include "engine/capture/heart_rate_kit_result.h"
 #include "measure/add_heart_view_controller.h"
 #include "measure/random_source.h"
+#include "platform/core/journal.h"
 #include "platform/core/notification_center.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/application.h"
@@ -54,11 +55,6 @@ class MeasuringCycleTest : public measure_testing::MeasuringFixture {
           break;
       }
     }
-  }
-  static void finish(Screen& screen, double bpm) {
-    auto result = engine::Tavrillon_HeartRateKit_Result::createResult();
-    result->setBpm(bpm);
-    screen.qxs_heartRate_didFinishWithResult(result);
   }
   // Where the red ring is headed: the running animation's end, else the stroke end set.
   static double ringTarget(const Screen& screen) {
@@ -394,6 +390,138 @@ TEST_F(MeasuringCycleTest, BackgroundAndForegroundStopAndRestartCaptureInEachSta
     navigation->popToRootViewController(false);
     advance(1);
   }
+}
+
+// The engine keeps its reading once the finger has gone and sends it with every frame; the
+// screen measures none of it, and starts the engine again so that its next reading is made of
+// frames after the return.
+TEST_F(MeasuringCycleTest,
+       ALiftedFingerPausesTheMeasurementUntilTheEngineReadsAgainAfterTheReturn) {
+  auto screen = open();
+  // 10 s on: 8 s of calibrating, then 2 s of readings.
+  frames(*screen, 8, true);
+  frames(*screen, 2, true, "72");
+  ASSERT_NEAR(screen->qxs_measure_test_ducationTime, 8.0, 1e-9);
+  ASSERT_EQ(screen->qxs_measure_heart_values, std::vector<int>(20, 72));
+  const std::vector<double> intervals = screen->qxs_measure_heart_times;
+  const double ring = screen->qxs_circle_progress;
+  const int ticks = sys::SystemSound::playCount(Screen::kFeedbackSound);
+  spy->calls.clear();
+
+  // 20 s off: the reading goes on until the restart reaches the engine, then none comes.
+  frames(*screen, 0.3, false, "72");
+  frames(*screen, 19.7, false);
+  EXPECT_EQ(spy->count("appear"), 1u);
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 8.0, 1e-9);
+  EXPECT_EQ(screen->qxs_measure_heart_values, std::vector<int>(20, 72));
+  EXPECT_EQ(screen->qxs_measure_heart_times, intervals);
+  EXPECT_EQ(screen->qxs_circle_progress, ring);
+  EXPECT_EQ(ringTarget(*screen), ring);
+  EXPECT_FALSE(screen->qxs_guide_BottomView->isHidden());
+  EXPECT_EQ(screen->qxs_measuringStatusLabel->text(), "Calibrating...");
+  EXPECT_FALSE(screen->qxs_status_AlertView);
+  EXPECT_EQ(sys::SystemSound::playCount(Screen::kFeedbackSound), ticks);
+
+  // Back: 8 s of calibrating again, then readings of frames after the return until the end.
+  frames(*screen, 8, true);
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 8.0, 1e-9) << "where it stood";
+  EXPECT_EQ(screen->qxs_measuringStatusLabel->text(), "Calibrating...");
+  frames(*screen, 0.1, true, "80");
+  EXPECT_EQ(screen->qxs_measuringStatusLabel->text(), "Measuring: 7.9s");
+  frames(*screen, 7.9, true, "80");
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, 0);
+  finish(*screen, 80.4);
+  advance(0.2);
+  ASSERT_TRUE(screen->qxs_status_AlertView);
+
+  std::vector<int> taken(20, 72);
+  taken.insert(taken.end(), 80, 80);
+  taken.push_back(80);
+  EXPECT_EQ(screen->qxs_measure_heart_values, taken);
+  // No interval spans the lift: 19 and 79 gaps of a frame's reading each.
+  ASSERT_EQ(screen->qxs_measure_heart_times.size(), 98u);
+  for (double ms : screen->qxs_measure_heart_times) EXPECT_NEAR(ms, 100, 1e-3);
+}
+
+TEST_F(MeasuringCycleTest, AReadingStillOnItsWayFromBeforeAShortLiftIsNotTaken) {
+  auto screen = open();
+  frames(*screen, 8, true);
+  frames(*screen, 1, true, "72");
+  ASSERT_NEAR(screen->qxs_measure_test_ducationTime, 9.0, 1e-9);
+  // One frame off, and back before the restart has reached the engine: what it still sends is
+  // its reading from before the lift.
+  frames(*screen, 0.1, false, "72");
+  advance(0.7);
+  frames(*screen, 0.3, true, "72");
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 9.0, 1e-9);
+  EXPECT_EQ(screen->qxs_measure_heart_values, std::vector<int>(10, 72));
+  // Restarted, the engine has no reading until it has one of frames after the return.
+  frames(*screen, 8, true);
+  frames(*screen, 0.5, true, "75");
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 8.5, 1e-9);
+  std::vector<int> taken(10, 72);
+  taken.insert(taken.end(), 5, 75);
+  EXPECT_EQ(screen->qxs_measure_heart_values, taken);
+  EXPECT_EQ(spy->count("appear"), 1u + 2u) << "started twice as it opened, once for the lift";
+}
+
+// Away, the application is held as a phone holds it: no capture, no tick, no sound, no haptic
+// pulse; back, the finger is looked for again and the countdown goes on from where it stood.
+TEST_F(MeasuringCycleTest, InTheBackgroundNothingIsMeasuredOrPlayedAndTheCountdownWaits) {
+  auto screen = open();
+  frames(*screen, 8, true);
+  frames(*screen, 3, true, "72");
+  ASSERT_TRUE(screen->qxs_audioPlayer->isPlaying());
+  const double left = screen->qxs_measure_test_ducationTime;
+  const std::vector<int> values = screen->qxs_measure_heart_values;
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(views::kApplicationWillResignActiveNotification);
+  center.post(views::kApplicationDidEnterBackgroundNotification);
+  const std::size_t journaled = core::Journal::read(core::Journal::systemFile()).size();
+  const int ticks = sys::SystemSound::playCount(Screen::kFeedbackSound);
+
+  // Reports of frames taken before the capture stopped still arrive; then nothing does.
+  frames(*screen, 0.2, true, "72");
+  advance(30);
+  EXPECT_EQ(core::Journal::read(core::Journal::systemFile()).size(), journaled);
+  EXPECT_EQ(sys::SystemSound::playCount(Screen::kFeedbackSound), ticks);
+  EXPECT_FALSE(screen->qxs_audioPlayer->isPlaying());
+  EXPECT_FALSE(screen->qxs_measure_timer);
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, left);
+  EXPECT_EQ(screen->qxs_measure_heart_values, values);
+
+  center.post(views::kApplicationWillEnterForegroundNotification);
+  center.post(views::kApplicationDidBecomeActiveNotification);
+  EXPECT_FALSE(screen->qxs_guide_BottomView->isHidden()) << "the guide state";
+  // Restarted, the engine reads again from frames after the return.
+  frames(*screen, 8, true);
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, left);
+  EXPECT_TRUE(screen->qxs_guide_BottomView->isHidden());
+  EXPECT_GT(sys::SystemSound::playCount(Screen::kFeedbackSound), ticks);
+  frames(*screen, 8, true, "74");
+  finish(*screen, 74);
+  advance(0.2);
+  EXPECT_TRUE(screen->qxs_status_AlertView);
+}
+
+// The finishing countdown is display only, but it too waits while the application is away.
+TEST_F(MeasuringCycleTest, TheFinishingCountdownWaitsInTheBackground) {
+  auto screen = open();
+  frames(*screen, 8, true);
+  frames(*screen, 1, true, "72");
+  finish(*screen, 72);
+  advance(1);
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(views::kApplicationDidEnterBackgroundNotification);
+  const double left = screen->qxs_measure_test_ducationTime;
+  advance(20);
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, left);
+  EXPECT_FALSE(screen->qxs_status_AlertView);
+  center.post(views::kApplicationWillEnterForegroundNotification);
+  advance(left + 0.2);
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, 0);
+  EXPECT_TRUE(screen->qxs_status_AlertView);
+  EXPECT_TRUE(screen->qxs_guide_BottomView->isHidden());
 }
 
 }  // namespace

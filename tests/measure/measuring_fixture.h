@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/all_state.h"
 #include "engine/capture/heart_rate_facade.h"
+#include "engine/capture/heart_rate_kit_result.h"
 #include "measure/add_heart_view_controller.h"
 #include "platform/camera/authorization.h"
 #include "platform/system/screen_brightness.h"
@@ -80,6 +82,22 @@ class MeasuringFixture : public app_testing::AppStateFixture {
     advance(1);
     if (stillAnimations) quiet(*screen);
     return screen;
+  }
+
+  // The engine's reports for `seconds` of frames, ten a second: the finger as given, and its
+  // reading with each frame when it holds one.
+  void frames(Tavrillon_AddHeartViewController& screen, double seconds, bool finger,
+              const std::string& reading = "") {
+    for (long i = 0; i < std::lround(seconds * 10); ++i) {
+      screen.qxs_heartRate_FingerOn(finger);
+      if (!reading.empty()) screen.qxs_heartRate_didUpdateWithResult(reading);
+      advance(0.1);
+    }
+  }
+  static void finish(Tavrillon_AddHeartViewController& screen, double bpm) {
+    auto result = engine::Tavrillon_HeartRateKit_Result::createResult();
+    result->setBpm(bpm);
+    screen.qxs_heartRate_didFinishWithResult(result);
   }
 
   std::vector<std::string> stackNames() const {

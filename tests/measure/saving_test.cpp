@@ -14,7 +14,9 @@
 #include "measure/add_heart_analy_ani_view_controller.h"
 #include "measure/add_heart_set_age_view_controller.h"
 #include "measure/add_heart_view_controller.h"
+#include "platform/core/notification_center.h"
 #include "platform/healthstore/control.h"
+#include "platform/views/application.h"
 #include "results/heart_result_view_controller.h"
 #include "tests/measure/saving_fixture.h"
 
@@ -61,7 +63,7 @@ class SavingTest : public measure_testing::SavingFixture {
 };
 
 TEST_F(SavingTest, TheRecordIsCompletedFromTheCollectedValuesAndTheEngine) {
-  const std::vector<double> fourIntervals = {800, 820, 790, 810};  // SDNN 11.18
+  const std::vector<double> fourIntervals = {800, 820, 790, 810};  // their SDNN is 11.18
   struct Case {
     const char* name;
     std::vector<int> values;
@@ -90,7 +92,8 @@ TEST_F(SavingTest, TheRecordIsCompletedFromTheCollectedValuesAndTheEngine) {
        30,
        35},
       {"150 values", run(60, 150, 0), {}, {60, 40, 25, 35, 30}, nullptr, 40, 25, 30, 35},
-      {"halves round away from zero, SDNN from the intervals",
+      // Not the intervals' own SDNN (11): the record's RMSSD stands in.
+      {"halves round away from zero, SDNN from the RMSSD",
        run(70, 30, 0),
        fourIntervals,
        {70, 38.5, 0, 0, 41.2},
@@ -98,16 +101,16 @@ TEST_F(SavingTest, TheRecordIsCompletedFromTheCollectedValuesAndTheEngine) {
        39,
        20 * std::log10(39.0),
        41,
-       11},
-      {"no SDNN from fewer than two intervals",
+       41},
+      {"neither figure from the engine: both from the intervals' RMSSD",
        run(70, 30, 0),
-       {800},
-       {70, 38.5, 0, 0, 41.2},
+       {800, 830, 790},
+       {70, 50, 30, 0, 0},
        within2,
-       39,
-       20 * std::log10(39.0),
-       41,
-       0},
+       50,
+       30,
+       35,
+       35},
       {"no RMSSD from the engine: the intervals' own",
        run(70, 30, 0),
        {800, 830, 790},
@@ -420,6 +423,36 @@ TEST_F(SavingTest,
     navigation->popToRootViewController(false);
     advance(1);
   }
+}
+
+// A measurement the application left for the background in the middle, completed after the
+// return, is one record of what was measured with the finger on.
+TEST_F(SavingTest, AMeasurementCompletedAfterAReturnFromTheBackgroundSavesOneRecord) {
+  auto screen = open();
+  frames(*screen, 8, true);
+  frames(*screen, 4, true, "70");
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(views::kApplicationDidEnterBackgroundNotification);
+  frames(*screen, 0.2, true, "70");
+  advance(60);
+  center.post(views::kApplicationWillEnterForegroundNotification);
+  frames(*screen, 8, true);
+  frames(*screen, 6, true, "76");
+  // With the engine's HRV, which keeps the stand-in's spreading out of the list.
+  auto result = engine::Tavrillon_HeartRateKit_Result::createResult();
+  result->setBpm(76);
+  result->setHrv(40);
+  screen->qxs_heartRate_didFinishWithResult(result);
+  advance(0.2);
+  ASSERT_TRUE(screen->qxs_status_AlertView);
+  screen->handleStatusChoice(Tavrillon_AddHeartAlertView::kRestingChoice);
+  const auto records = stored();
+  ASSERT_EQ(records.size(), 1u);
+  const std::vector<int>& values = records.front()->qxs_heart_values;
+  ASSERT_EQ(values.size(), 102u);
+  std::vector<int> measured(40, 70);
+  measured.insert(measured.end(), 61, 76);
+  EXPECT_EQ(std::vector<int>(values.end() - 101, values.end()), measured);
 }
 
 }  // namespace
