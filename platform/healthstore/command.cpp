@@ -276,6 +276,17 @@ class Run {
     if (!t) return bad(std::string(what) + " '" + text + "' is not a time");
     return t;
   }
+  // A sample's time: in the years 1900 to 2200 (UTC), as no sample of a person's health lies
+  // outside them; far enough out a time cannot even be printed.
+  std::optional<core::Date> sampleTime(const std::string& text, const char* what) {
+    auto t = time(text, what);
+    constexpr double kFirst = -2208988800;  // 1900-01-01T00:00Z
+    constexpr double kEnd = 7289654400;     // 2201-01-01T00:00Z
+    if (t && !(t->secondsSince1970 >= kFirst && t->secondsSince1970 < kEnd)) {
+      return bad(std::string(what) + " '" + text + "' lies outside the years 1900 to 2200");
+    }
+    return t;
+  }
   std::optional<core::Date> timeOption(const Arguments& a, const char* name) {
     auto text = a.value(name);
     if (!text) return std::nullopt;
@@ -428,10 +439,10 @@ CommandResult Run::add(const std::vector<std::string>& words) {
   std::optional<core::Date> start, end;
   const std::size_t left = p.size() - i;
   if (left == 2 && p[i] == "at") {
-    start = end = time(p[i + 1], "at");
+    start = end = sampleTime(p[i + 1], "at");
   } else if (left == 4 && p[i] == "from" && p[i + 2] == "to") {
-    start = time(p[i + 1], "from");
-    end = time(p[i + 3], "to");
+    start = sampleTime(p[i + 1], "from");
+    end = sampleTime(p[i + 3], "to");
   } else {
     bad("add wants 'at TIME' or 'from TIME to TIME' after the value");
     return badInput();

@@ -85,6 +85,16 @@ constexpr double kNetworkLimit = 60;
 // How long a pick line lets a wheel turn, in virtual time: a turn takes a third of a second.
 constexpr double kPickLimit = 5;
 
+// A line's time runs the virtual clock that long, so one is at most a day: a script with a longer
+// wait would run on for good.
+constexpr double kLongestTime = 86400;
+
+const char* outOfTimeRange(double seconds) {
+  if (seconds < 0) return "a time cannot be negative";
+  if (seconds > kLongestTime) return "a time cannot be over a day (86400 s)";
+  return nullptr;
+}
+
 // A whole number in decimal digits, nothing else.
 bool wholeNumber(std::string_view s, int& value) {
   if (s.empty() || s.front() == '+' || s.front() == '-') return false;
@@ -133,8 +143,9 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
         }
         out.numbers.push_back(v);
       }
-      if ((c == "wait" && out.numbers[0] < 0) || (c == "drag" && out.numbers[4] < 0))
-        return fail("a time cannot be negative");
+      if (c == "wait" || c == "drag") {
+        if (auto why = outOfTimeRange(out.numbers.back())) return fail(why);
+      }
     } else if (c == "tap" || c == "tap-id" || c == "type" || c == "expect-text" ||
                c == "expect-no-text" || c == "screenshot") {
       out.text = unquote(rest);
@@ -147,7 +158,7 @@ std::variant<std::vector<ScriptLine>, ScriptFailure> parseScript(std::string_vie
       std::vector<std::string_view> w = words(rest);
       double given = 0;
       if (w.size() >= 2 && number(w.back(), given)) {
-        if (given < 0) return fail("a time cannot be negative");
+        if (auto why = outOfTimeRange(given)) return fail(why);
         seconds = given;
         text = trim(rest.substr(0, rest.size() - w.back().size()));
       }
