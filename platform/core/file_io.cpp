@@ -1,6 +1,7 @@
 #include "platform/core/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/core/paths.h"
@@ -118,6 +121,47 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
       std::filesystem::remove(it->path(), rm);
     }
   }
+}
+
+namespace {
+
+// "<name>.tmp-<suffix>".
+bool isTemporaryName(const std::string& name) {
+  const auto at = name.rfind(".tmp-");
+  return at != std::string::npos && at != 0 && at + 5 < name.size();
+}
+
+// The pid of "<name>.tmp-<pid>-<rest>" while that process runs; a suffix that names no process
+// (a UUID) answers none.
+bool ownedByLiveProcess(const std::string& name) {
+  const std::string rest = name.substr(name.rfind(".tmp-") + 5);
+  const auto dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos) return false;
+  long pid = 0;
+  for (std::size_t i = 0; i < dash; ++i) {
+    if (rest[i] < '0' || rest[i] > '9' || pid > 100000000) return false;
+    pid = pid * 10 + (rest[i] - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  const auto options = std::filesystem::directory_options::skip_permission_denied;
+  for (std::filesystem::recursive_directory_iterator it(directory, options, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    const std::string name = it->path().filename().string();
+    if (!isTemporaryName(name) || ownedByLiveProcess(name)) continue;
+    std::error_code rm;
+    if (std::filesystem::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
 }
 
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,11 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
 
 // Deletes temporary files of writeFileAtomically left by other (dead) processes.
 void removeStaleTemporaries(const std::filesystem::path& file);
+
+// Deletes, anywhere under `directory`, the temporary files "<name>.tmp-<suffix>" of interrupted
+// writes (writeFileAtomically's and any made the same way), except those of another process
+// still running: for a program that holds the directory, at its start. Answers how many went.
+std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory);
 
 // Renames `file` to "<file>.<tag>-<unix seconds>[-n]", never replacing an existing file.
 // Returns the new path, or empty on failure.

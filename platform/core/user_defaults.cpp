@@ -1,5 +1,8 @@
 #include "platform/core/user_defaults.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/file_io.h"
@@ -11,14 +14,6 @@ namespace core {
 namespace {
 
 constexpr const char* kTag = "[UserDefaults]";
-
-template <typename T>
-std::optional<T> lookup(const Value& store, const std::string& key,
-                        std::optional<T> (*convert)(const Value&)) {
-  auto it = store.find(key);
-  if (it == store.end()) return std::nullopt;
-  return convert(*it);
-}
 
 std::shared_ptr<UserDefaults>& standardSlot() {
   static std::shared_ptr<UserDefaults> slot;
@@ -32,24 +27,66 @@ std::mutex& standardMutex() {
 
 }  // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(std::filesystem::path file, double writeDelaySeconds)
+    : file_(std::move(file)), writeDelaySeconds_(writeDelaySeconds) {
   if (file_.has_parent_path()) Paths::ensurePrivateDirectory(file_.parent_path());
   load();
+  // A host on the virtual clock lets a write that someone waits for land before time moves on,
+  // so that what follows it (a result screen after a save) comes at the same step on every run.
+  settle_ = SettleHooks::add([this] {
+    std::unique_lock lock(writeMutex_);
+    if (std::this_thread::get_id() == writer_.get_id()) return;
+    written_.wait(lock, [&] { return doneSeq_ >= requestedSeq_ || !writer_.joinable(); });
+  });
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+  settle_.reset();
+  std::uint64_t seq = 0;
+  {
+    std::lock_guard lock(mutex_);
+    seq = changeSeq_;
+  }
+  {
+    std::lock_guard lock(writeMutex_);
+    stopping_ = true;
+    requestedSeq_ = std::max(requestedSeq_, seq);
+  }
+  writeWake_.notify_all();
+  if (!writer_.joinable()) return;
+  // The last owner may be a completion running on the writer itself, which cannot wait for
+  // its own end; it has nothing left to write once it returns there.
+  if (std::this_thread::get_id() == writer_.get_id()) {
+    writer_.detach();
+  } else {
+    writer_.join();
+  }
+}
+
+std::filesystem::path UserDefaults::previousGenerationPath() const {
+  return file_.string() + ".prev";
+}
+
+bool UserDefaults::loadGeneration(const std::filesystem::path& file) {
+  std::string text;
+  if (readWholeFile(file, text) != ReadStatus::kOk) return false;
+  auto parsed = parseJson(text);
+  if (!parsed || !parsed->is_object()) return false;
+  store_.clear();
+  nextOrder_ = 0;
+  for (auto& [key, value] : parsed->items()) {
+    store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value))};
+  }
+  return true;
+}
 
 void UserDefaults::load() {
   removeStaleTemporaries(file_);
+  removeStaleTemporaries(previousGenerationPath());
   std::string text;
   const ReadStatus read = readWholeFile(file_, text);
   if (read == ReadStatus::kMissing) return;
-  if (read == ReadStatus::kOk) {
-    if (auto parsed = parseJson(text); parsed && parsed->is_object()) {
-      store_ = std::move(*parsed);
-      return;
-    }
-  }
+  if (read == ReadStatus::kOk && loadGeneration(file_)) return;
   const char* why = read == ReadStatus::kOk ? "does not parse" : "cannot be read";
   const auto aside = moveAside(file_, "corrupt");
   if (aside.empty()) {
@@ -59,16 +96,198 @@ void UserDefaults::load() {
         " and cannot be moved aside; changes stay in memory only");
     return;
   }
-  log(std::string(kTag) + " " + file_.string() + " " + why + "; kept as " + aside.string());
+  const std::string kept =
+      std::string(kTag) + " " + file_.string() + " " + why + "; kept as " + aside.string();
+  const auto previous = previousGenerationPath();
+  if (loadGeneration(previous)) {
+    log(kept + "; restored the previous generation " + previous.string() + " (" +
+        std::to_string(store_.size()) + " keys)");
+    // The restored generation becomes the file again.
+    changedLocked();
+    return;
+  }
+  log(kept + "; no earlier generation parses, starting with empty settings");
 }
 
-bool UserDefaults::persistLocked() {
-  if (!writable_) return lastWriteOk_ = false;
+Value* UserDefaults::findLocked(const std::string& key) const {
+  auto it = store_.find(key);
+  return it == store_.end() ? nullptr : it->second.value.get();
+}
+
+Value& UserDefaults::mutableValue(Entry& entry) {
+  // A write may be turning the value into text right now; it keeps the old one.
+  if (entry.value.use_count() > 1) entry.value = std::make_shared<Value>(*entry.value);
+  return *entry.value;
+}
+
+void UserDefaults::putLocked(const std::string& key, Value value) {
+  auto it = store_.find(key);
+  if (it == store_.end()) {
+    store_.emplace(key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value))});
+  } else if (it->second.value.use_count() > 1) {
+    it->second.value = std::make_shared<Value>(std::move(value));
+  } else {
+    *it->second.value = std::move(value);
+  }
+  changedLocked();
+}
+
+bool UserDefaults::eraseLocked(const std::string& key) {
+  if (store_.erase(key) == 0) return false;
+  changedLocked();
+  return true;
+}
+
+void UserDefaults::changedLocked() {
+  const std::uint64_t seq = ++changeSeq_;
+  {
+    std::lock_guard lock(writeMutex_);
+    if (knownSeq_ <= writtenSeq_) firstUnwritten_ = std::chrono::steady_clock::now();
+    knownSeq_ = seq;
+    if (!writer_.joinable() && !stopping_) writer_ = std::thread([this] { writerLoop(); });
+  }
+  writeWake_.notify_all();
+}
+
+namespace {
+
+// The text dumpJson(store, 2) gives, made one key at a time so that each value is let go as soon
+// as it is written out.
+std::string serialize(std::vector<std::pair<std::string, std::shared_ptr<const Value>>> entries) {
+  if (entries.empty()) return "{}\n";
+  std::string text = "{\n";
+  bool first = true;
+  for (auto& [key, value] : entries) {
+    if (!first) text += ",\n";
+    first = false;
+    text += "  ";
+    text += dumpJson(Value(key));
+    text += ": ";
+    // Line breaks inside strings are escaped, so every one in the dump is layout.
+    const std::string dumped = dumpJson(*value, 2);
+    value.reset();
+    for (char c : dumped) {
+      text += c;
+      if (c == '\n') text += "  ";
+    }
+  }
+  text += "\n}\n";
+  return text;
+}
+
+}  // namespace
+
+bool UserDefaults::writeSnapshot(Snapshot snapshot) {
+  const std::string text = serialize(std::move(snapshot));
+  // The file about to be replaced stays as the previous generation: linked under a temporary
+  // name and renamed into place, so a crash leaves either the older or the newer one whole.
+  const auto previous = previousGenerationPath();
+  const auto linked = previous.string() + ".tmp-" + std::to_string(::getpid()) + "-link";
+  ::unlink(linked.c_str());
+  if (::link(file_.c_str(), linked.c_str()) == 0 && ::rename(linked.c_str(), previous.c_str()) != 0)
+    ::unlink(linked.c_str());
   std::string error;
-  lastWriteOk_ =
-      writeFileAtomically(file_, dumpJson(store_, 2) + "\n", 0600, &error, beforeRename_);
-  if (!lastWriteOk_) log(std::string(kTag) + " " + error);
+  std::function<bool()> hook;
+  {
+    std::lock_guard lock(writeMutex_);
+    hook = beforeRename_;
+  }
+  const bool ok = writeFileAtomically(file_, text, 0600, &error, hook);
+  if (!ok) log(std::string(kTag) + " " + error);
+  return ok;
+}
+
+void UserDefaults::writerLoop() {
+  std::unique_lock lock(writeMutex_);
+  for (;;) {
+    writeWake_.wait(lock, [&] { return stopping_ || knownSeq_ > writtenSeq_; });
+    if (knownSeq_ <= writtenSeq_) return;  // stopping, and everything is written
+    const auto wanted = [&] { return stopping_ || requestedSeq_ > writtenSeq_; };
+    if (writeDelaySeconds_ < 0) {
+      writeWake_.wait(lock, wanted);
+    } else {
+      const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(writeDelaySeconds_));
+      writeWake_.wait_until(lock, firstUnwritten_ + delay, wanted);
+    }
+    lock.unlock();
+    Snapshot snapshot;
+    std::uint64_t seq = 0;
+    bool writable = true;
+    {
+      std::lock_guard store(mutex_);
+      seq = changeSeq_;
+      writable = writable_;
+      std::vector<std::pair<std::uint64_t, Snapshot::value_type>> ordered;
+      ordered.reserve(store_.size());
+      for (const auto& [key, entry] : store_)
+        ordered.push_back({entry.order, {key, std::shared_ptr<const Value>(entry.value)}});
+      std::sort(ordered.begin(), ordered.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      snapshot.reserve(ordered.size());
+      for (auto& [order, item] : ordered) snapshot.push_back(std::move(item));
+    }
+    const bool ok = writable && writeSnapshot(std::move(snapshot));
+    lock.lock();
+    writtenSeq_ = std::max(writtenSeq_, seq);
+    lastWriteOk_ = ok;
+    if (ok) ++writes_;
+    // Changes made while this write ran wait for company from now on.
+    if (knownSeq_ > writtenSeq_) firstUnwritten_ = std::chrono::steady_clock::now();
+    std::vector<std::function<void(bool)>> done;
+    std::erase_if(done_, [&](auto& item) {
+      if (item.first > writtenSeq_) return false;
+      done.push_back(std::move(item.second));
+      return true;
+    });
+    lock.unlock();
+    for (auto& fn : done) fn(ok);
+    lock.lock();
+    doneSeq_ = std::max(doneSeq_, seq);
+    written_.notify_all();
+  }
+}
+
+void UserDefaults::transaction(const std::function<void()>& fn) {
+  std::lock_guard lock(mutex_);
+  fn();
+}
+
+bool UserDefaults::flush() {
+  std::uint64_t seq = 0;
+  {
+    std::lock_guard lock(mutex_);
+    seq = changeSeq_;
+  }
+  std::unique_lock lock(writeMutex_);
+  if (doneSeq_ >= seq || std::this_thread::get_id() == writer_.get_id()) return lastWriteOk_;
+  requestedSeq_ = std::max(requestedSeq_, seq);
+  writeWake_.notify_all();
+  written_.wait(lock, [&] { return doneSeq_ >= seq; });
   return lastWriteOk_;
+}
+
+void UserDefaults::flushAsync(std::function<void(bool)> done) {
+  std::uint64_t seq = 0;
+  {
+    std::lock_guard lock(mutex_);
+    seq = changeSeq_;
+  }
+  std::unique_lock lock(writeMutex_);
+  if (writtenSeq_ >= seq) {
+    const bool ok = lastWriteOk_;
+    lock.unlock();
+    if (done) done(ok);
+    return;
+  }
+  requestedSeq_ = std::max(requestedSeq_, seq);
+  if (done) done_.emplace_back(seq, std::move(done));
+  writeWake_.notify_all();
+}
+
+std::uint64_t UserDefaults::writeCount() const {
+  std::lock_guard lock(writeMutex_);
+  return writes_;
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
@@ -80,20 +299,24 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 
 void UserDefaults::resetStandard() {
   std::shared_ptr<UserDefaults> old;
-  std::lock_guard lock(standardMutex());
-  old.swap(standardSlot());
+  {
+    std::lock_guard lock(standardMutex());
+    old.swap(standardSlot());
+  }
+  // Someone may still hold it; the next standard() reads the file, which must be whole.
+  if (old) old->flush();
 }
 
 bool UserDefaults::boolForKey(const std::string& key, bool absent) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  return it != store_.end() && it->is_boolean() ? it->get<bool>() : absent;
+  const Value* it = findLocked(key);
+  return it && it->is_boolean() ? it->get<bool>() : absent;
 }
 
 std::int64_t UserDefaults::integerForKey(const std::string& key, std::int64_t absent) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  if (it == store_.end()) return absent;
+  const Value* it = findLocked(key);
+  if (!it) return absent;
   if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
   if (it->is_number_unsigned()) {
     auto u = it->get<std::uint64_t>();
@@ -106,51 +329,54 @@ std::int64_t UserDefaults::integerForKey(const std::string& key, std::int64_t ab
 
 double UserDefaults::doubleForKey(const std::string& key, double absent) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  return it != store_.end() && it->is_number() ? it->get<double>() : absent;
+  const Value* it = findLocked(key);
+  return it && it->is_number() ? it->get<double>() : absent;
 }
 
 std::string UserDefaults::stringForKey(const std::string& key, std::string absent) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  return it != store_.end() && it->is_string() ? it->get<std::string>() : absent;
+  const Value* it = findLocked(key);
+  return it && it->is_string() ? it->get<std::string>() : absent;
 }
 
 void UserDefaults::readValue(const std::string& key,
                              const std::function<void(const Value*)>& fn) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  fn(it == store_.end() ? nullptr : &*it);
+  fn(findLocked(key));
 }
 
 std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  if (it == store_.end() || !it->is_array()) return std::nullopt;
+  const Value* it = findLocked(key);
+  if (!it || !it->is_array()) return std::nullopt;
   return *it;
 }
 
 std::optional<Value> UserDefaults::dictionaryForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  if (it == store_.end() || !it->is_object() || isTagged(*it)) return std::nullopt;
+  const Value* it = findLocked(key);
+  if (!it || !it->is_object() || isTagged(*it)) return std::nullopt;
   return *it;
 }
 
 std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  return lookup<Date>(store_, key, &asDate);
+  const Value* it = findLocked(key);
+  if (!it) return std::nullopt;
+  return asDate(*it);
 }
 
 std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  return lookup<Data>(store_, key, &asData);
+  const Value* it = findLocked(key);
+  if (!it) return std::nullopt;
+  return asData(*it);
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  auto it = store_.find(key);
-  if (it == store_.end()) return std::nullopt;
+  const Value* it = findLocked(key);
+  if (!it) return std::nullopt;
   return *it;
 }
 
@@ -165,8 +391,7 @@ void UserDefaults::set(const std::string& key, Value value) {
     return;
   }
   std::lock_guard lock(mutex_);
-  store_[key] = std::move(value);
-  persistLocked();
+  putLocked(key, std::move(value));
 }
 
 void UserDefaults::set(const std::string& key, Date date) {
@@ -179,37 +404,49 @@ void UserDefaults::set(const std::string& key, const Data& data) {
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
   std::lock_guard lock(mutex_);
-  if (store_.erase(key) > 0) persistLocked();
+  eraseLocked(key);
 }
 
 void UserDefaults::update(const std::string& key,
                           const std::function<void(std::optional<Value>&)>& fn) {
   std::lock_guard lock(mutex_);
-  std::optional<Value> current;
-  if (auto it = store_.find(key); it != store_.end()) current = *it;
-  const std::optional<Value> before = current;
-  fn(current);
-  if (current == before) return;
-  if (!current || current->is_null() || current->is_discarded()) {
-    store_.erase(key);
-  } else {
-    store_[key] = std::move(*current);
+  auto it = store_.find(key);
+  if (it == store_.end()) {
+    std::optional<Value> current;
+    fn(current);
+    if (current && !current->is_null() && !current->is_discarded())
+      putLocked(key, std::move(*current));
+    return;
   }
-  persistLocked();
+  // In place: a large list (the records) is neither copied nor compared.
+  std::optional<Value> current(std::move(mutableValue(it->second)));
+  fn(current);
+  if (!current || current->is_null() || current->is_discarded()) {
+    store_.erase(it);
+  } else {
+    *it->second.value = std::move(*current);
+  }
+  changedLocked();
 }
 
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard lock(mutex_);
-  return store_;
+  std::vector<const std::pair<const std::string, Entry>*> ordered;
+  for (const auto& item : store_) ordered.push_back(&item);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
+  Value all = Value::object();
+  for (const auto* item : ordered) all[item->first] = *item->second.value;
+  return all;
 }
 
 bool UserDefaults::lastWriteSucceeded() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(writeMutex_);
   return lastWriteOk_;
 }
 
 void UserDefaults::setBeforeRenameHookForTesting(std::function<bool()> hook) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(writeMutex_);
   beforeRename_ = std::move(hook);
 }
 

@@ -1,26 +1,39 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/core/date.h"
+#include "platform/core/settle.h"
 #include "platform/core/value.h"
 
 namespace core {
 
 // A small persistent key-value store: one JSON object in one file.
 //
-// Every change is written to disk before the call returns, atomically (a temporary file in the
-// same directory, fsync, rename, fsync of the directory), with mode 0600. A file that cannot be
-// read or parsed is renamed aside to "<file>.corrupt-<unix seconds>" and reported through the
-// log; the store then starts empty and the next write creates a fresh file. Should the rename
-// aside fail, the store keeps its changes in memory only, so the unreadable file is never
-// overwritten.
+// Changes are taken in memory at once and written behind by a thread of the store's own, so no
+// caller waits for the disk: a burst of changes becomes one write (at most one write runs and one
+// waits, each no later than `kWriteDelaySeconds` after its first change). Every write is a
+// complete new file (a temporary file in the same directory, fsync, rename, fsync of the
+// directory), with mode 0600, and the file it replaces is kept as "<file>.prev". flush() and
+// flushAsync() write without waiting, for callers that go on only once their change is durable;
+// destroying the store flushes it.
+//
+// A file that cannot be read or parsed is renamed aside to "<file>.corrupt-<unix seconds>" and
+// the previous generation is loaded in its place; only when none parses does the store start
+// empty. Both are reported through the log. Should the rename aside fail, the store keeps its
+// changes in memory only, so the unreadable file is never overwritten.
 //
 // Getters are strict about kinds: a value of another kind yields `absent` (the string "1" is not
 // a bool, 4.0 is not an integer). The one widening allowed is an integer read as a double.
@@ -30,15 +43,19 @@ namespace core {
 // Safe to use from any thread.
 class UserDefaults {
  public:
-  explicit UserDefaults(std::filesystem::path file);
+  static constexpr double kWriteDelaySeconds = 0.5;
+
+  // `writeDelaySeconds` (tests) bounds how long a change may wait for company before it is written;
+  // a negative delay writes only when flushed.
+  explicit UserDefaults(std::filesystem::path file, double writeDelaySeconds = kWriteDelaySeconds);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
 
   // Bound to Paths::dataDirectory() / "defaults.json", created on first call.
   static std::shared_ptr<UserDefaults> standard();
-  // Drops the shared instance; the next standard() reads the file again (from the data
-  // directory of that moment).
+  // Flushes and drops the shared instance; the next standard() reads the file again (from the
+  // data directory of that moment).
   static void resetStandard();
 
   bool boolForKey(const std::string& key, bool absent = false) const;
@@ -68,27 +85,81 @@ class UserDefaults {
   // key never lose each other's changes. `fn` must not call back into this store.
   void update(const std::string& key, const std::function<void(std::optional<Value>&)>& fn);
 
+  // Runs `fn` so that the changes it makes through this store, on this thread, reach the disk in
+  // one write: none of them lands without the others. Other threads' changes wait meanwhile.
+  void transaction(const std::function<void()>& fn);
+
+  // Blocks until every change made before the call is on disk; false when the write failed.
+  bool flush();
+  // Starts a write of every change made before the call at once; `done` (may be empty) is told on
+  // the store's writer thread (or at once, on the caller's, when nothing waits) whether they
+  // reached the disk. Hosts on the virtual clock let these writes finish before time moves on.
+  void flushAsync(std::function<void(bool)> done = nullptr);
+  // How many files the store has written (tests).
+  std::uint64_t writeCount() const;
+
   // A copy of everything.
   Value dictionaryRepresentation() const;
   const std::filesystem::path& path() const { return file_; }
 
   // False after a write failed or while the store will not write (see above).
   bool lastWriteSucceeded() const;
+  // "<file>.prev": the file the last write replaced.
+  std::filesystem::path previousGenerationPath() const;
 
-  // Test hook, called after the temporary file is complete and synced and before it is renamed
-  // over the store. Returning false abandons the write there, as a crash would.
+  // Test hook, called on the writer thread after the temporary file is complete and synced and
+  // before it is renamed over the store. Returning false abandons the write there, as a crash
+  // would.
   void setBeforeRenameHookForTesting(std::function<bool()> hook);
 
  private:
+  // One key's value, shared with a write that is turning it into text: a change while it does
+  // copies the value first (see mutableValue).
+  struct Entry {
+    std::uint64_t order = 0;  // insertion order, which the file keeps
+    std::shared_ptr<Value> value;
+  };
+  using Snapshot = std::vector<std::pair<std::string, std::shared_ptr<const Value>>>;
+
   void load();
-  bool persistLocked();
+  bool loadGeneration(const std::filesystem::path& file);
+  Value* findLocked(const std::string& key) const;
+  Value& mutableValue(Entry& entry);
+  void putLocked(const std::string& key, Value value);
+  bool eraseLocked(const std::string& key);
+  // Every change counts up the change sequence; the writer writes up to the number it read.
+  void changedLocked();
+  void ensureWriterLocked();
+  void writerLoop();
+  bool writeSnapshot(Snapshot snapshot);
+  void runDone(std::uint64_t upTo, bool ok);
 
   const std::filesystem::path file_;
-  mutable std::mutex mutex_;
-  Value store_ = Value::object();
+  const double writeDelaySeconds_;
+
+  // Held by a transaction across its changes, hence recursive.
+  mutable std::recursive_mutex mutex_;
+  std::map<std::string, Entry> store_;
+  std::uint64_t nextOrder_ = 0;
+  std::uint64_t changeSeq_ = 0;
   bool writable_ = true;
+
+  // The writer's state; taken after mutex_ where both are held, never before it.
+  mutable std::mutex writeMutex_;
+  std::condition_variable writeWake_;
+  std::condition_variable written_;
+  std::thread writer_;
+  bool stopping_ = false;
+  std::uint64_t knownSeq_ = 0;      // the change sequence the writer has been told of
+  std::uint64_t requestedSeq_ = 0;  // changes up to here are wanted on disk now
+  std::uint64_t writtenSeq_ = 0;
+  std::uint64_t doneSeq_ = 0;  // writes whose completions have run
+  std::uint64_t writes_ = 0;
+  std::chrono::steady_clock::time_point firstUnwritten_{};
   bool lastWriteOk_ = true;
+  std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> done_;
   std::function<bool()> beforeRename_;
+  SettleHooks::Registration settle_;
 };
 
 }  // namespace core

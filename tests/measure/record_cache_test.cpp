@@ -217,6 +217,7 @@ TEST_F(RecordCacheTest, ConcurrentAppendsAreNeverLost) {
     });
   }
   for (auto& th : threads) th.join();
+  ASSERT_TRUE(defaults_->flush());
 
   const auto records =
       RecordCache(std::make_shared<core::UserDefaults>(dir_ / "defaults.json")).heartRecords();

@@ -15,6 +15,7 @@
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settings.h"
+#include "platform/core/settle.h"
 #include "platform/system/authorization_status.h"
 #include "platform/system/device_info.h"
 #include "platform/vendors/analytics.h"
@@ -97,13 +98,15 @@ class AnalyticsFixture : public ::testing::Test {
     core::RunLoop::main().discardPending();
   }
 
-  // Runs the stand-ins' queues and the main queue until neither has work left.
+  // Runs the stand-ins' queues, the writes someone waits for (a save's before its result
+  // screen) and the main queue until none has work left.
   static void drain() {
     const std::shared_ptr<core::DispatchQueue> queues[] = {vendors::RemoteConfig::queue(),
                                                            vendors::Installations::queue(),
                                                            vendors::Attribution::queue()};
     for (int round = 0; round < 1000; ++round) {
       for (const auto& q : queues) q->sync([] {});
+      core::SettleHooks::runAll();
       if (core::RunLoop::main().runPending() == 0) return;
     }
     ADD_FAILURE() << "work keeps coming";

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -181,9 +183,12 @@ TEST_F(UserDefaultsTest, ReadValueShowsTheStoredValueInPlace) {
 TEST_F(UserDefaultsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
   auto d = open();
   d->set("kept", "old");
+  ASSERT_TRUE(d->flush());
   const std::string before = readFile(file());
+  d->flush();
   d->setBeforeRenameHookForTesting([] { return false; });
   d->set("kept", "new");
+  EXPECT_FALSE(d->flush());
   EXPECT_FALSE(d->lastWriteSucceeded());
   EXPECT_EQ(readFile(file()), before);
   EXPECT_EQ(open()->stringForKey("kept"), "old");
@@ -213,6 +218,7 @@ TEST_F(UserDefaultsTest, AnUnparsableFileIsKeptAsideReportedAndNeverOverwritten)
     EXPECT_EQ(readFile(aside[0]), text);
 
     d->set("fresh", true);
+    ASSERT_TRUE(d->flush());
     EXPECT_TRUE(open()->boolForKey("fresh"));
     EXPECT_EQ(readFile(aside[0]), text);
   }
@@ -227,6 +233,119 @@ TEST_F(UserDefaultsTest, ASecondCorruptFileDoesNotReplaceTheFirst) {
   ASSERT_EQ(aside.size(), 2u);
   std::set<std::string> kept{readFile(aside[0]), readFile(aside[1])};
   EXPECT_EQ(kept, (std::set<std::string>{"first{", "second{"}));
+}
+
+// A held write: the writer thread stops inside it until released, as a slow disk would hold it.
+class HeldWrite {
+ public:
+  std::function<bool()> hook() {
+    return [this] {
+      std::unique_lock lock(mutex_);
+      ++entered_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+      return true;
+    };
+  }
+  void waitUntilEntered(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_ >= count; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int entered_ = 0;
+  bool released_ = false;
+};
+
+TEST_F(UserDefaultsTest, ChangesDoNotWaitForTheDiskAndABurstIsOneWrite) {
+  // Written only when asked, so that nothing but the test decides when a write starts.
+  UserDefaults d(file(), -1);
+  HeldWrite held;
+  d.setBeforeRenameHookForTesting(held.hook());
+  d.set("first", 1);
+  d.flushAsync();
+  held.waitUntilEntered(1);
+  // The disk is held; every change below returns all the same and waits for one write.
+  for (int i = 0; i < 50; ++i) d.set("burst" + std::to_string(i), i);
+  d.update("list", [](std::optional<Value>& v) { v = Value::array({1, 2}); });
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  bool told = false;
+  d.flushAsync([&](bool ok) { told = ok; });
+  held.release();
+  EXPECT_TRUE(d.flush());
+  EXPECT_TRUE(told);
+  EXPECT_EQ(d.writeCount(), 2u) << "the write in flight and one for everything after it";
+  const auto onDisk = parseJson(readFile(file()));
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->size(), 52u);
+  EXPECT_EQ((*onDisk)["burst49"], 49);
+  EXPECT_EQ(d.flush(), true);
+  EXPECT_EQ(d.writeCount(), 2u) << "nothing new, nothing written";
+}
+
+TEST_F(UserDefaultsTest, TheFileIsTheStoreAsOneIndentedObjectInInsertionOrder) {
+  const Value expected = Value::parse(R"({"z":1,"a":{"inner":[1,"two\nlines",{}]},"m":[]})");
+  {
+    auto d = open();
+    for (const auto& [key, value] : expected.items()) d->set(key, value);
+  }
+  EXPECT_EQ(readFile(file()), dumpJson(expected, 2) + "\n");
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileGivesWayToThePreviousGeneration) {
+  {
+    auto d = open();
+    d->set("records", Value::array({1, 2, 3}));
+    ASSERT_TRUE(d->flush());
+    d->set("connected", true);
+  }
+  // The generation the last write replaced stays beside the file.
+  const auto previous = parseJson(readFile(dir_ / "defaults.json.prev"));
+  ASSERT_TRUE(previous);
+  EXPECT_FALSE(previous->contains("connected"));
+
+  // Three bytes cut off its end: the file no longer parses.
+  std::string text = readFile(file());
+  text.resize(text.size() - 3);
+  writeFile(file(), text);
+  LogCapture capture;
+  auto d = open();
+  EXPECT_EQ(d->arrayForKey("records"), Value::array({1, 2, 3}));
+  EXPECT_FALSE(d->hasKey("connected")) << "only the change of the damaged write is gone";
+  EXPECT_TRUE(capture.contains("restored the previous generation"));
+  auto aside = filesStartingWith("defaults.json.corrupt-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside[0]), text);
+  // The restored generation is the file again.
+  ASSERT_TRUE(d->flush());
+  EXPECT_EQ(parseJson(readFile(file())), d->dictionaryRepresentation());
+}
+
+TEST_F(UserDefaultsTest, WithNoGenerationThatParsesTheStoreStartsEmptyAndSaysSo) {
+  writeFile(file(), "{\"a\": 1");
+  writeFile(dir_ / "defaults.json.prev", "{\"a\": ");
+  LogCapture capture;
+  auto d = open();
+  EXPECT_FALSE(d->hasKey("a"));
+  EXPECT_TRUE(capture.contains("no earlier generation parses, starting with empty settings"));
+}
+
+TEST_F(UserDefaultsTest, ATransactionAndAnUpdateInItSeeEachOther) {
+  auto d = open();
+  d->transaction([&] {
+    d->set("a", 1);
+    d->update("a", [](std::optional<Value>& v) { v = v->get<int>() + 1; });
+    d->transaction([&] { d->set("b", d->integerForKey("a")); });
+  });
+  ASSERT_TRUE(d->flush());
+  EXPECT_EQ(open()->integerForKey("b"), 2);
 }
 
 TEST(UserDefaultsStandard, LivesInTheDataDirectoryAndResets) {
