@@ -6,9 +6,11 @@
 
 #include "app/key.h"
 #include "health/health_kit_manager.h"
+#include "measure/record_deletion.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
 #include "platform/core/log.h"
+#include "platform/core/user_defaults.h"
 #include "platform/core/value.h"
 #include "platform/vendors/analytics.h"
 #include "platform/vendors/app_events.h"
@@ -54,6 +56,8 @@ bool AppDelegate::didFinishLaunching(views::Application&, const views::LaunchOpt
   Tavrillon_FirebaseRemote::refreshInstallationToken();
 
   Tavrillon_requestHealthSyncIfConnected();
+  // Deletions a kill interrupted are carried on to the end.
+  measure::RecordDeletions::resumeUnfinished();
   return true;
 }
 
@@ -70,6 +74,8 @@ void AppDelegate::didDiscardSceneSessions(
     views::Application&, const std::vector<std::shared_ptr<views::SceneSession>>&) {}
 
 void AppDelegate::didEnterBackground(views::Application& application) {
+  // A process in the background may be ended without a word: what waits to be written goes now.
+  core::UserDefaults::standard()->flushAsync();
   // The identifier is only known once the task has begun, and the handler may run later; it
   // reads it from a slot of its own.
   auto slot = std::make_shared<views::BackgroundTaskIdentifier>(views::kInvalidBackgroundTask);
@@ -108,4 +114,5 @@ void AppDelegate::willTerminate(views::Application&) {
   core::Value params = core::Value::object();
   params[kDurationParameter] = usageSeconds(startDate, core::Date::now());
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::ta_app_end, params);
+  core::UserDefaults::standard()->flush();
 }

@@ -431,10 +431,14 @@ void finishDeleteSample(DeleteGroup& group, const std::string& uuid, bool succes
 
 }  // namespace
 
-std::vector<Tavrillon_HealthKitManager_QX::PendingWrite>
-Tavrillon_HealthKitManager_QX::loadPendingWrites() const {
-  std::vector<PendingWrite> writes;
-  const auto data = defaults()->dataForKey(pendingWritesKey);
+namespace {
+
+using PendingWrites = std::vector<Tavrillon_HealthKitManager_QX::PendingWrite>;
+
+PendingWrites decodePendingWrites(const core::Value* stored) {
+  using PendingWrite = Tavrillon_HealthKitManager_QX::PendingWrite;
+  PendingWrites writes;
+  const auto data = stored ? core::asData(*stored) : std::nullopt;
   if (!data) return writes;
   const auto array =
       core::parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
@@ -461,45 +465,79 @@ Tavrillon_HealthKitManager_QX::loadPendingWrites() const {
   return writes;
 }
 
-bool Tavrillon_HealthKitManager_QX::storePendingWrites(const std::vector<PendingWrite>& writes) {
+// The stored form of the queue; none when an entry holds a number JSON cannot.
+std::optional<core::Value> encodePendingWrites(const PendingWrites& writes) {
   core::Value array = core::Value::array();
   for (const auto& write : writes) {
     auto element = encodeHealthAppRecord(write.record);
-    if (!element) return false;
+    if (!element) return std::nullopt;
     (*element)[kSyncVersionKey] = write.syncVersion;
     array.push_back(std::move(*element));
   }
   const std::string text = core::dumpJson(array);
-  defaults()->set(pendingWritesKey, core::Data(text.begin(), text.end()));
+  return core::toValue(core::Data(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::vector<Tavrillon_HealthKitManager_QX::PendingWrite>
+Tavrillon_HealthKitManager_QX::loadPendingWrites() const {
+  PendingWrites writes;
+  defaults()->readValue(pendingWritesKey,
+                        [&](const core::Value* stored) { writes = decodePendingWrites(stored); });
+  return writes;
+}
+
+bool Tavrillon_HealthKitManager_QX::storePendingWrites(const std::vector<PendingWrite>& writes) {
+  auto encoded = encodePendingWrites(writes);
+  if (!encoded) return false;
+  defaults()->set(pendingWritesKey, std::move(*encoded));
   return true;
+}
+
+bool Tavrillon_HealthKitManager_QX::modifyPendingWrites(
+    const std::function<void(std::vector<PendingWrite>&)>& change) {
+  bool stored = true;
+  // One read-modify-write under the store's lock: a save on the main thread and this queue's
+  // own changes never lose each other's entries.
+  defaults()->update(pendingWritesKey, [&](std::optional<core::Value>& value) {
+    auto writes = decodePendingWrites(value ? &*value : nullptr);
+    change(writes);
+    auto encoded = encodePendingWrites(writes);
+    stored = encoded.has_value();
+    if (encoded) value = std::move(*encoded);
+  });
+  return stored;
 }
 
 void Tavrillon_HealthKitManager_QX::save(const Tavrillon_HealthAppRecord_QX& record) {
   if (!isConnected()) return;
-  std::weak_ptr<Tavrillon_HealthKitManager_QX> weak = weak_from_this();
-  queue_->async([weak, record] {
-    if (auto me = weak.lock()) me->enqueuePendingWrite(record);
-  });
+  // Queued on the caller's thread, so that a caller's transaction stores the record and its
+  // pending write in one write of the defaults.
+  enqueuePendingWrite(record);
 }
 
 void Tavrillon_HealthKitManager_QX::enqueuePendingWrite(
     const Tavrillon_HealthAppRecord_QX& record) {
-  auto writes = loadPendingWrites();
-  // A later save must carry a higher version than the one it replaces, or the store keeps the
-  // older object; two saves within one millisecond still count up.
-  std::int64_t version = millisecondsSince1970(core::Date::now());
-  std::erase_if(writes, [&](const PendingWrite& w) {
-    if (w.record.recordID != record.recordID) return false;
-    version = std::max(version, w.syncVersion + 1);
-    return true;
+  modifyPendingWrites([&](std::vector<PendingWrite>& writes) {
+    // A later save must carry a higher version than the one it replaces, or the store keeps the
+    // older object; two saves within one millisecond still count up.
+    std::int64_t version = millisecondsSince1970(core::Date::now());
+    std::erase_if(writes, [&](const PendingWrite& w) {
+      if (w.record.recordID != record.recordID) return false;
+      version = std::max(version, w.syncVersion + 1);
+      return true;
+    });
+    writes.push_back(PendingWrite{record, version});
   });
-  writes.push_back(PendingWrite{record, version});
-  storePendingWrites(writes);
   schedulePendingWrites();
 }
 
 void Tavrillon_HealthKitManager_QX::flushPendingWrites() {
   if (!isConnected()) return;
+  // Nothing reaches the health store before the queue entry, and the record saved with it, are
+  // on disk: a kill in between would leave an object no record of the application names.
+  defaults()->flush();
   std::weak_ptr<Tavrillon_HealthKitManager_QX> weak = weak_from_this();
   for (const auto& write : loadPendingWrites()) {
     if (!inFlightRecordIDs_.insert(write.record.recordID).second) continue;
@@ -569,11 +607,11 @@ void Tavrillon_HealthKitManager_QX::completePendingWrite(const PendingWrite& wri
     return;
   }
   // Only the entry that was written: a save of the record while the write ran stays queued.
-  auto writes = loadPendingWrites();
-  std::erase_if(writes, [&](const PendingWrite& w) {
-    return w.record.recordID == id && w.syncVersion == write.syncVersion;
+  modifyPendingWrites([&](std::vector<PendingWrite>& writes) {
+    std::erase_if(writes, [&](const PendingWrite& w) {
+      return w.record.recordID == id && w.syncVersion == write.syncVersion;
+    });
   });
-  storePendingWrites(writes);
   if (waiting.empty()) return;
   performDelete(
       id, [waiting = std::move(waiting)](const std::optional<Tavrillon_HealthFailure_QX>& result) {
@@ -593,14 +631,14 @@ void Tavrillon_HealthKitManager_QX::deleteRecord(const std::string& recordID,
 
 void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
                                                   Tavrillon_HealthCompletion completion) {
-  auto writes = loadPendingWrites();
   std::vector<PendingWrite> taken;
-  std::erase_if(writes, [&](const PendingWrite& w) {
-    if (w.record.recordID != recordID) return false;
-    taken.push_back(w);
-    return true;
+  modifyPendingWrites([&](std::vector<PendingWrite>& writes) {
+    std::erase_if(writes, [&](const PendingWrite& w) {
+      if (w.record.recordID != recordID) return false;
+      taken.push_back(w);
+      return true;
+    });
   });
-  storePendingWrites(writes);
 
   // Every record the application writes has an id, so an empty one names nothing of ours: looked
   // up, it would find other sources' samples and objects (an import whose sync identifier is the
@@ -672,15 +710,15 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
 }
 
 void Tavrillon_HealthKitManager_QX::requeueWrites(const std::vector<PendingWrite>& taken) {
-  auto writes = loadPendingWrites();
-  // A save of the record made since then is newer and stays alone.
-  if (std::any_of(writes.begin(), writes.end(), [&](const PendingWrite& w) {
-        return w.record.recordID == taken.front().record.recordID;
-      })) {
-    return;
-  }
-  writes.insert(writes.end(), taken.begin(), taken.end());
-  storePendingWrites(writes);
+  modifyPendingWrites([&](std::vector<PendingWrite>& writes) {
+    // A save of the record made since then is newer and stays alone.
+    if (std::any_of(writes.begin(), writes.end(), [&](const PendingWrite& w) {
+          return w.record.recordID == taken.front().record.recordID;
+        })) {
+      return;
+    }
+    writes.insert(writes.end(), taken.begin(), taken.end());
+  });
 }
 
 void Tavrillon_requestHealthSyncIfConnected() {

@@ -138,7 +138,8 @@ class Tavrillon_HealthKitManager_QX
     std::int64_t syncVersion = 1;
   };
 
-  // Queues the record for the health store when connected; otherwise it is dropped for good.
+  // Queues the record for the health store when connected, on the caller's thread; otherwise it
+  // is dropped for good. Written to the store once the queue is durable.
   void save(const Tavrillon_HealthAppRecord_QX& record);
   // Takes the record out of the queue, the health store and the local copy; the completion runs
   // on queue().
@@ -161,6 +162,8 @@ class Tavrillon_HealthKitManager_QX
                                  const AuthorizationCompletion& completion);
   void flushPendingWrites();
   void enqueuePendingWrite(const Tavrillon_HealthAppRecord_QX& record);
+  // Changes the stored queue in one step; false (nothing stored) as storePendingWrites.
+  bool modifyPendingWrites(const std::function<void(std::vector<PendingWrite>&)>& change);
   void writeRecord(const PendingWrite& write, std::function<void(bool)> completion);
   void storeWrittenSample(const healthstore::Sample& saved,
                           const Tavrillon_HealthAppRecord_QX& record);

@@ -303,13 +303,11 @@ void Tavrillon_AddBMIViewController::saveBMI() {
   // Every Save stores a record of its own; its time is its identity.
   auto record = Tavrillon_BMIModel_QX::fromDictionary(qxs_bmiModel->toDictionary());
   record->qxs_time = recordTimeForSave(qxs_bmiModel->qxs_time);
-  measure::RecordCache::standard().append(*record);
-  printStoredList(kJsonPrefix, measure::RecordCache::bmiKey());
-
-  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::add_bmi_data);
-
   auto result = std::make_shared<Tavrillon_HeartResultViewController>();
   result->qxs_type = Tavrillon_HealthResultType::bmi;
   result->qxs_model_bmi = record;
-  showResult(result);
+  saveThenShow([&] { measure::RecordCache::standard().append(*record); }, result);
+  printStoredList(kJsonPrefix, measure::RecordCache::bmiKey());
+
+  Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::add_bmi_data);
 }

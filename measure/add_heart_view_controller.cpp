@@ -929,14 +929,16 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
 
   if (record.qxs_record_id.empty()) record.qxs_record_id = sys::makeUUIDString();
 
-  measure::RecordCache::standard().append(record);
-
   Tavrillon_HealthAppRecord_QX health;
   health.recordID = record.qxs_record_id;
   health.dataType = Tavrillon_HealthDataType_QX::heartRate;
   health.value = static_cast<double>(record.qxs_heart_value);
   health.date = core::Date{static_cast<double>(record.qxs_time)};
-  Tavrillon_HealthKitManager_QX::shared()->save(health);
+  // One write: a kill never keeps the record without its pending health write.
+  core::UserDefaults::standard()->transaction([&] {
+    measure::RecordCache::standard().append(record);
+    Tavrillon_HealthKitManager_QX::shared()->save(health);
+  });
 
   if (qxs_heartScore) {
     std::int64_t index = Tavrillon_Key_QX::heartScoreIndex();
@@ -948,7 +950,12 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
   qxs_isMeasureComplete = true;
 
   auto next = nextScreenAfterSaving();
-  if (auto navigation = navigationController()) navigation->pushViewController(next, true);
+  auto weak = weakAs<Tavrillon_AddHeartViewController>();
+  measure::storeDurably(nullptr, [weak, next] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto navigation = self->navigationController()) navigation->pushViewController(next, true);
+  });
 }
 
 std::shared_ptr<views::ViewController> Tavrillon_AddHeartViewController::nextScreenAfterSaving()

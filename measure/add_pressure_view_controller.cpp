@@ -169,16 +169,16 @@ void Tavrillon_AddPressureViewController::savePressure() {
   auto record = Tavrillon_PressureModel_QX::fromDictionary(qxs_pressure_model->toDictionary());
   record->qxs_record_id = sys::makeUUIDString();
   record->qxs_time = recordTimeForSave(qxs_pressure_model->qxs_time);
-  measure::RecordCache::standard().append(*record);
-
-  // The pulse stays out of the health store.
-  saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodPressure,
-                    record->qxs_sysValue, record->qxs_diaValue, record->qxs_time);
-
-  printStoredList(kJsonPrefix, measure::RecordCache::pressureKey());
-
   auto result = std::make_shared<Tavrillon_HeartResultViewController>();
   result->qxs_model_pressure = record;
   result->qxs_type = Tavrillon_HealthResultType::pressure;
-  showResult(result);
+  saveThenShow(
+      [&] {
+        measure::RecordCache::standard().append(*record);
+        // The pulse stays out of the health store.
+        saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodPressure,
+                          record->qxs_sysValue, record->qxs_diaValue, record->qxs_time);
+      },
+      result);
+  printStoredList(kJsonPrefix, measure::RecordCache::pressureKey());
 }

@@ -103,13 +103,14 @@ void Tavrillon_AddSugarViewController::saveSugar() {
   auto record = Tavrillon_SugarModel_QX::fromDictionary(qxs_sugarModel->toDictionary());
   record->qxs_record_id = sys::makeUUIDString();
   record->qxs_time = recordTimeForSave(qxs_sugarModel->qxs_time);
-  measure::RecordCache::standard().append(*record);
-
-  saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodGlucose,
-                    record->qxs_value, std::nullopt, record->qxs_time);
-
   auto result = std::make_shared<Tavrillon_HeartResultViewController>();
   result->qxs_model_sugar = record;
   result->qxs_type = Tavrillon_HealthResultType::sugar;
-  showResult(result);
+  saveThenShow(
+      [&] {
+        measure::RecordCache::standard().append(*record);
+        saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodGlucose,
+                          record->qxs_value, std::nullopt, record->qxs_time);
+      },
+      result);
 }

@@ -121,6 +121,15 @@ void Tavrillon_EntryViewController::showResult(
   if (auto navigation = navigationController()) navigation->pushViewController(result, true);
 }
 
+void Tavrillon_EntryViewController::saveThenShow(
+    const std::function<void()>& changes,
+    const std::shared_ptr<Tavrillon_HeartResultViewController>& result) {
+  auto weak = weakAs<Tavrillon_EntryViewController>();
+  measure::storeDurably(changes, [weak, result] {
+    if (auto self = weak.lock()) self->showResult(result);
+  });
+}
+
 std::int64_t Tavrillon_EntryViewController::recordTimeForSave(std::int64_t openedAt) {
   const std::int64_t time =
       lastSaveTime_ ? std::max(measure::currentTimeSeconds(), *lastSaveTime_ + 1) : openedAt;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ class Tavrillon_EntryViewController : public Tavrillon_BaseViewController {
   static double scaled(double design);
   // Pushes the result screen, animated; the entry screen stays below it.
   void showResult(const std::shared_ptr<Tavrillon_HeartResultViewController>& result);
+  // Stores a Save's changes in one durable write, then shows its result (see storeDurably).
+  void saveThenShow(const std::function<void()>& changes,
+                    const std::shared_ptr<Tavrillon_HeartResultViewController>& result);
 
   // The time of the record a Save stores: the screen's opening time for the first Save, the
   // moment of a later one, and never the second of this screen's previous Save (a BMI record

@@ -5,6 +5,7 @@
 
 #include "app/key.h"
 #include "measure/record_fields.h"
+#include "platform/core/dispatch_queue.h"
 
 namespace measure {
 
@@ -132,8 +133,15 @@ std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> RecordCache::bmiRecords() co
 
 void RecordCache::deleteRecord(const Tavrillon_MyModelProtocol& record,
                                Tavrillon_HealthResultType type, std::size_t occurrence) {
+  take(record, type, occurrence);
+}
+
+std::optional<RecordCache::Taken> RecordCache::take(const Tavrillon_MyModelProtocol& record,
+                                                    Tavrillon_HealthResultType type,
+                                                    std::size_t occurrence) {
   const std::string* key = keyForType(type);
-  if (!key) return;
+  if (!key) return std::nullopt;
+  std::optional<Taken> taken;
   defaults_->update(*key, [&](std::optional<core::Value>& stored) {
     if (!stored) stored = core::Value::array();
     // Something that is no list is left as it is: there is nothing in it to delete.
@@ -141,10 +149,20 @@ void RecordCache::deleteRecord(const Tavrillon_MyModelProtocol& record,
     std::size_t passed = 0;
     for (auto it = stored->begin(); it != stored->end(); ++it) {
       if (matches(*it, record) && passed++ == occurrence) {
+        taken = Taken{*key, static_cast<std::size_t>(it - stored->begin()), std::move(*it)};
         stored->erase(it);
         return;
       }
     }
+  });
+  return taken;
+}
+
+void storeDurably(const std::function<void()>& changes, std::function<void()> then) {
+  auto defaults = core::UserDefaults::standard();
+  if (changes) defaults->transaction(changes);
+  defaults->flushAsync([then = std::move(then)](bool) {
+    if (then) core::DispatchQueue::main()->async(then);
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,16 @@ class RecordCache {
   void deleteRecord(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type,
                     std::size_t occurrence = 0);
 
+  // The element deleteRecord removes, taken out with the key of its list and its place there;
+  // none when nothing matches.
+  struct Taken {
+    std::string list;
+    std::size_t index = 0;
+    core::Value record;
+  };
+  std::optional<Taken> take(const Tavrillon_MyModelProtocol& record,
+                            Tavrillon_HealthResultType type, std::size_t occurrence = 0);
+
   // The user-defaults key of each list.
   static const std::string& heartKey();
   static const std::string& pressureKey();
@@ -61,5 +73,11 @@ class RecordCache {
 
   std::shared_ptr<core::UserDefaults> defaults_;
 };
+
+// Makes `changes` (a record's append and its pending health write) reach the disk in one write of
+// the standard store, and runs `then` on the main queue once they are there: what follows a save
+// (its result screen) never comes before the record is durable, yet the main thread never waits
+// for the disk. `changes` may be empty when they were made in a transaction of their own.
+void storeDurably(const std::function<void()>& changes, std::function<void()> then);
 
 }  // namespace measure

@@ -8,6 +8,7 @@
 #include "app/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "measure/record_cache.h"
+#include "measure/record_deletion.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/layout_constraint.h"
@@ -335,19 +336,13 @@ void Tavrillon_HistoryListViewController::deleteRecord(
   if (!deleting_.insert(identityOf(*record)).second) return;
   auto weak = weakAs<Tavrillon_HistoryListViewController>();
   const Type type = qxs_type;
-  const std::size_t occurrence = occurrenceOf(*record);
-  Tavrillon_HealthKitManager_QX::shared()->deleteRecord(
-      record->qxs_record_id,
-      [weak, record, type, occurrence](const std::optional<Tavrillon_HealthFailure_QX>& failure) {
-        std::optional<std::string> error;
-        if (failure) error = failure->localizedDescription();
-        core::DispatchQueue::main()->async([weak, record, type, occurrence, error] {
-          // The health store no longer holds the record, so neither does the cache, whether or
-          // not the list is still open to show it.
-          if (!error) measure::RecordCache::standard().deleteRecord(*record, type, occurrence);
-          if (auto self = weak.lock()) self->deletionAnswered(record, error);
-        });
-      });
+  // The row stays until the health store has answered: a refusal puts the record back in its
+  // list, and the row never went.
+  measure::RecordDeletions::start(*record, type, occurrenceOf(*record),
+                                  [weak, record](const std::optional<std::string>& error) {
+                                    if (auto self = weak.lock())
+                                      self->deletionAnswered(record, error);
+                                  });
 }
 
 void Tavrillon_HistoryListViewController::deletionAnswered(

@@ -1,6 +1,7 @@
 // Tavrillon: the application, in a desktop window at phone size, or headless driven by a
 // script (shell options: --help).
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -15,7 +16,11 @@
 #include "app/open_result_script_line.h"
 #include "app/ruler_script_line.h"
 #include "app/scene_delegate.h"
+#include "platform/core/directory_lock.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/file_io.h"
+#include "platform/core/paths.h"
+#include "platform/core/user_defaults.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/application.h"
@@ -48,14 +53,31 @@ std::vector<ApplicationLine> applicationLines() {
   };
 }
 
+// Two instances on one data directory would each write their own view of the records over the
+// other's; the second leaves before it reads anything. Once the directory is held, what an
+// interrupted write of an earlier process left goes.
+std::optional<core::DirectoryLock> holdDataDirectory() {
+  const auto directory = core::Paths::dataDirectory();
+  auto lock = core::DirectoryLock::acquire(directory);
+  if (!lock) {
+    std::fprintf(stderr, "%s is in use by another Tavrillon\n", directory.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  core::removeStaleTemporariesUnder(directory);
+  return lock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> usage;
   for (const ApplicationLine& line : applicationLines()) usage.push_back(line.usage);
+  std::optional<core::DirectoryLock> dataDirectory;
   int status = shell::run(
       argc, argv,
-      [](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
+      [&dataDirectory](shell::Host& host) -> std::shared_ptr<views::ApplicationDelegate> {
+        dataDirectory = holdDataDirectory();
         views::Application::shared().setSceneManifest(applicationSceneManifest());
         for (ApplicationLine& line : applicationLines())
           host.addScriptCommand(line.usage.substr(0, line.usage.find(' ')),
@@ -71,5 +93,7 @@ int main(int argc, char** argv) {
   Tavrillon_All_QX::resetShared();
   // No queue's thread may still run while the static objects are destroyed.
   if (!core::DispatchQueue::finishAllBeforeExit()) std::_Exit(status != 0 ? status : 1);
+  // The settings that wait to be written are on disk before the directory is let go.
+  core::UserDefaults::resetStandard();
   return status;
 }

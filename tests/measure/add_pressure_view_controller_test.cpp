@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 
+#include "platform/core/paths.h"
 #include "platform/healthstore/objects.h"
 #include "tests/measure/entry_fixture.h"
+#include "tests/platform/core/temp_dir.h"
 
 namespace {
 
@@ -167,6 +171,52 @@ TEST_F(AddPressureTest, TheDiagnosticListGoesToStandardOutputOnly) {
   EXPECT_NE(out.find("Presure JSON = [{\"qxs_record_id\":\"" + id + "\""), std::string::npos)
       << out;
   EXPECT_EQ(countLines("Presure JSON"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue held until released: the health manager's, as a busy or slow store holds it.
+class HeldQueue {
+ public:
+  explicit HeldQueue(const std::shared_ptr<core::DispatchQueue>& queue) {
+    queue->async([this] {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return open_; });
+    });
+  }
+  ~HeldQueue() { release(); }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+};
+
+TEST_F(AddPressureTest, TheRecordAndItsHealthWriteAreOnDiskInOneWriteBeforeTheResultShows) {
+  auto screen = open<PressureScreen>();
+  enter(*screen, 150, 95);
+  // Nothing the manager's own queue would do may be needed for the record to be durable.
+  HeldQueue held(Tavrillon_HealthKitManager_QX::shared()->queue());
+  save(*screen->qxs_saveBtn);
+  ASSERT_TRUE(result());
+  const auto onDisk =
+      core::parseJson(core::testing::readFile(core::Paths::dataDirectory() / "defaults.json"));
+  ASSERT_TRUE(onDisk);
+  const auto& list = (*onDisk)[measure::RecordCache::pressureKey()];
+  ASSERT_EQ(list.size(), 1u);
+  const std::string id = list[0]["qxs_record_id"];
+  const auto queued = core::asData((*onDisk)[Tavrillon_HealthKitManager_QX::pendingWritesKey]);
+  ASSERT_TRUE(queued) << "the pending health write is not in the file";
+  EXPECT_NE(std::string(queued->begin(), queued->end()).find(id), std::string::npos);
+  held.release();
+  idle();
 }
 
 }  // namespace

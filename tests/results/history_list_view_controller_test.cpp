@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "health/health_data_store.h"
+#include "measure/record_deletion.h"
+#include "platform/core/paths.h"
 #include "platform/system/bundle_info.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/context_menu.h"
 #include "results/heart_result_trend_cell.h"
 #include "results/history_record_count_cell.h"
 #include "tests/measure/entry_fixture.h"
+#include "tests/platform/core/temp_dir.h"
 
 namespace {
 
@@ -184,6 +187,19 @@ class HistoryList : public entry_testing::EntryFixture {
     }
     return done();
   }
+  // Deletions in the journal.
+  static std::size_t journaled() {
+    const auto journal =
+        core::UserDefaults::standard()->arrayForKey(measure::RecordDeletions::journalKey());
+    return journal ? journal->size() : 0;
+  }
+  // The application's objects in the health store written for `recordID`.
+  static std::size_t ownObjects(const std::string& recordID) {
+    std::size_t found = 0;
+    for (const auto& object : storeObjects())
+      found += Tavrillon_HealthKitManager_QX::appRecordID(*object) == recordID ? 1 : 0;
+    return found;
+  }
   static std::shared_ptr<views::AlertController> shownAlert(List& list) {
     return std::dynamic_pointer_cast<views::AlertController>(list.presentedViewController());
   }
@@ -346,8 +362,11 @@ TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
   ASSERT_TRUE(longPress(*list, 0));
   chooseDelete();
   EXPECT_TRUE(list->isDeleting(*list->qxs_dataSource[0]));
-  // The cache is not touched before the health store answers.
-  EXPECT_EQ(cache().sugarRecords().size(), 2u);
+  // The row stays until the health store answers; the record has left its list for the
+  // journal, in one write.
+  EXPECT_EQ(listedIds(*list), (std::vector<std::string>{"S2", "S1"}));
+  EXPECT_EQ(cache().sugarRecords().size(), 1u);
+  EXPECT_EQ(journaled(), 1u);
   gate.set_value();
   answer();
   const auto left = cache().sugarRecords();
@@ -355,6 +374,80 @@ TEST_F(HistoryList, SugarLeavesOnTheManagersSuccess) {
   EXPECT_EQ(left[0]->qxs_record_id, "S1");
   EXPECT_EQ(listedIds(*list), std::vector<std::string>{"S1"});
   EXPECT_FALSE(list->isDeleting(*left[0]));
+  EXPECT_EQ(journaled(), 0u);
+}
+
+TEST_F(HistoryList, ADeletionAKillCutShortIsFinishedAtTheNextStart) {
+  Tavrillon_HealthAppRecord_QX health;
+  health.recordID = "S1";
+  health.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
+  health.value = 5.5;
+  health.date = core::Date{static_cast<double>(kBase)};
+  const auto writeToStore = [&] {
+    Tavrillon_HealthKitManager_QX::shared()->save(health);
+    return answerUntil([] { return ownObjects("S1") == 1; });
+  };
+  cache().append(*listSugar("S2", kBase - 100));
+  cache().append(*listSugar("S1", kBase));
+  ASSERT_TRUE(writeToStore());
+  auto list = openList(Type::sugar);
+  auto gate = holdManager();
+  ASSERT_TRUE(longPress(*list, 0));
+  chooseDelete();
+  // What a kill leaves from here on: the record out of its list, its deletion journaled, the
+  // health store not asked yet.
+  const auto defaultsFile = core::Paths::dataDirectory() / "defaults.json";
+  const std::string killed = core::testing::readFile(defaultsFile);
+  const auto onDisk = core::parseJson(killed);
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ((*onDisk)[measure::RecordCache::sugarKey()].size(), 1u);
+  EXPECT_EQ((*onDisk)[measure::RecordDeletions::journalKey()].size(), 1u);
+  gate.set_value();
+  answer();
+  list.reset();
+  navigation->popToRootViewController(false);
+  advance(0.5);
+
+  // The next start over that file, with the record's object back in the store.
+  ASSERT_TRUE(writeToStore());
+  restartProcess();
+  core::testing::writeFile(defaultsFile, killed);
+  core::UserDefaults::resetStandard();
+  Tavrillon_HealthKitManager_QX::resetShared();
+  measure::RecordDeletions::resumeUnfinished();
+  ASSERT_TRUE(answerUntil([&] { return journaled() == 0; }));
+  EXPECT_EQ(ownObjects("S1"), 0u);
+  ASSERT_EQ(cache().sugarRecords().size(), 1u);
+  EXPECT_EQ(cache().sugarRecords()[0]->qxs_record_id, "S2");
+}
+
+TEST_F(HistoryList, ARefusalAtTheNextStartPutsTheRecordBackInItsPlace) {
+  cache().append(*listSugar("S3", kBase - 200));
+  cache().append(*listSugar("S2", kBase - 100));
+  cache().append(*listSugar("S1", kBase));
+  plantForeignCopy("S2");
+  auto list = openList(Type::sugar);
+  auto gate = holdManager();
+  ASSERT_TRUE(longPress(*list, 1));
+  chooseDelete();
+  const auto defaultsFile = core::Paths::dataDirectory() / "defaults.json";
+  const std::string killed = core::testing::readFile(defaultsFile);
+  gate.set_value();
+  ASSERT_TRUE(answerUntil([&] { return list->presentedViewController() != nullptr; }));
+  list.reset();
+  navigation->popToRootViewController(false);
+  advance(0.5);
+
+  restartProcess();
+  core::testing::writeFile(defaultsFile, killed);
+  core::UserDefaults::resetStandard();
+  Tavrillon_HealthKitManager_QX::resetShared();
+  EXPECT_EQ(cache().sugarRecords().size(), 2u);
+  measure::RecordDeletions::resumeUnfinished();
+  ASSERT_TRUE(answerUntil([&] { return journaled() == 0; }));
+  std::vector<std::string> ids;
+  for (const auto& r : cache().sugarRecords()) ids.push_back(r->qxs_record_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"S1", "S2", "S3"}));
 }
 
 TEST_F(HistoryList, ANotOwnedRecordStaysWithAnAlert) {
