@@ -292,6 +292,7 @@ TEST_F(SavingTest, HeartScoreMeasurementsCountOneTwoThreeAndRoundAgain) {
     screen->qxs_heartScore = c.heartScore;
     screen->handleStatusChoice(1);
     EXPECT_EQ(Tavrillon_Key_QX::heartScoreIndexKey.value(), c.after);
+    advance(0);  // the next screen comes once the record is on disk
     ASSERT_TRUE(handedOn());
     EXPECT_EQ(handedOn(), screen->qxs_myHeartModel);
     EXPECT_EQ(handedOn()->qxs_isScore, c.heartScore);

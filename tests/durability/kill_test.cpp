@@ -1,0 +1,312 @@
+// Kills a headless `tavrillon` at points of its writes under the data directory (a preloaded
+// shim counts writes, syncs, renames, links and unlinks there and dies before the Nth), starts it
+// again on what is left, and checks that nothing the user saw saved is lost, nothing deleted is
+// back, nothing is half there, and every file parses.
+//
+// A sample of points runs by default; TAV_KILL_SWEEP=all runs every point (scripts/kill-sweep).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/directory_lock.h"
+#include "platform/core/value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `argv` with `env` added, in `cwd`, standard output and error to `out`; answers the wait
+// status. Spawned, not forked: the test runs children from several threads at once.
+int runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const fs::path& cwd, const fs::path& out) {
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+struct Record {
+  const char* name;
+  std::string list;
+  // The screenshots the session takes once the record is saved, and just before and once its
+  // deletion is done; empty where the session does not do it.
+  const char* savedShot;
+  const char* deletingShot;
+  const char* deletedShot;
+  // How the record is found in its list.
+  std::function<bool(const core::Value&)> matches;
+  bool inHealthStore;
+};
+
+class KillTest : public ::testing::Test {
+ protected:
+  KillTest() {
+    root_ = fs::temp_directory_path() / ("tav-kill-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~KillTest() override {
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  std::vector<std::string> baseEnv() const {
+    std::vector<std::string> env = {"LSAN_OPTIONS=suppressions=" TAV_SOURCE_DIR
+                                    "/cmake/lsan.supp:print_suppressions=0",
+                                    // A killed child leaves no leak report to read, and one that
+                                    // lives reports nothing of interest here.
+                                    "ASAN_OPTIONS=detect_leaks=0"};
+    return env;
+  }
+
+  // A fresh data directory with the planted history; answers it and its screenshot folder.
+  fs::path freshRun(const std::string& name) const {
+    const fs::path run = root_ / name;
+    fs::remove_all(run);
+    fs::create_directories(run / "home");
+    fs::create_directories(run / "shots");
+    fs::copy_file(TAV_SOURCE_DIR "/tests/results/history_defaults.json",
+                  run / "home" / "defaults.json");
+    return run;
+  }
+
+  // The session, killed before operation `killAt` (0: never); answers the wait status.
+  int session(const fs::path& run, long killAt) const {
+    auto env = baseEnv();
+    const std::string home = fs::absolute(run / "home").string();
+    std::string preload = TAV_KILL_SHIM;
+    if (std::string(TAV_ASAN_RUNTIME).size() > 0) preload = TAV_ASAN_RUNTIME ":" + preload;
+    env.push_back("LD_PRELOAD=" + preload);
+    env.push_back("TAV_KILL_DIR=" + home);
+    env.push_back("TAV_KILL_AT=" + std::to_string(killAt));
+    env.push_back("TAV_KILL_COUNT=" + (run / "count").string());
+    return runChild(application(run, TAV_SOURCE_DIR "/tests/durability/session.script"), env,
+                    run / "shots", run / "session.log");
+  }
+
+  std::vector<std::string> application(const fs::path& run, const std::string& script) const {
+    return {TAV_TAVRILLON, "--headless",    "--script", script,
+            "--data-dir",  (run / "home"),  "--lang",   "en-US",
+            "--time-zone", "Europe/Berlin", "--date",   "2025-03-26T15:00"};
+  }
+
+  // The start after the kill; answers its log, or a failure.
+  void restart(const fs::path& run) const {
+    const int status = runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"),
+                                baseEnv(), run / "shots", run / "restart.log");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the start after the kill failed:\n"
+        << slurp(run / "restart.log");
+  }
+
+  static std::vector<Record> records() {
+    const auto values = [](int sys, int dia) {
+      return [sys, dia](const core::Value& r) {
+        return r.value("qxs_sysValue", 0) == sys && r.value("qxs_diaValue", 0) == dia;
+      };
+    };
+    return {
+        {"the saved pressure reading", "qxs_myCache_pressure_json", "saved-pressure.png",
+         "before-delete-pressure.png", "deleted-pressure.png", values(150, 95), true},
+        {"the planted reading of 24 March", "qxs_myCache_pressure_json", nullptr,
+         "before-delete-planted.png", "deleted-planted.png",
+         [](const core::Value& r) { return r.value("qxs_time", 0) == 1742798700; }, false},
+        {"the saved sugar reading", "qxs_myCache_sugar_json", "saved-sugar.png", nullptr, nullptr,
+         [](const core::Value&) { return true; }, true},
+    };
+  }
+
+  // What is wrong with the data directory after the restart; empty when nothing.
+  std::vector<std::string> problems(const fs::path& run) const {
+    std::vector<std::string> found;
+    const fs::path home = run / "home";
+    for (const auto& e : fs::recursive_directory_iterator(home)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".corrupt-") != std::string::npos) found.push_back(name + " was set aside");
+      if (name.find(".tmp-") != std::string::npos) found.push_back(name + " was left");
+      if (e.path().extension() == ".json" && !core::parseJson(slurp(e.path())))
+        found.push_back(name + " does not parse");
+    }
+    const auto defaults = core::parseJson(slurp(home / "defaults.json"));
+    if (!defaults) {
+      found.push_back("defaults.json does not parse");
+      return found;
+    }
+    // The health store's objects, as the health tool lists them.
+    const fs::path listed = run / "health.txt";
+    std::string health;
+    for (const char* kind : {"blood-pressure", "blood-glucose"}) {
+      runChild({TAV_HEALTH_TOOL, "--data-dir", home.string(), "list", kind}, baseEnv(), run,
+               listed);
+      health += slurp(listed);
+    }
+    std::string queue;
+    if (auto it = defaults->find("Tavrillon.HealthKit.pendingWrites"); it != defaults->end()) {
+      if (auto data = core::asData(*it)) queue.assign(data->begin(), data->end());
+    }
+    const auto shot = [&](const char* name) { return name && fs::exists(run / "shots" / name); };
+    for (const auto& r : records()) {
+      std::optional<std::string> id;
+      if (auto list = defaults->find(r.list); list != defaults->end() && list->is_array()) {
+        for (const auto& element : *list) {
+          if (element.is_object() && r.matches(element))
+            id = element.value("qxs_record_id", std::string("?"));
+        }
+      }
+      const bool inList = id.has_value();
+      const bool deleting = shot(r.deletingShot);
+      if (!r.savedShot || shot(r.savedShot)) {
+        if (!deleting && !inList) found.push_back(std::string(r.name) + " is lost");
+      }
+      if (shot(r.deletedShot) && inList) found.push_back(std::string(r.name) + " is back");
+      if (inList && r.inHealthStore && (!r.savedShot || shot(r.savedShot))) {
+        const std::string sync = "Tavrillon." + *id;
+        if (health.find(sync) == std::string::npos && queue.find(*id) == std::string::npos)
+          found.push_back(std::string(r.name) + " is neither in the health store nor queued");
+      }
+    }
+    // Nothing the application wrote to the health store outlives its record.
+    std::vector<std::string> listedIds;
+    for (const auto& name : {"qxs_myCache_pressure_json", "qxs_myCache_sugar_json"}) {
+      if (auto list = defaults->find(name); list != defaults->end() && list->is_array())
+        for (const auto& e : *list)
+          if (e.is_object()) listedIds.push_back(e.value("qxs_record_id", std::string()));
+    }
+    std::istringstream lines(health);
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find("Tavrillon.");
+      if (at == std::string::npos) continue;
+      const std::string rest = line.substr(at + 10, 36);
+      bool known = false;
+      for (const auto& id : listedIds) known = known || (!id.empty() && rest == id);
+      if (!known) found.push_back("the health store keeps " + rest + " of no record");
+    }
+    return found;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(KillTest, ASecondApplicationOnAHeldDirectoryLeavesAtOnceAndTheHealthToolWorks) {
+  const fs::path run = freshRun("held");
+  const fs::path home = fs::absolute(run / "home");
+  const std::string before = slurp(home / "defaults.json");
+  // Held as a running application holds it.
+  auto held = core::DirectoryLock::acquire(home);
+  ASSERT_TRUE(held);
+  const int status = runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"),
+                              baseEnv(), run / "shots", run / "second.log");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(slurp(run / "second.log"), home.string() + " is in use by another Tavrillon\n");
+  EXPECT_EQ(slurp(home / "defaults.json"), before) << "the second one changed nothing";
+  const int tool = runChild({TAV_HEALTH_TOOL, "--data-dir", home.string(), "status"}, baseEnv(),
+                            run, run / "tool.log");
+  EXPECT_TRUE(WIFEXITED(tool) && WEXITSTATUS(tool) == 0) << slurp(run / "tool.log");
+}
+
+TEST_F(KillTest, NoKillPointLosesOrRevivesARecord) {
+  // Counted once without a kill: every operation of the session is a point to die before.
+  const fs::path counted = freshRun("count");
+  const int status = session(counted, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(counted / "session.log");
+  const long points = std::stol(slurp(counted / "count"));
+  ASSERT_GT(points, 10);
+  for (const char* shot : {"saved-pressure.png", "deleted-planted.png", "saved-sugar.png"})
+    ASSERT_TRUE(fs::exists(counted / "shots" / shot)) << shot;
+  ASSERT_NO_FATAL_FAILURE(restart(counted));
+  EXPECT_EQ(problems(counted), std::vector<std::string>{});
+
+  std::vector<long> chosen;
+  const char* sweep = std::getenv("TAV_KILL_SWEEP");
+  if (sweep && std::string(sweep) == "all") {
+    for (long k = 1; k <= points; ++k) chosen.push_back(k);
+  } else {
+    // A sample across the session: the saves, the deletions and the writes behind them.
+    constexpr long kSample = 4;
+    for (long i = 1; i <= kSample; ++i) chosen.push_back(std::max(1L, points * i / (kSample + 1)));
+  }
+  // Several points at a time, each in a directory of its own.
+  const char* jobsText = std::getenv("TAV_KILL_JOBS");
+  const long jobs = std::max(1L, jobsText ? std::atol(jobsText) : 4L);
+  std::mutex mutex;
+  std::size_t next = 0;
+  long tried = 0;
+  std::vector<std::pair<long, std::vector<std::string>>> failures;
+  const auto worker = [&] {
+    for (;;) {
+      long k = 0;
+      {
+        std::lock_guard lock(mutex);
+        if (next == chosen.size()) return;
+        k = chosen[next++];
+      }
+      const fs::path run = freshRun("kill-" + std::to_string(k));
+      const int killed = session(run, k);
+      // Timing moves a few writes between runs; a point past the end is a whole session.
+      std::vector<std::string> wrong;
+      if (!(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) &&
+          !(WIFEXITED(killed) && WEXITSTATUS(killed) == 0))
+        wrong.push_back("the session failed: " + slurp(run / "session.log"));
+      const int again =
+          runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"), baseEnv(),
+                   run / "shots", run / "restart.log");
+      if (!(WIFEXITED(again) && WEXITSTATUS(again) == 0))
+        wrong.push_back("the start after the kill failed: " + slurp(run / "restart.log"));
+      if (wrong.empty()) wrong = problems(run);
+      if (wrong.empty()) fs::remove_all(run);
+      std::lock_guard lock(mutex);
+      ++tried;
+      if (!wrong.empty()) failures.emplace_back(k, std::move(wrong));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (long j = 0; j < jobs; ++j) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  for (const auto& [k, wrong] : failures)
+    ADD_FAILURE() << "killed before operation " << k << ":\n  " << ::testing::PrintToString(wrong);
+  std::printf("[kill] %ld operations in the session, %ld points tried, %zu lost something\n",
+              points, tried, failures.size());
+}
+
+}  // namespace
