@@ -76,6 +76,8 @@ void ZVCrashRecord::startRecord() {
 
 void ZVCrashRecord::recordCrashInfo(const core::Value& info) {
   core::UserDefaults::standard()->set(std::string(kCrashKey), info);
+  // The process ends right after this: the record must be on disk before it does.
+  core::UserDefaults::standard()->flush();
 }
 
 void ZVCrashRecord::showCrashInfo() {

@@ -127,7 +127,7 @@ void BM_DeletePressureRecord(benchmark::State& state) {
     measure::RecordCache::standard().append(record);
     Planted::settle();
     state.ResumeTiming();
-    measure::RecordDeletions::start(record, Tavrillon_HealthResultType::pressure, nullptr);
+    measure::RecordDeletions::start(record, Tavrillon_HealthResultType::pressure, 0, nullptr);
     if (durable) defaults->flush();
     state.PauseTiming();
     Planted::settle();
