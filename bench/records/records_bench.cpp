@@ -23,7 +23,7 @@ namespace {
 Tavrillon_HeartModel_QX heartRecord(int i) {
   Tavrillon_HeartModel_QX r;
   r.qxs_record_id = "B0000000-0000-4000-8000-" + std::to_string(100000000000LL + i);
-  r.qxs_time = 1700000000 + i * 3600;
+  r.qxs_time = 1700000000 + static_cast<long long>(i) * 3600;
   r.qxs_heart_value = 60 + i % 40;
   for (int k = 0; k < 30; ++k) {
     r.qxs_heart_values.push_back(60 + (i + k) % 40);
@@ -47,14 +47,14 @@ class Planted {
       heart.push_back(heartRecord(i).toDictionary());
       Tavrillon_PressureModel_QX p;
       p.qxs_record_id = "P0000000-0000-4000-8000-" + std::to_string(100000000000LL + i);
-      p.qxs_time = 1700000000 + i * 3600;
+      p.qxs_time = 1700000000 + static_cast<long long>(i) * 3600;
       pressure.push_back(p.toDictionary());
       Tavrillon_SugarModel_QX s;
       s.qxs_record_id = "S0000000-0000-4000-8000-" + std::to_string(100000000000LL + i);
-      s.qxs_time = 1700000000 + i * 3600;
+      s.qxs_time = 1700000000 + static_cast<long long>(i) * 3600;
       sugar.push_back(s.toDictionary());
       Tavrillon_BMIModel_QX b;
-      b.qxs_time = 1700000000 + i * 3600;
+      b.qxs_time = 1700000000 + static_cast<long long>(i) * 3600;
       bmi.push_back(b.toDictionary());
     }
     defaults->set(measure::RecordCache::heartKey(), std::move(heart));
