@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -67,14 +68,15 @@ std::filesystem::path UserDefaults::previousGenerationPath() const {
   return file_.string() + ".prev";
 }
 
-bool UserDefaults::loadGeneration(const std::filesystem::path& file) {
+bool UserDefaults::loadGeneration(const std::filesystem::path& file, bool* tooDeep) {
   std::string text;
   if (readWholeFile(file, text) != ReadStatus::kOk) return false;
-  auto parsed = parseJson(text);
-  if (!parsed || !parsed->is_object()) return false;
+  JsonReading parsed = readJson(text);
+  if (tooDeep) *tooDeep = parsed.tooDeep();
+  if (!parsed.value || !parsed.value->is_object()) return false;
   store_.clear();
   nextOrder_ = 0;
-  for (auto& [key, value] : parsed->items()) {
+  for (auto& [key, value] : parsed.value->items()) {
     store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value))};
   }
   return true;
@@ -86,8 +88,11 @@ void UserDefaults::load() {
   std::string text;
   const ReadStatus read = readWholeFile(file_, text);
   if (read == ReadStatus::kMissing) return;
-  if (read == ReadStatus::kOk && loadGeneration(file_)) return;
-  const char* why = read == ReadStatus::kOk ? "does not parse" : "cannot be read";
+  bool tooDeep = false;
+  if (read == ReadStatus::kOk && loadGeneration(file_, &tooDeep)) return;
+  const char* why = read != ReadStatus::kOk ? "cannot be read"
+                    : tooDeep               ? "is nested too deep"
+                                            : "does not parse";
   const auto aside = moveAside(file_, "corrupt");
   if (aside.empty()) {
     writable_ = false;

@@ -122,7 +122,7 @@ class UserDefaults {
   using Snapshot = std::vector<std::pair<std::string, std::shared_ptr<const Value>>>;
 
   void load();
-  bool loadGeneration(const std::filesystem::path& file);
+  bool loadGeneration(const std::filesystem::path& file, bool* tooDeep = nullptr);
   Value* findLocked(const std::string& key) const;
   Value& mutableValue(Entry& entry);
   void putLocked(const std::string& key, Value value);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/core/bounded_json.h"
+
 namespace core {
 
 namespace {
@@ -94,9 +96,7 @@ std::optional<Data> base64Decode(std::string_view text) {
 }
 
 std::optional<Value> parseJson(std::string_view text) {
-  Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  return readJson(text).value;
 }
 
 std::string dumpJson(const Value& value, int indent) {

@@ -224,6 +224,23 @@ TEST_F(UserDefaultsTest, AnUnparsableFileIsKeptAsideReportedAndNeverOverwritten)
   }
 }
 
+TEST_F(UserDefaultsTest, AFileNestedTooDeepIsKeptAsideAndTheNextWriteIsSmall) {
+  // Written back with an indent per level, 50,000 levels would make a file of gigabytes.
+  const std::size_t depth = 50'000;
+  const std::string text =
+      "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"b\":1}";
+  writeFile(file(), text);
+  LogCapture capture;
+  auto d = open();
+  EXPECT_TRUE(capture.contains("nested too deep"));
+  EXPECT_FALSE(d->hasKey("b"));
+  auto aside = filesStartingWith("defaults.json.corrupt-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside[0]).size(), text.size());
+  d->set("fresh", true);
+  EXPECT_LT(std::filesystem::file_size(file()), 100u);
+}
+
 TEST_F(UserDefaultsTest, ASecondCorruptFileDoesNotReplaceTheFirst) {
   writeFile(file(), "first{");
   open();
