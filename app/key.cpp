@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/record_element.h"
 #include "platform/core/user_defaults.h"
 
 namespace {
@@ -21,44 +22,43 @@ std::optional<std::int64_t> asInteger(const core::Value& v) {
 }
 
 template <typename T>
-std::optional<T> decode(const core::Value& v);
+std::optional<T> decode(const core::Value& v, std::string_view name);
 
 template <>
-std::optional<std::int64_t> decode(const core::Value& v) {
+std::optional<std::int64_t> decode(const core::Value& v, std::string_view) {
   return asInteger(v);
 }
 
 template <>
-std::optional<bool> decode(const core::Value& v) {
+std::optional<bool> decode(const core::Value& v, std::string_view) {
   if (v.is_boolean()) return v.get<bool>();
   return std::nullopt;
 }
 
 template <>
-std::optional<double> decode(const core::Value& v) {
+std::optional<double> decode(const core::Value& v, std::string_view) {
   if (v.is_number()) return v.get<double>();
   return std::nullopt;
 }
 
 template <>
-std::optional<std::string> decode(const core::Value& v) {
+std::optional<std::string> decode(const core::Value& v, std::string_view) {
   if (v.is_string()) return v.get<std::string>();
   return std::nullopt;
 }
 
 template <>
-std::optional<core::Date> decode(const core::Value& v) {
+std::optional<core::Date> decode(const core::Value& v, std::string_view) {
   return core::asDate(v);
 }
 
 template <>
-std::optional<Tavrillon_DictionaryArray> decode(const core::Value& v) {
+std::optional<Tavrillon_DictionaryArray> decode(const core::Value& v, std::string_view name) {
   if (!v.is_array()) return std::nullopt;
   Tavrillon_DictionaryArray out;
   out.reserve(v.size());
-  for (const auto& element : v) {
-    if (!element.is_object() || core::isTagged(element)) return std::nullopt;
-    out.push_back(element);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (isRecordElement(v[i], name, i)) out.push_back(v[i]);
   }
   return out;
 }
@@ -90,7 +90,7 @@ template <typename T>
 std::optional<T> Tavrillon_DefaultsKey<T>::value() const {
   auto stored = core::UserDefaults::standard()->objectForKey(std::string(name_));
   if (!stored) return std::nullopt;
-  return decode<T>(*stored);
+  return decode<T>(*stored, name_);
 }
 
 template <typename T>

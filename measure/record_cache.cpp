@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/key.h"
+#include "app/record_element.h"
 #include "measure/record_fields.h"
 #include "platform/core/dispatch_queue.h"
 
@@ -111,8 +112,9 @@ std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key) co
   defaults_->readValue(key, [&](const core::Value* stored) {
     if (!stored || !stored->is_array()) return;
     records.reserve(stored->size());
-    for (auto it = stored->rbegin(); it != stored->rend(); ++it) {
-      if (it->is_object() && !core::isTagged(*it)) records.push_back(Model::fromDictionary(*it));
+    for (std::size_t i = stored->size(); i-- > 0;) {
+      const core::Value& element = (*stored)[i];
+      if (isRecordElement(element, key, i)) records.push_back(Model::fromDictionary(element));
     }
   });
   return records;

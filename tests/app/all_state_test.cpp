@@ -10,8 +10,11 @@
 #include "app/launch_view_controller.h"
 #include "app/my_tabbar_view_controller.h"
 #include "measure/add_heart_view_controller.h"
+#include "measure/record_cache.h"
 #include "onboarding/first_guide_view_controller.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
+#include "platform/core/user_defaults.h"
 #include "platform/system/advertising_identifier.h"
 #include "tests/app/app_state_fixture.h"
 #include "ui/evaluate_alert_view.h"
@@ -338,13 +341,41 @@ TEST_F(RecordsTest, GettersReturnNewestFirstAndEmptyForAbsentOrUnreadableCaches)
   const core::Value garbage[] = {
       "not a list",
       42,
-      core::Value::array({core::Value{{"qxs_time", 1}}, "stray"}),
       core::Value::object(),
   };
   for (const auto& g : garbage) {
     SCOPED_TRACE(g.dump());
     for (const char* key : keys) defaults->set(key, g);
     EXPECT_EQ(all(), (std::vector<std::size_t>{0, 0, 0, 0}));
+  }
+}
+
+TEST_F(RecordsTest, ANullOrStrayElementIsSkippedByEveryReaderAndTheRestOfTheListShows) {
+  // The home card and the result screen read through the state, the history list through the
+  // record cache: a null once hid the whole kind from the first two while the third showed it.
+  const char* keys[] = {"qxs_myCache_heart_json", "qxs_myCache_pressure_json",
+                        "qxs_myCache_sugar_json", "qxs_myCache_bmi_json"};
+  for (const char* key : keys) {
+    core::UserDefaults::standard()->set(
+        key, core::Value::array({core::Value{{"qxs_record_id", "old"}, {"qxs_time", 100}}, nullptr,
+                                 "stray", core::Value{{"$date", 5}},
+                                 core::Value{{"qxs_record_id", "new"}, {"qxs_time", 200}}}));
+  }
+  core::LogCapture log;
+  auto s = state();
+  const auto cache = measure::RecordCache::standard();
+  const std::vector<std::size_t> shown = {s->heartRecords().size(), s->pressureRecords().size(),
+                                          s->sugarRecords().size(), s->bmiRecords().size()};
+  const std::vector<std::size_t> listed = {cache.heartRecords().size(),
+                                           cache.pressureRecords().size(),
+                                           cache.sugarRecords().size(), cache.bmiRecords().size()};
+  EXPECT_EQ(shown, (std::vector<std::size_t>{2, 2, 2, 2}));
+  EXPECT_EQ(listed, shown);
+  EXPECT_EQ(s->heartRecords().front()->qxs_record_id, "new");
+  EXPECT_EQ(cache.bmiRecords().back()->qxs_record_id, "old");
+  for (const char* key : keys) {
+    EXPECT_TRUE(log.contains("[Cache] " + std::string(key) + " element 1 is null; skipped"));
+    EXPECT_TRUE(log.contains("[Cache] " + std::string(key) + " element 3 is not a record"));
   }
 }
 

@@ -146,8 +146,10 @@ TEST(TavrillonKey, AStoredValueOfAnotherKindReadsAsTheDefault) {
       {"qxs_idfa_string", 7, [] { return json(Tavrillon_Key_QX::idfaString()); }, nullptr},
       {"qxs_firstInstallDate", 1700000000,
        [] { return json(Tavrillon_Key_QX::firstInstallDate()); }, nullptr},
+      // Of a list, only the elements that are no records are skipped.
       {"qxs_myCache_heart_json", core::Value::array({core::Value{{"a", 1}}, 3}),
-       [] { return json(Tavrillon_Key_QX::heartCache()); }, core::Value::array()},
+       [] { return json(Tavrillon_Key_QX::heartCache()); },
+       core::Value::array({core::Value{{"a", 1}}})},
       {"qxs_myCache_bmi_json", core::Value{{"a", 1}},
        [] { return json(Tavrillon_Key_QX::bmiCache()); }, core::Value::array()},
   };
