@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
@@ -54,7 +55,8 @@ AuthorizationStatus readStatus() {
   if (core::readWholeFile(storePath(), text) != core::ReadStatus::kOk) {
     return AuthorizationStatus::notDetermined;
   }
-  const std::optional<core::Value> value = core::parseJson(text);
+  const core::JsonReading reading = core::readJson(text);
+  const std::optional<core::Value>& value = reading.value;
   if (value && value->is_object() && value->contains(kStatusKey) &&
       (*value)[kStatusKey].is_string()) {
     const std::string name = (*value)[kStatusKey].get<std::string>();
@@ -64,8 +66,9 @@ AuthorizationStatus readStatus() {
   }
   // Kept aside rather than overwritten, and asked again.
   const std::filesystem::path aside = core::moveAside(storePath(), "corrupt");
-  core::log("[camera] camera.json is not readable; kept as " + aside.filename().string() +
-            " and camera access counts as not asked");
+  core::log("[camera] camera.json is " +
+            (reading.tooDeep() ? reading.reason() : std::string("not readable")) + "; kept as " +
+            aside.filename().string() + " and camera access counts as not asked");
   return AuthorizationStatus::notDetermined;
 }
 

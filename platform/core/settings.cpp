@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -33,12 +34,15 @@ Settings::Settings(const std::filesystem::path& file) {
     case ReadStatus::kOk:
       break;
   }
-  auto parsed = parseJson(text);
-  if (!parsed || !parsed->is_object()) {
-    log("[Settings] " + file.string() + " does not hold a JSON object; no settings are used");
+  JsonReading parsed = readJson(text);
+  if (!parsed.value || !parsed.value->is_object()) {
+    log("[Settings] " + file.string() +
+        (parsed.tooDeep() ? " is " + parsed.reason()
+                          : std::string(" does not hold a JSON object")) +
+        "; no settings are used");
     return;
   }
-  values_ = std::move(*parsed);
+  values_ = std::move(*parsed.value);
 }
 
 Settings::Settings(Value values) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -116,7 +117,8 @@ Contents readContents(const std::filesystem::path& file) {
       break;
   }
 
-  auto parsed = core::parseJson(text);
+  const core::JsonReading reading = core::readJson(text);
+  const std::optional<core::Value>& parsed = reading.value;
   const core::Value* items = nullptr;
   if (parsed && parsed->is_object()) {
     if (auto it = parsed->find("items"); it != parsed->end() && it->is_array()) items = &*it;
@@ -133,7 +135,9 @@ Contents readContents(const std::filesystem::path& file) {
   }
   if (!items) {
     // Never rewritten in this state: the other items in it may still be recoverable by hand.
-    core::log(std::string(kTag) + " " + file.string() + " does not parse; left unchanged");
+    core::log(std::string(kTag) + " " + file.string() +
+              (reading.tooDeep() ? " is " + reading.reason() : std::string(" does not parse")) +
+              "; left unchanged");
     contents.items.clear();
     contents.status = Status::readFailed;
   }

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "tests/platform/camera/camera_fixture.h"
 
@@ -87,13 +89,22 @@ TEST_F(AuthorizationTest, RestrictedAndDeniedAreNotAskedAndACorruptStoreIsKeptAs
     EXPECT_EQ(reply, false);
     EXPECT_EQ(Authorization::authorizationStatus(), status);
   }
-  writeFile(store(), "{not json");
-  EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::notDetermined);
-  bool keptAside = false;
-  for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
-    if (entry.path().filename().string().rfind("camera.json.corrupt", 0) == 0) keptAside = true;
+  const std::string deep = R"({"authorizationStatus": "authorized", "d": )" +
+                           std::string(50'000, '[') + std::string(50'000, ']') + "}";
+  for (const std::string& text : {std::string("{not json"), deep}) {
+    SCOPED_TRACE(text.substr(0, 60));
+    writeFile(store(), text);
+    core::LogCapture log;
+    EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::notDetermined);
+    std::size_t keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
+      if (entry.path().filename().string().rfind("camera.json.corrupt", 0) == 0) {
+        keptAside += std::filesystem::file_size(entry.path()) == text.size();
+      }
+    }
+    EXPECT_EQ(keptAside, 1u);
+    EXPECT_EQ(log.contains("nested too deep"), text == deep);
   }
-  EXPECT_TRUE(keptAside);
 }
 
 }  // namespace

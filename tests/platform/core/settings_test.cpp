@@ -39,10 +39,13 @@ TEST(SettingsTest, AMissingFileIsNoSettingsAndNotAnError) {
 }
 
 TEST(SettingsTest, AFileThatIsNotAJsonObjectIsReportedUsedAsEmptyAndLeftAlone) {
-  const char* contents[] = {"{\"configServerBaseURL\": \"https://x\"", "[1, 2]", "\"text\"", "",
-                            "\xff\xfe"};
-  for (const char* text : contents) {
-    SCOPED_TRACE(text);
+  const std::string deep =
+      "{\"configServerBaseURL\": \"https://x\", \"d\": " + std::string(50'000, '[') +
+      std::string(50'000, ']') + "}";
+  const std::string contents[] = {
+      "{\"configServerBaseURL\": \"https://x\"", "[1, 2]", "\"text\"", "", "\xff\xfe", deep};
+  for (const std::string& text : contents) {
+    SCOPED_TRACE(text.substr(0, 60));
     TempDir dir;
     writeFile(dir / "settings.json", text);
     LogCapture log;
@@ -50,6 +53,7 @@ TEST(SettingsTest, AFileThatIsNotAJsonObjectIsReportedUsedAsEmptyAndLeftAlone) {
     EXPECT_TRUE(settings.values().empty());
     EXPECT_FALSE(settings.stringForKey("configServerBaseURL"));
     EXPECT_TRUE(log.contains("[Settings]"));
+    EXPECT_EQ(log.contains("nested too deep"), text == deep);
     EXPECT_EQ(readFile(dir / "settings.json"), text);
   }
 }

@@ -108,9 +108,11 @@ TEST(Keychain, FileIsPrivateAndLeavesNoTemporaries) {
 }
 
 TEST(Keychain, AnUnreadableFileIsAReadErrorNotAMissingItemAndIsNeverOverwritten) {
-  const char* contents[] = {"{ not json", R"({"items": [{"service": "svc"}]})", "[]"};
-  for (const char* text : contents) {
-    SCOPED_TRACE(text);
+  const std::string deep =
+      R"({"items": [], "d": )" + std::string(50'000, '[') + std::string(50'000, ']') + "}";
+  const std::string contents[] = {"{ not json", R"({"items": [{"service": "svc"}]})", "[]", deep};
+  for (const std::string& text : contents) {
+    SCOPED_TRACE(text.substr(0, 60));
     TempDir dir;
     const auto file = dir / "keychain.json";
     writeFile(file, text);
@@ -121,6 +123,7 @@ TEST(Keychain, AnUnreadableFileIsAReadErrorNotAMissingItemAndIsNeverOverwritten)
     EXPECT_EQ(chain.remove({"svc", std::nullopt, std::nullopt}), Status::readFailed);
     EXPECT_EQ(readFile(file), text);
     EXPECT_TRUE(log.contains("[Keychain]"));
+    EXPECT_EQ(log.contains("nested too deep"), text == deep);
   }
 }
 
