@@ -6,6 +6,7 @@
 
 #include "app/device_uuid.h"
 #include "app/key.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
 #include "platform/core/log.h"
@@ -14,6 +15,7 @@
 #include "platform/system/device_info.h"
 #include "services/analytics_bridge.h"
 #include "services/failed_request_store.h"
+#include "services/reply_limits.h"
 #include "services/shared_instance.h"
 
 namespace {
@@ -22,6 +24,10 @@ const std::string kConfigCacheKey(Tavrillon_PlainKey::allConfigurationCache);
 
 // The launch animation's length from the server is used only within these bounds (seconds).
 constexpr double kLongestLaunchAnimation = 10.0;
+
+// Stored calls resent at once when the network returns; each one ended starts the next. All at
+// once, a store of hundreds of calls would hold hundreds of answers in memory together.
+constexpr std::size_t kResendsAtOnce = 4;
 
 SharedInstance<Tavrillon_Network_QX>& sharedHolder() {
   static SharedInstance<Tavrillon_Network_QX> holder;
@@ -79,7 +85,8 @@ void Tavrillon_Network_QX::resetShared() {
 }
 
 Tavrillon_Network_QX::Tavrillon_Network_QX()
-    : monitor(net::PathMonitor::make()), session_(net::URLSession::make()) {}
+    : monitor(net::PathMonitor::make()),
+      session_(net::URLSession::make(services::replySessionConfiguration())) {}
 
 Tavrillon_Network_QX::~Tavrillon_Network_QX() = default;
 
@@ -187,6 +194,31 @@ void Tavrillon_Network_QX::loadCachedConfig() {
 
 void Tavrillon_Network_QX::send(const Tavrillon_NetworkTarget_QX& target, int retryCount,
                                 Success success, Failure failure) {
+  if (!core::DispatchQueue::isMainThread()) {
+    std::weak_ptr<Tavrillon_Network_QX> weak = weak_from_this();
+    core::DispatchQueue::main()->async([weak, target, retryCount, success = std::move(success),
+                                        failure = std::move(failure)]() mutable {
+      if (auto self = weak.lock()) {
+        self->send(target, retryCount, std::move(success), std::move(failure));
+      }
+    });
+    return;
+  }
+  if (target.kind() != Tavrillon_NetworkTarget_QX::Case::qxs_api_url_all) {
+    // Kept before it goes out, so that a quit, a kill or a server that never answers loses
+    // nothing: the success path takes it out again.
+    inFlight_.emplace_back(target.path(), target.parameters());
+    FailedRequestStore store;
+    if (!store.contains(target.path(), target.parameters()) &&
+        store.append(target.path(), target.parameters())) {
+      store.save();
+    }
+  }
+  transmit(target, retryCount, std::move(success), std::move(failure));
+}
+
+void Tavrillon_Network_QX::transmit(const Tavrillon_NetworkTarget_QX& target, int retryCount,
+                                    Success success, Failure failure) {
   std::weak_ptr<Tavrillon_Network_QX> weak = weak_from_this();
   auto task =
       session_->dataTask(target.request(), core::DispatchQueue::main(),
@@ -213,13 +245,15 @@ void Tavrillon_Network_QX::handleResponse(const net::URLResult& result,
   core::log("[QXS_Network]: URL = " + target.baseURL().value_or("") + target.path());
   core::log("[QXS_Network]: Param = " + std::to_string(target.body().size()) + " bytes");
 
-  auto json = core::parseJson(result.data.value_or(""));
-  if (!json || !json->is_object()) {
-    core::log("[QXS_Network]: json parse error");
+  core::JsonReading reading = core::readJson(result.data.value_or(""));
+  if (!reading.value || !reading.value->is_object()) {
+    core::log(reading.tooDeep() ? "[QXS_Network]: json parse error: " + reading.reason()
+                                : std::string("[QXS_Network]: json parse error"));
     retryOrStore("WQ json parse error", target, retryCount, std::move(success), std::move(failure));
     return;
   }
-  core::log("[QXS_Network]: Response = " + core::dumpJson(*json));
+  const core::Value* json = &*reading.value;
+  core::log("[QXS_Network]: Response = " + services::loggedReply(core::dumpJson(*json)));
 
   if (target.isRelay()) {
     auto code = json->find("code");
@@ -277,16 +311,18 @@ void Tavrillon_Network_QX::retryOrStore(std::optional<std::string> message,
         delay, [weak, target, retryCount, success = std::move(success),
                 failure = std::move(failure)]() mutable {
           if (auto self = weak.lock()) {
-            self->send(target, retryCount + 1, std::move(success), std::move(failure));
+            self->transmit(target, retryCount + 1, std::move(success), std::move(failure));
           }
         });
     return;
   }
 
+  endFlight(path, target.parameters());
   FailedRequestStore store;
   const std::string attempt = ", retryCount: " + std::to_string(retryCount);
   if (store.contains(path, target.parameters())) {
-    core::log("[QXS_Network] Faild -noSave- api:" + path + attempt +
+    // Stored when it was sent; it stays for the next resend.
+    core::log("[QXS_Network] Faild -Save- api:" + path + attempt +
               " saveValues:" + describeStore(store));
   } else if (store.append(path, target.parameters())) {
     store.save();
@@ -301,9 +337,10 @@ void Tavrillon_Network_QX::retryOrStore(std::optional<std::string> message,
 void Tavrillon_Network_QX::updateFailedUploads(std::optional<Tavrillon_AllModel_QX> value,
                                                const Tavrillon_NetworkTarget_QX& target,
                                                int retryCount, Success success) {
+  const std::string path = target.path();
+  endFlight(path, target.parameters());
   FailedRequestStore store;
   core::log("[QXS_Network] Faild -UploadSuccess");
-  const std::string path = target.path();
   store.removeAll(path, target.parameters(), [&] {
     core::log("[QXS_Network] Faild -removeSuccess- api:" + path + ", retryCount: " +
               std::to_string(retryCount) + " saveValues:" + describeStore(store));
@@ -318,12 +355,11 @@ void Tavrillon_Network_QX::retryFailedUploads() {
     core::log("[QXS_API_ERROR] Could Api = nil");
     return;
   }
-  std::weak_ptr<Tavrillon_Network_QX> weak = weak_from_this();
+  // Newest first; a later return of the network starts the round again with what is left.
+  resendQueue_.clear();
   for (std::size_t i = store.size(); i-- > 0;) {
     auto entry = store.entry(i);
-    auto target =
-        entry ? Tavrillon_NetworkTarget_QX::forPath(entry->path, entry->body) : std::nullopt;
-    if (!target) {
+    if (!entry || !Tavrillon_NetworkTarget_QX::forPath(entry->path, entry->body)) {
       core::log("[QXS_API_ERROR] Could: i:" + std::to_string(i) + " No apiTaget");
       continue;
     }
@@ -331,9 +367,27 @@ void Tavrillon_Network_QX::retryFailedUploads() {
       core::log("[QXS_Network] Faild -inFlight- api:" + entry->path);
       continue;
     }
-    inFlight_.emplace_back(entry->path, entry->body);
-    auto done = [weak, path = entry->path, body = entry->body] {
-      if (auto self = weak.lock()) self->endFlight(path, body);
+    resendQueue_.push_back(std::move(*entry));
+  }
+  resendMore();
+}
+
+void Tavrillon_Network_QX::resendMore() {
+  std::weak_ptr<Tavrillon_Network_QX> weak = weak_from_this();
+  while (resendsRunning_ < kResendsAtOnce && !resendQueue_.empty()) {
+    FailedRequestStore::Entry entry = std::move(resendQueue_.front());
+    resendQueue_.pop_front();
+    // Sent meanwhile by its own caller, or already gone from the store.
+    if (isInFlight(entry.path, entry.body)) continue;
+    if (!FailedRequestStore().contains(entry.path, entry.body)) continue;
+    auto target = Tavrillon_NetworkTarget_QX::forPath(entry.path, entry.body);
+    if (!target) continue;
+    ++resendsRunning_;
+    auto done = [weak] {
+      if (auto self = weak.lock()) {
+        --self->resendsRunning_;
+        self->resendMore();
+      }
     };
     send(
         *target, 0, [done](std::optional<Tavrillon_AllModel_QX>) { done(); },

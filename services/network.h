@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "platform/core/value.h"
 #include "platform/net/path_monitor.h"
 #include "platform/net/url_session.h"
+#include "services/failed_request_store.h"
 #include "services/network_target.h"
 
 // Milliseconds since 1970 of `date`, truncated; 0 for a date that has no such integer.
@@ -58,7 +61,9 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
                       FeedbackCompletion completion = {});
 
   // The one transport. Exactly one of `success` and `failure` runs in the end (on the main
-  // queue), after the resend when there is one. Callable from any thread.
+  // queue), after the resend when there is one. Every call but the configuration request is
+  // kept in the failed-request store before it goes out and taken out when it succeeds.
+  // Callable from any thread (the call starts on the main queue).
   void send(const Tavrillon_NetworkTarget_QX& target, int retryCount, Success success,
             Failure failure);
   void handleResponse(const net::URLResult& result, const Tavrillon_NetworkTarget_QX& target,
@@ -70,13 +75,22 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
   void updateFailedUploads(std::optional<Tavrillon_AllModel_QX> value,
                            const Tavrillon_NetworkTarget_QX& target, int retryCount,
                            Success success);
+  // Resends the stored calls, kResendsAtOnce of them at a time.
   void retryFailedUploads();
 
  private:
+  // One attempt of a call (the first, or its resend a second later).
+  void transmit(const Tavrillon_NetworkTarget_QX& target, int retryCount, Success success,
+                Failure failure);
+  void resendMore();
   bool isInFlight(const std::string& path, const core::Value& body) const;
   void endFlight(const std::string& path, const core::Value& body);
 
   std::shared_ptr<net::URLSession> session_;
-  // Stored calls being resent now, so that a second availability does not send them again.
+  // Calls on their way (one element per call), so that a return of the network does not send a
+  // stored one again while it is out.
   std::vector<std::pair<std::string, core::Value>> inFlight_;
+  // The stored calls of this round of resending still to go, and how many are out.
+  std::deque<FailedRequestStore::Entry> resendQueue_;
+  std::size_t resendsRunning_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "app/device_uuid.h"
 #include "app/key.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
 #include "platform/net/url.h"
@@ -11,6 +12,7 @@
 #include "platform/system/device_info.h"
 #include "services/analytics_bridge.h"
 #include "services/network.h"
+#include "services/reply_limits.h"
 #include "services/shared_instance.h"
 
 namespace {
@@ -92,7 +94,7 @@ void Tavrillon_Network_Upload_QX::resetShared() {
 }
 
 Tavrillon_Network_Upload_QX::Tavrillon_Network_Upload_QX()
-    : session(net::URLSession::make()),
+    : session(net::URLSession::make(services::replySessionConfiguration())),
       qxs_baseURL(tavrillonBaseAddress(kConfigServerBaseURLSetting).value_or("") + "/qxs") {}
 
 void Tavrillon_Network_Upload_QX::subscribe() {
@@ -168,7 +170,7 @@ void Tavrillon_Network_Upload_QX::requestSwitch() {
            self->qxs_isEvent = flag->get<bool>();
            core::log(std::string("[Tavrillon_API] qxs_isEvent: ") +
                      (self->qxs_isEvent ? "true" : "false") +
-                     " json: " + core::dumpJson(*response));
+                     " json: " + services::loggedReply(core::dumpJson(*response)));
          } else if (auto* error = std::get_if<OZB_NetworkError>(&result)) {
            self->rearmTimer_ =
                core::Timer::scheduled(kSwitchRearmDelay, false, [weak](core::Timer&) {
@@ -241,29 +243,33 @@ void Tavrillon_Network_Upload_QX::post(const std::string& address, const core::V
   request.setValue("application/json", "Content-Type");
   request.httpBody = core::dumpJson(body);
 
-  auto task =
-      session->dataTask(std::move(request), core::DispatchQueue::main(),
-                        [completion = std::move(completion)](net::URLResult result) {
-                          if (result.error) {
-                            completion(OZB_NetworkError::unknown(*result.error));
-                            return;
-                          }
-                          if (!result.data || result.data->empty()) {
-                            completion(OZB_NetworkError::noData());
-                            return;
-                          }
-                          auto json = core::parseJson(*result.data);
-                          if (json && json->is_object()) {
-                            core::log("[Tavrillon_API] jsonData = " + core::dumpJson(*json));
-                            auto code = json->find("code");
-                            auto response = json->find("response");
-                            if (code != json->end() && code->is_string() && *code == "200" &&
-                                response != json->end() && response->is_object()) {
-                              completion(*response);
-                              return;
-                            }
-                          }
-                          completion(Unrecognised{});
-                        });
+  auto task = session->dataTask(
+      std::move(request), core::DispatchQueue::main(),
+      [completion = std::move(completion)](net::URLResult result) {
+        if (result.error) {
+          completion(OZB_NetworkError::unknown(*result.error));
+          return;
+        }
+        if (!result.data || result.data->empty()) {
+          completion(OZB_NetworkError::noData());
+          return;
+        }
+        const core::JsonReading reading = core::readJson(*result.data);
+        if (reading.tooDeep()) {
+          core::log("[Tavrillon_API] reply " + reading.reason());
+        }
+        const auto& json = reading.value;
+        if (json && json->is_object()) {
+          core::log("[Tavrillon_API] jsonData = " + services::loggedReply(core::dumpJson(*json)));
+          auto code = json->find("code");
+          auto response = json->find("response");
+          if (code != json->end() && code->is_string() && *code == "200" &&
+              response != json->end() && response->is_object()) {
+            completion(*response);
+            return;
+          }
+        }
+        completion(Unrecognised{});
+      });
   task->resume();
 }

@@ -147,6 +147,7 @@ struct Transfer {
   double timeout = 60;
   std::size_t maximumBytes = 0;
   HeaderFields additionalHeaders;
+  std::string trustedCertificates;
 
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
@@ -213,11 +214,17 @@ struct Transfer {
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request sent over TLS is never led off it: an https address redirects to https only.
+    const auto address = URL::make(request.url);
+    const bool secure = address && equalsIgnoringCase(address->scheme(), "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustedCertificates.empty()) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
@@ -520,6 +527,7 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
   transfer->queue = queue ? std::move(queue) : delegateQueue_;
   transfer->completion = std::move(completion);
   transfer->maximumBytes = configuration_.maximumResponseBytes;
+  transfer->trustedCertificates = configuration_.trustedCertificatesFile;
   transfer->additionalHeaders = configuration_.httpAdditionalHeaders;
   auto task = std::make_shared<URLSessionDataTask>(URLSessionDataTask::PassKey{});
   task->engine_ = engine_;

@@ -79,6 +79,9 @@ struct URLSessionConfiguration {
   HeaderFields httpAdditionalHeaders;
   // A larger answer ends the task with kDataLengthExceedsMaximum.
   std::size_t maximumResponseBytes = 64u << 20;
+  // A PEM file of the certificates trusted in place of the system's (a test's own TLS server);
+  // the system's when empty. Verification itself is never switched off.
+  std::string trustedCertificatesFile;
 };
 
 namespace detail {

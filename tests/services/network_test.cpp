@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <limits>
+#include <set>
 
 #include "app/device_uuid.h"
 #include "app/key.h"
@@ -614,6 +616,135 @@ TEST_F(NetworkTest, TheStoreKeepsAtMostFiveHundredEntriesDroppingTheOldest) {
   EXPECT_EQ(stored.front(), entry("/te/eventReport", core::Value{{"i", 1}}));
   EXPECT_EQ(stored.back(), entry("/te/userReport", core::Value{{"new", true}}));
   EXPECT_TRUE(log.contains("[QXS_Network] Faild -Drop- api:/te/eventReport"));
+}
+
+TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
+  // The configuration is cached in defaults.json: a deep reply once crashed every start (printed
+  // through recursion) or, less deep, grew the file by an indent per level.
+  const auto nestedReply = [](std::size_t depth) {
+    return R"({"status":200,"response":{"subType":2,"deep":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}}";
+  };
+  struct Case {
+    std::size_t depth;
+    bool kept;
+  };
+  // The reply itself and the response object take two levels.
+  for (const Case& c :
+       {Case{200'000, false}, Case{20'000, false}, Case{129, false}, Case{126, true}}) {
+    SCOPED_TRACE(c.depth);
+    core::UserDefaults::standard()->removeObjectForKey("qxs_myCache_all_json");
+    client->qxs_model_global.reset();
+    config.reply("/dwx/conf", 200, nestedReply(c.depth));
+    core::LogCapture log;
+    const std::size_t before = config.count("/dwx/conf");
+    client->requestConfig();
+    ASSERT_TRUE(runMainUntil([&] { return config.count("/dwx/conf") > before; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
+    EXPECT_EQ(client->qxs_model_global.has_value(), c.kept);
+    EXPECT_EQ(log.contains("nested too deep"), !c.kept);
+    EXPECT_LT(std::filesystem::file_size(home.path() / "defaults.json"), 8u << 10);
+  }
+}
+
+TEST_F(NetworkTest, AReplyOverAMebibyteIsAFailedRequestAndALogLineShowsAtMostTwoKibibytes) {
+  struct Case {
+    const char* name;
+    std::size_t padding;
+    bool kept;
+  };
+  for (const Case& c : {Case{"60 MB", 60u << 20, false}, Case{"just over", 1u << 20, false},
+                        Case{"large but allowed", 900u << 10, true}}) {
+    SCOPED_TRACE(c.name);
+    core::UserDefaults::standard()->removeObjectForKey("qxs_myCache_all_json");
+    config.reply("/dwx/conf", 200,
+                 R"({"status":200,"response":{"pad":")" + std::string(c.padding, 'x') + "\"}}");
+    core::LogCapture log;
+    Outcome out;
+    client->send(Target::qxs_api_url_all(core::Value::object()), 0, out.success(), out.failure());
+    ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
+    EXPECT_EQ(out.succeeded, c.kept);
+    EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
+    for (const std::string& line : log.lines()) {
+      EXPECT_LE(line.size(), 2200u) << line.substr(0, 80);
+    }
+    EXPECT_EQ(log.contains("bytes)"), c.kept);
+  }
+}
+
+TEST_F(NetworkTest, StoredCallsAreResentAFewAtATime) {
+  // All at once, a store of hundreds of calls held as many answers in memory together.
+  core::Value stored = core::Value::array();
+  for (int i = 0; i < 10; ++i) stored.push_back(entry("/te/eventReport", core::Value{{"i", i}}));
+  storeFailures(stored);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  relay.handle("/te/eventReport", [released](const LoopbackServer::Received&) {
+    released.wait();
+    return LoopbackServer::Reply{200, R"({"code":200})"};
+  });
+  client->retryFailedUploads();
+  // Each send starts its request within the call.
+  EXPECT_EQ(net::URLSession::tasksInProgress(), 4u);
+  ASSERT_TRUE(arrived(relay, 4));
+  // Newest first, as before.
+  std::set<int> first;
+  for (const auto& r : relay.requests()) first.insert(bodyOf(r)["i"].get<int>());
+  EXPECT_EQ(first, (std::set<int>{6, 7, 8, 9}));
+  release.set_value();
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().empty(); }));
+  EXPECT_EQ(relay.count("/te/eventReport"), 10u);
+}
+
+TEST_F(NetworkTest, AFeedbackIsStoredBeforeItIsSentSoAQuitWhileTheServerHangsLosesNothing) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  config.handle("/dwx/feedback", [released](const LoopbackServer::Received&) {
+    released.wait();
+    return LoopbackServer::Reply{200, R"({"status":200,"response":{}})"};
+  });
+  std::vector<bool> told;
+  client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
+  ASSERT_TRUE(arrived(config, 1));
+  const core::Value waiting = storedFailures();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0]["/dwx/feedback"]["descFeed"], "text");
+
+  // The application quits before the answer: nothing thanks anyone, the form stays stored.
+  client.reset();
+  resetShared();
+  release.set_value();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(storedFailures(), waiting);
+
+  // The next start sends it and, accepted, lets it go.
+  client = Tavrillon_Network_QX::shared();
+  client->retryFailedUploads();
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().empty(); }));
+  EXPECT_EQ(bodyOf(config.requests("/dwx/feedback").back())["descFeed"], "text");
+}
+
+TEST_F(NetworkTest, ACallSentAgainWhileStillOutIsNotResentFromTheStoreBesideIt) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  relay.handle("/te/eventReport", [released](const LoopbackServer::Received&) {
+    released.wait();
+    return LoopbackServer::Reply{200, R"({"code":200})"};
+  });
+  Outcome out;
+  client->send(Target::qxs_api_url_upload_shushu_event(core::Value{{"n", 1}}), 0, out.success(),
+               out.failure());
+  ASSERT_TRUE(arrived(relay, 1));
+  // The network returns while the call is out: its stored copy is not sent a second time.
+  client->retryFailedUploads();
+  EXPECT_EQ(net::URLSession::tasksInProgress(), 1u);
+  release.set_value();
+  ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
+  EXPECT_TRUE(out.succeeded);
+  EXPECT_TRUE(storedFailures().empty());
+  EXPECT_EQ(relay.count("/te/eventReport"), 1u);
 }
 
 TEST(ParametersEqualTest, BodiesCompareByStructure) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace net::testing {
@@ -34,6 +35,8 @@ class LoopbackServer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    // Further header fields (a redirect's Location).
+    std::vector<std::pair<std::string, std::string>> headers = {};
   };
   using Handler = std::function<Reply(const Received&)>;
 
@@ -52,6 +55,7 @@ class LoopbackServer {
       changed_.notify_all();
       if (handler) reply = handler(r);
       res.status = reply.status;
+      for (const auto& [name, value] : reply.headers) res.set_header(name, value);
       res.set_content(reply.body, reply.contentType.c_str());
     };
     // One request per connection: a kept-alive connection would hold the server's worker (and its

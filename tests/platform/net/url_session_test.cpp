@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 
 #include "platform/core/dispatch_queue.h"
 #include "platform/net/url.h"
+#include "tests/platform/core/temp_dir.h"
 #include "tests/platform/net/loopback_server.h"
 
 namespace net {
@@ -275,7 +280,7 @@ TEST_F(URLSessionTest, DestroyingTheSessionCancelsWhatStillRuns) {
   EXPECT_EQ(result.error->code, URLError::Code::kCancelled);
 }
 
-// A certificate for 127.0.0.1 that nobody vouches for.
+// A certificate for 127.0.0.1 that nobody vouches for (unless a test trusts it).
 struct SelfSigned {
   X509* cert = nullptr;
   EVP_PKEY* key = nullptr;
@@ -292,11 +297,25 @@ struct SelfSigned {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    if (X509_EXTENSION* san =
+            X509V3_EXT_nconf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
+      X509_add_ext(cert, san, -1);
+      X509_EXTENSION_free(san);
+    }
     X509_sign(cert, key, EVP_sha256());
   }
   ~SelfSigned() {
     X509_free(cert);
     EVP_PKEY_free(key);
+  }
+  void writeCertificate(const std::filesystem::path& file) const {
+    FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    PEM_write_X509(out, cert);
+    std::fclose(out);
   }
 };
 
@@ -310,6 +329,51 @@ TEST_F(URLSessionTest, AServerWhoseCertificateIsNotTrustedIsNeverTalkedTo) {
               out.result.error->code == URLError::Code::kSecureConnectionFailed)
       << out.result.error->description;
   EXPECT_EQ(tls.count("/secret"), 0u);
+}
+
+TEST_F(URLSessionTest, AnHttpsRequestIsRedirectedOverHttpsOnly) {
+  SelfSigned identity;
+  core::testing::TempDir dir;
+  const std::filesystem::path trusted = dir.path() / "trusted.pem";
+  identity.writeCertificate(trusted);
+  URLSessionConfiguration config;
+  config.trustedCertificatesFile = trusted.string();
+  auto session = URLSession::make(config);
+
+  LoopbackServer tls(std::make_unique<httplib::SSLServer>(identity.cert, identity.key));
+  tls.reply("/landed", 200, "secure");
+  server_.reply("/landed", 200, "plain");
+  const auto redirect = [](std::string to) {
+    return [to](const LoopbackServer::Received&) {
+      LoopbackServer::Reply reply{302, "", "text/plain"};
+      reply.headers.emplace_back("Location", to);
+      return reply;
+    };
+  };
+  tls.handle("/to-https", redirect(tls.baseURL("https") + "/landed"));
+  tls.handle("/to-http", redirect(server_.baseURL() + "/landed"));
+  server_.handle("/up", redirect(tls.baseURL("https") + "/landed"));
+
+  struct Case {
+    std::string url;
+    std::optional<std::string> body;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {tls.baseURL("https") + "/to-https", "secure"},
+      {tls.baseURL("https") + "/to-http", std::nullopt},
+      {server_.baseURL() + "/up", "secure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Outcome out = run(URLRequest(c.url), session);
+    if (c.body) {
+      ASSERT_FALSE(out.result.error) << out.result.error->description;
+      EXPECT_EQ(out.result.data, c.body);
+    } else {
+      EXPECT_TRUE(out.result.error);
+    }
+  }
+  EXPECT_EQ(server_.count("/landed"), 0u);
 }
 
 TEST(URLTest, OnlyAbsoluteHttpAndHttpsAddressesMakeAURL) {
