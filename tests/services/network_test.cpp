@@ -629,7 +629,8 @@ TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
     std::size_t depth;
     bool kept;
   };
-  // The reply itself and the response object take two levels.
+  // The reply itself and the response object take two levels. Even the deepest document kept
+  // is written back in tens of kilobytes (indented, a level a line), not hundreds of megabytes.
   for (const Case& c :
        {Case{200'000, false}, Case{20'000, false}, Case{129, false}, Case{126, true}}) {
     SCOPED_TRACE(c.depth);
@@ -644,7 +645,8 @@ TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
     EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
     EXPECT_EQ(client->qxs_model_global.has_value(), c.kept);
     EXPECT_EQ(log.contains("nested too deep"), !c.kept);
-    EXPECT_LT(std::filesystem::file_size(home.path() / "defaults.json"), 8u << 10);
+    const auto file = home.path() / "defaults.json";
+    EXPECT_TRUE(!std::filesystem::exists(file) || std::filesystem::file_size(file) < (64u << 10));
   }
 }
 
@@ -663,7 +665,8 @@ TEST_F(NetworkTest, AReplyOverAMebibyteIsAFailedRequestAndALogLineShowsAtMostTwo
     core::LogCapture log;
     Outcome out;
     client->send(Target::qxs_api_url_all(core::Value::object()), 0, out.success(), out.failure());
-    ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
+    // The server takes its time to give up writing 60 MB nobody reads.
+    ASSERT_TRUE(runMainUntil([&] { return out.done(); }, 120));
     EXPECT_EQ(out.succeeded, c.kept);
     EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
     for (const std::string& line : log.lines()) {
