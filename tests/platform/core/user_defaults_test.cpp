@@ -238,6 +238,7 @@ TEST_F(UserDefaultsTest, AFileNestedTooDeepIsKeptAsideAndTheNextWriteIsSmall) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(readFile(aside[0]).size(), text.size());
   d->set("fresh", true);
+  ASSERT_TRUE(d->flush());
   EXPECT_LT(std::filesystem::file_size(file()), 100u);
 }
 
