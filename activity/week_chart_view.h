@@ -11,6 +11,7 @@
 #include "platform/views/label.h"
 #include "platform/views/layer.h"
 #include "platform/views/view.h"
+#include "ui/chart_line.h"
 
 // What the step bars and the sleep curve share: one calendar week of seven values, five grid
 // lines with their axis labels, the day labels under the plot, and a two-line caption over the
@@ -69,9 +70,3 @@ class Tavrillon_WeekChartView_QX : public views::View {
   double plotTop_;
   double plotBottomGap_;
 };
-
-// A straight line or a dot of the drawings.
-std::shared_ptr<views::Layer> chartLine(gfx::Point from, gfx::Point to, const gfx::Color& color,
-                                        double width);
-std::shared_ptr<views::Layer> chartDot(gfx::Point centre, double diameter, const gfx::Color& fill,
-                                       double outline);

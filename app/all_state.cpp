@@ -8,6 +8,7 @@
 #include "app/my_tabbar_view_controller.h"
 #include "home/feedback_view_controller.h"
 #include "measure/add_heart_view_controller.h"
+#include "measure/stored_records.h"
 #include "onboarding/first_guide_view_controller.h"
 #include "onboarding/question_view_controller_a.h"
 #include "onboarding/question_view_controller_b_1.h"
@@ -20,6 +21,7 @@
 #include "services/shared_instance.h"
 #include "services/shushu.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/evaluate_alert_view.h"
 #include "ui/window_helpers.h"
 
@@ -49,16 +51,6 @@ std::shared_ptr<views::NavigationController> bareNavigation(
   return navigation;
 }
 
-template <class Model>
-std::vector<std::shared_ptr<Model>> newestFirst(const Tavrillon_DictionaryArray& stored) {
-  std::vector<std::shared_ptr<Model>> records;
-  records.reserve(stored.size());
-  for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
-    records.push_back(Model::fromDictionary(*it));
-  }
-  return records;
-}
-
 }  // namespace
 
 std::shared_ptr<Tavrillon_All_QX> Tavrillon_All_QX::shared() {
@@ -67,13 +59,14 @@ std::shared_ptr<Tavrillon_All_QX> Tavrillon_All_QX::shared() {
     made = true;
     return std::make_shared<Tavrillon_All_QX>();
   });
-  if (made) state->installRatingPromptRoutes();
+  if (made) state->installRoutes();
   return state;
 }
 
 void Tavrillon_All_QX::resetShared() {
   auto dropped = sharedHolder().reset();
   setRatingPromptRoutes({});
+  setAppRoutes({});
   if (dropped && dropped->qxs_launchAnimationVC) dropped->qxs_launchAnimationVC->stopAnimation();
 }
 
@@ -81,20 +74,43 @@ std::shared_ptr<views::Window> Tavrillon_All_QX::firstWindow() const {
   return qxs_windows.empty() ? nullptr : qxs_windows.front();
 }
 
-void Tavrillon_All_QX::installRatingPromptRoutes() {
+void Tavrillon_All_QX::installRoutes() {
   std::weak_ptr<Tavrillon_All_QX> weak = weak_from_this();
-  Tavrillon_Evaluate_Routes routes;
-  routes.firstWindow = [weak]() -> std::shared_ptr<views::View> {
+  Tavrillon_Evaluate_Routes rating;
+  rating.firstWindow = [weak]() -> std::shared_ptr<views::View> {
     auto state = weak.lock();
     return state ? state->firstWindow() : nullptr;
   };
-  routes.openFeedback = [weak] {
+  rating.openFeedback = [weak] {
     if (auto state = weak.lock()) {
       state->rootNavigationController()->pushViewController(
           std::make_shared<Tavrillon_FeedbackViewController>(), true);
     }
   };
-  setRatingPromptRoutes(std::move(routes));
+  setRatingPromptRoutes(std::move(rating));
+
+  Tavrillon_AppRoutes routes;
+  routes.firstWindow = [weak]() -> std::shared_ptr<views::Window> {
+    auto state = weak.lock();
+    return state ? state->firstWindow() : nullptr;
+  };
+  routes.requestTrackingAuthorization = [weak](std::function<void(bool)> completion) {
+    if (auto state = weak.lock()) state->requestTrackingAuthorization(std::move(completion));
+  };
+  routes.showMainInterfaceAfterGuide = [weak] {
+    if (auto state = weak.lock()) state->showMainInterfaceAfterGuide();
+  };
+  routes.countBackNavigation = [weak]() -> std::int64_t {
+    auto state = weak.lock();
+    return state ? ++state->qxs_AppMyScore_backCount : 0;
+  };
+  routes.makeHeartScoreMeasurement = []() -> std::shared_ptr<views::ViewController> {
+    auto measuring = std::make_shared<Tavrillon_AddHeartViewController>();
+    measuring->qxs_heartScore = true;
+    measuring->qxs_source = "score";
+    return measuring;
+  };
+  setAppRoutes(std::move(routes));
 }
 
 // ---- launch and routing ----
@@ -214,16 +230,16 @@ std::shared_ptr<views::NavigationController> Tavrillon_All_QX::rootNavigationCon
 // ---- records ----
 
 std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> Tavrillon_All_QX::heartRecords() const {
-  return newestFirst<Tavrillon_HeartModel_QX>(Tavrillon_Key_QX::heartCache());
+  return storedHeartRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> Tavrillon_All_QX::pressureRecords() const {
-  return newestFirst<Tavrillon_PressureModel_QX>(Tavrillon_Key_QX::pressureCache());
+  return storedPressureRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> Tavrillon_All_QX::sugarRecords() const {
-  return newestFirst<Tavrillon_SugarModel_QX>(Tavrillon_Key_QX::sugarCache());
+  return storedSugarRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> Tavrillon_All_QX::bmiRecords() const {
-  return newestFirst<Tavrillon_BMIModel_QX>(Tavrillon_Key_QX::bmiCache());
+  return storedBmiRecords();
 }
 
 // ---- tracking and session ----

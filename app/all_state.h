@@ -21,7 +21,7 @@ class Tavrillon_LaunchViewController;
 // except where a member says otherwise.
 class Tavrillon_All_QX : public std::enable_shared_from_this<Tavrillon_All_QX> {
  public:
-  // Made on first use; it then routes the rating prompt to window 0 and to the feedback screen.
+  // Made on first use; it then installs the routes through which the screens reach it.
   static std::shared_ptr<Tavrillon_All_QX> shared();
   // Drops the shared instance; the next shared() makes a new one. The program drops it before it
   // exits, so that its windows and screens (and the cameras they hold) go while the platform
@@ -83,7 +83,8 @@ class Tavrillon_All_QX : public std::enable_shared_from_this<Tavrillon_All_QX> {
   static constexpr double kTrackingRequestDelay = 1.0;
 
  private:
-  void installRatingPromptRoutes();
+  // The rating prompt's and the screens' routes to this state.
+  void installRoutes();
   // Makes the root navigation controller window 0's root and marks the installation as past its
   // first start, so the next foreground entry does not run the first-start path again.
   void showRootNavigation();

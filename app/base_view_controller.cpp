@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/all_state.h"
 #include "app/key.h"
 #include "app/screen_metrics.h"
 #include "platform/views/application.h"
 #include "platform/views/navigation_controller.h"
+#include "ui/app_routes.h"
 #include "ui/evaluate_alert_view.h"
 
 namespace {
@@ -52,9 +52,8 @@ void Tavrillon_BaseViewController::backAction() {
   auto keep = shared_from_this();
   if (auto navigation = navigationController()) navigation->popViewController(true);
   if (Tavrillon_Key_QX::coldCount() == 1) return;
-  auto state = Tavrillon_All_QX::shared();
-  state->qxs_AppMyScore_backCount += 1;
-  if (state->qxs_AppMyScore_backCount == kRatingBackCount) showRatingPrompt();
+  const auto& count = appRoutes().countBackNavigation;
+  if (count && count() == kRatingBackCount) showRatingPrompt();
 }
 
 void Tavrillon_BaseViewController::qxs_myBackBtnClick() {

@@ -8,7 +8,6 @@
 #include "activity/home_health_metric_cell.h"
 #include "activity/sleep_detail_view_controller.h"
 #include "activity/step_detail_view_controller.h"
-#include "app/all_state.h"
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
@@ -24,6 +23,7 @@
 #include "measure/add_heart_view_controller.h"
 #include "measure/add_pressure_view_controller.h"
 #include "measure/add_sugar_view_controller.h"
+#include "measure/stored_records.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/value.h"
 #include "platform/views/layout_constraint.h"
@@ -34,6 +34,7 @@
 #include "selftests/test_cell.h"
 #include "services/firebase_remote.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/evaluate_alert_view.h"
 
 using design_style::scaled;
@@ -80,7 +81,7 @@ void Tavrillon_HomeViewController::viewDidLoad() {
   dataObserver_ = center.addObserver(Tavrillon_HealthKitManager_QX::dataDidChangeNotification(),
                                      nullptr, observe);
 
-  Tavrillon_All_QX::shared()->requestTrackingAuthorization([](bool) {});
+  requestAppTrackingAuthorization();
 }
 
 void Tavrillon_HomeViewController::setupCollectionView() {
@@ -121,11 +122,10 @@ void Tavrillon_HomeViewController::setupCollectionView() {
 void Tavrillon_HomeViewController::viewWillAppear(bool animated) {
   Tavrillon_BaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, true);
-  auto state = Tavrillon_All_QX::shared();
-  qxs_health_heartModels = state->heartRecords();
-  qxs_health_pressureModels = state->pressureRecords();
-  qxs_health_sugarModels = state->sugarRecords();
-  qxs_health_bmiModels = state->bmiRecords();
+  qxs_health_heartModels = storedHeartRecords();
+  qxs_health_pressureModels = storedPressureRecords();
+  qxs_health_sugarModels = storedSugarRecords();
+  qxs_health_bmiModels = storedBmiRecords();
   rebuildCellList();
   if (collectionView) collectionView->reloadData();
 

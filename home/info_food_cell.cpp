@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/all_state.h"
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
@@ -10,6 +9,7 @@
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 
 using design_style::scaled;
 
@@ -118,5 +118,5 @@ void Tavrillon_InfoFoodCell::didSelectItemAt(views::CollectionView& collection,
   if (indexPath.item < 0 || indexPath.item >= static_cast<int>(qxs_type_foods.size())) return;
   auto alert = Tavrillon_InfoFood_AlertView::make(screenBounds());
   alert->configure(qxs_type_foods[static_cast<std::size_t>(indexPath.item)]);
-  if (auto window = Tavrillon_All_QX::shared()->firstWindow()) window->addSubview(alert);
+  if (auto window = appFirstWindow()) window->addSubview(alert);
 }

@@ -4,7 +4,6 @@
 
 #include "activity/apple_health_authorization_view_controller.h"
 #include "activity/apple_health_settings_guide_view_controller.h"
-#include "app/all_state.h"
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
@@ -17,6 +16,7 @@
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/content_site_address.h"
 #include "ui/evaluate_alert_view.h"
 #include "ui/toast.h"
@@ -165,7 +165,7 @@ void Tavrillon_SettingViewController::push(const std::shared_ptr<views::ViewCont
 void Tavrillon_SettingViewController::showRatingPromptAlways() {
   // Unlike the prompt offered on its own, a tap here shows it whatever the server's switch and
   // even after the user has rated.
-  const auto& windows = Tavrillon_All_QX::shared()->qxs_windows;
-  if (windows.empty()) return;
-  windows.front()->addSubview(Tavrillon_Evaluate_AlertView::make(screenBounds()));
+  auto window = appFirstWindow();
+  if (!window) return;
+  window->addSubview(Tavrillon_Evaluate_AlertView::make(screenBounds()));
 }

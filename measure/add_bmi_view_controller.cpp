@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "app/all_state.h"
 #include "app/key.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
@@ -12,6 +11,7 @@
 #include "platform/views/window.h"
 #include "results/heart_result_view_controller.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/numeric_text_cleaning.h"
 #include "ui/toast.h"
 
@@ -255,14 +255,14 @@ void Tavrillon_AddBMIViewController::applyUnit() {
 
 void Tavrillon_AddBMIViewController::showUnitSheet() {
   views::endEditing(*view());
-  const auto& windows = Tavrillon_All_QX::shared()->qxs_windows;
-  if (windows.empty() || !windows.front()) return;
+  auto window = appFirstWindow();
+  if (!window) return;
   auto sheet = Tavrillon_BMIUnit_AlertView::make(screenBounds());
   auto weak = weakAs<Tavrillon_AddBMIViewController>();
   sheet->qxs_complete = [weak] {
     if (auto screen = weak.lock()) screen->applyUnit();
   };
-  windows.front()->addSubview(sheet);
+  window->addSubview(sheet);
   qxs_unitSheet = sheet;
 }
 

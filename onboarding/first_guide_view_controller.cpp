@@ -1,6 +1,5 @@
 #include "onboarding/first_guide_view_controller.h"
 
-#include "app/all_state.h"
 #include "app/localization.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"
@@ -8,6 +7,7 @@
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 
 using guide_style::scaled;
 
@@ -38,7 +38,7 @@ std::shared_ptr<views::Label> headingLabel(const char* text) {
 void Tavrillon_FirstGuideViewController::viewDidLoad() {
   views::ViewController::viewDidLoad();
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::start_privacy_show);
-  Tavrillon_All_QX::shared()->requestTrackingAuthorization([](bool) {});
+  requestAppTrackingAuthorization();
 
   auto root = view();
   root->setBackgroundColor(gfx::Color::white());

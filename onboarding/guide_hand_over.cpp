@@ -1,10 +1,10 @@
 #include "onboarding/guide_hand_over.h"
 
-#include "app/all_state.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"
+#include "ui/app_routes.h"
 
 void goToFirstHeartTest() {
   sys::SystemSound::play(guide_style::kTapSound);
-  Tavrillon_All_QX::shared()->showMainInterfaceAfterGuide();
+  if (const auto& show = appRoutes().showMainInterfaceAfterGuide) show();
 }

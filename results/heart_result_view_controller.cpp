@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/all_state.h"
 #include "app/design_style.h"
 #include "app/key.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "health/health_kit_manager.h"
-#include "measure/add_heart_view_controller.h"
 #include "measure/heart_assessment.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/layout_constraint.h"
@@ -28,6 +26,7 @@
 #include "results/question_alert_view.h"
 #include "services/firebase_remote.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/web_view_controller.h"
 
 using design_style::scaled;
@@ -66,11 +65,9 @@ std::function<void()> heartScoreMeasureAction(std::weak_ptr<views::ViewControlle
     auto shown = screen.lock();
     if (!shown) return;
     Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::click_heart_score);
-    auto measuring = std::make_shared<Tavrillon_AddHeartViewController>();
-    measuring->qxs_heartScore = true;
-    measuring->qxs_source = "score";
-    if (auto navigation = shown->navigationController())
-      navigation->pushViewController(measuring, true);
+    const auto& make = appRoutes().makeHeartScoreMeasurement;
+    auto navigation = shown->navigationController();
+    if (make && navigation) navigation->pushViewController(make(), true);
   };
 }
 
@@ -285,7 +282,7 @@ void Tavrillon_HeartResultViewController::qxs_healthDataDidChange() {
 }
 
 void Tavrillon_HeartResultViewController::qxs_rightButtonClick() {
-  const auto window = Tavrillon_All_QX::shared()->firstWindow();
+  const auto window = appFirstWindow();
   if (!window) return;
   auto popUp = Tavrillon_QuestionAlertView::make(alertType(), screenBounds());
   const auto weak = weakAs<Tavrillon_HeartResultViewController>();

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "activity/health_presentation.h"
-#include "activity/week_chart_view.h"
 #include "app/screen_metrics.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/font.h"
 #include "platform/views/animation.h"
 #include "platform/views/shape_layer.h"
+#include "ui/chart_line.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "selftests/test_result_view_controller.h"
 
-#include "app/all_state.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "platform/core/value.h"
@@ -12,6 +11,7 @@
 #include "selftests/test_result_texts.h"
 #include "selftests/test_style.h"
 #include "services/upload_point.h"
+#include "ui/app_routes.h"
 #include "ui/web_view_controller.h"
 
 using selftest_style::scaled;
@@ -80,7 +80,7 @@ void Tavrillon_TestResultViewController::backAction() {
 }
 
 void Tavrillon_TestResultViewController::qxs_rightButtonClick() {
-  const auto window = Tavrillon_All_QX::shared()->firstWindow();
+  const auto window = appFirstWindow();
   if (!window) return;
   auto popUp = Tavrillon_QuestionAlertView1::make(qxs_type, screenBounds());
   const auto weak = weakAs<Tavrillon_TestResultViewController>();

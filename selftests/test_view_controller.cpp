@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/all_state.h"
 #include "app/key.h"
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "measure/add_heart_view_controller.h"
+#include "measure/stored_records.h"
 #include "platform/core/value.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
@@ -154,8 +154,7 @@ std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chooseHea
 }
 
 std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chosenHeartAgeRecord() {
-  return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(),
-                              Tavrillon_All_QX::shared()->heartRecords());
+  return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(), storedHeartRecords());
 }
 
 double Tavrillon_TestViewController::heartAgeRowHeight(const Tavrillon_HeartModel_QX* chosen) {
