@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/base_view_controller.h"
 #include "health/health_kit_manager.h"
 #include "platform/views/button.h"
 #include "platform/views/lottie_view.h"
+#include "ui/base_view_controller.h"
 
 // The explainer in front of the health-access request: a looping animation, and "Continue",
 // which asks the health manager for access and, whatever the answer, closes the screen. The

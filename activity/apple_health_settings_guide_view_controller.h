@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"
+#include "ui/base_view_controller.h"
 
 // Shown once access was asked for but not fully granted: the five steps to turn it on in the
 // system's Settings app, and "Go To Settings", which opens this application's page there and

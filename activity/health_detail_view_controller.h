@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/base_view_controller.h"
 #include "platform/core/date.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/button.h"
@@ -10,6 +9,7 @@
 #include "platform/views/scroll_view.h"
 #include "platform/views/view.h"
 #include "services/upload_point.h"
+#include "ui/base_view_controller.h"
 
 // The frame the steps and sleep detail screens share: a scroll view holding the summary card of
 // the latest day (built by the screen) and the "Trend" card, which pages through calendar weeks

@@ -4,8 +4,8 @@
 
 #include "app/key.h"
 #include "fuzz/fuzz_support.h"
-#include "measure/record_cache.h"
 #include "platform/core/user_defaults.h"
+#include "records/record_cache.h"
 #include "services/failed_request_store.h"
 #include "services/network.h"
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/base_view_controller.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"
 #include "platform/views/text_field.h"
 #include "platform/views/text_view.h"
+#include "ui/base_view_controller.h"
 
 // The feedback form: a message and an e-mail address sent to the maker's feedback endpoint. It
 // keeps nothing itself; the server client sends (and, on failure, stores and resends) the form.

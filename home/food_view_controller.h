@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/base_view_controller.h"
 #include "platform/system/web_view.h"
+#include "ui/base_view_controller.h"
 
 // A food's recipe page: a web page of the content site over the whole screen below the status
 // bar, the bar hidden. The opener sets the title and qxs_adressString and pushes it. The user

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "records/bmi_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 
 // The "More health data" card of the home screen: tiles with the newest blood pressure, blood
 // sugar and BMI, each tile leading to its kind and each with an add button leading to a new

@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "measure/heart_model.h"
-#include "measure/my_model_protocol.h"
 #include "platform/core/date.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "records/heart_model.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 #include "ui/progress/progress_view.h"
 

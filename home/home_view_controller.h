@@ -3,18 +3,18 @@
 #include <memory>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "app/health_vocabulary.h"
 #include "home/food_model.h"
-#include "measure/bmi_model.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
 #include "platform/views/scroll_view.h"
+#include "records/bmi_model.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "selftests/test_type.h"
+#include "ui/base_view_controller.h"
 
 // The home screen, first tab of the tab bar: one column of cards with the newest heart reading,
 // the newest blood pressure, sugar and BMI, the Apple Health invitation while the connection is

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "home/info_web_type.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "ui/base_view_controller.h"
 #include "ui/built_on_first_use.h"
 
 // A section title of the info tab.

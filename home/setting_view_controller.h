@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+#include "ui/base_view_controller.h"
 
 // The settings screen the home screen's gear opens: a short white list with the rating prompt,
 // the Apple Health connection (its badge while the connection is full), the feedback form and

@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "measure/bmi_model.h"
 #include "measure/entry_view_controller.h"
 #include "platform/views/layout_constraint.h"
+#include "records/bmi_model.h"
 #include "ui/bmi_unit_alert_view.h"
 #include "ui/numeric_text_field_view.h"
 

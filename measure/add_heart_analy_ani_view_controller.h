@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/health_vocabulary.h"
-#include "measure/heart_model.h"
 #include "platform/views/lottie_view.h"
 #include "platform/views/view.h"
 #include "platform/views/view_controller.h"
+#include "records/heart_model.h"
 
 // The short page between a saved heart measurement and its result: an analysing animation and a
 // bar that fills in 3 s, one event, then the result screen with the same record pushed above it.

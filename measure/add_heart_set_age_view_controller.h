@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/health_vocabulary.h"
-#include "measure/heart_model.h"
 #include "onboarding/question_b_gender_view.h"
 #include "platform/core/timer.h"
 #include "platform/views/button.h"
@@ -13,6 +12,7 @@
 #include "platform/views/scroll_view.h"
 #include "platform/views/view.h"
 #include "platform/views/view_controller.h"
+#include "records/heart_model.h"
 #include "ui/rules_dialstrip.h"
 
 // The page that asks for the user's sex and age after a saved heart measurement. Every answer

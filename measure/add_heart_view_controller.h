@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "measure/camera_permission_view.h"
-#include "measure/heart_model.h"
-#include "measure/random_source.h"
 #include "platform/core/date.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/timer.h"
@@ -22,6 +19,9 @@
 #include "platform/views/label.h"
 #include "platform/views/lottie_view.h"
 #include "platform/views/shape_layer.h"
+#include "records/heart_model.h"
+#include "records/random_source.h"
+#include "ui/base_view_controller.h"
 
 // The camera measuring screen: asks for camera access, drives the heart-rate engine facade,
 // shows the camera picture in a round frame with a progress ring, rotates health tips, plays a

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "measure/entry_view_controller.h"
-#include "measure/pressure_model.h"
+#include "records/pressure_model.h"
 
 // The blood-pressure entry screen: systolic, diastolic and pulse on three wheels. Save checks
 // the reading, stores it in the pressure cache, hands it to the health store and opens its

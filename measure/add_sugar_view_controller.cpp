@@ -2,9 +2,9 @@
 
 #include "app/localization.h"
 #include "app/screen_metrics.h"
-#include "measure/record_cache.h"
 #include "platform/system/uuid.h"
 #include "platform/views/layout_constraint.h"
+#include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
 #include "services/upload_point.h"
 

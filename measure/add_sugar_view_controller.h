@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "measure/entry_view_controller.h"
-#include "measure/sugar_model.h"
+#include "records/sugar_model.h"
 
 // The blood-sugar entry screen: one wheel of readings from 0.0 to 35.0 mmol/L. Save stores the
 // reading in the sugar cache, hands it to the health store and opens its result screen. The

@@ -6,12 +6,12 @@
 #include "app/localization.h"
 #include "app/screen_metrics.h"
 #include "health/health_kit_manager.h"
-#include "measure/my_model_protocol.h"
 #include "platform/core/user_defaults.h"
 #include "platform/graphics/image.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "records/my_model_protocol.h"
 #include "results/heart_result_view_controller.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "app/base_view_controller.h"
 #include "health/health_types.h"
 #include "platform/picker/picker_view.h"
 #include "platform/views/button.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "ui/base_view_controller.h"
 #include "ui/nav_view.h"
 
 class Tavrillon_HeartResultViewController;

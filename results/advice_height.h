@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "measure/level_info.h"
 #include "platform/graphics/font.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "records/level_info.h"
 
 // How tall a card's advice text is. The result screen sizes its cards with these and the cards
 // size their advice boxes with them, so a card always has room for the text it shows.

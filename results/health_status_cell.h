@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "measure/level_info.h"
 #include "platform/graphics/geometry.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "records/level_info.h"
 
 // The coloured chip beside a reading that names its level ("Normal" until told otherwise). It
 // only supplies the label, its type and its side insets, so that its width follows its text; the

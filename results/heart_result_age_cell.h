@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "app/attributed_text.h"
-#include "measure/heart_model.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
 #include "platform/views/stack_view.h"
+#include "records/heart_model.h"
 
 // The heart-age card: the heart age coloured by how it compares with the actual age, a bar of
 // three segments (Younger, Normal, Older) with a pointer above it, a legend and a paragraph that

@@ -7,10 +7,10 @@
 
 #include "app/design_style.h"
 #include "app/localization.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/views/layout_constraint.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "results/result_card_style.h"
 
 using design_style::scaled;

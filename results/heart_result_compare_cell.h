@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/attributed_text.h"
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
+#include "records/my_model_protocol.h"
 #include "ui/chart_draw_view.h"
 
 // The compare card: one reading against a fixed population distribution of its kind (heart rate,

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "measure/heart_model.h"
-#include "measure/my_model_protocol.h"
-#include "measure/random_source.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"
+#include "records/heart_model.h"
+#include "records/my_model_protocol.h"
+#include "records/random_source.h"
 #include "ui/chart_draw_view.h"
 
 // The EKG-style card of a heart reading: the measurement's bpm samples drawn as a strip with a

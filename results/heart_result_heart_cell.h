@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "measure/heart_model.h"
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "records/heart_model.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 
 // The heart-rate card at the head of a heart reading's result screen: the rate in large figures,

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/health_vocabulary.h"
-#include "measure/heart_model.h"
-#include "measure/my_model_protocol.h"
 #include "platform/graphics/color.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
+#include "records/heart_model.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 #include "ui/progress/progress_view.h"
 

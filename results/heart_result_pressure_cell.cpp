@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/design_style.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/core/log.h"
 #include "platform/views/layout_constraint.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "results/advice_height.h"
 #include "results/half_ring_gauge.h"
 #include "results/result_card_style.h"

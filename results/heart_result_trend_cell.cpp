@@ -8,8 +8,8 @@
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "health/health_data_store.h"
-#include "measure/record_cache.h"
 #include "platform/views/gesture_recognizer.h"
+#include "records/record_cache.h"
 #include "results/result_card_style.h"
 
 using design_style::scaled;

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "app/health_vocabulary.h"
-#include "measure/bmi_model.h"
-#include "measure/heart_assessment.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+#include "records/bmi_model.h"
+#include "records/heart_assessment.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
+#include "ui/base_view_controller.h"
 
 // The measure action of a heart-score card: while `screen` is there, "click_heart_score" and the
 // measuring screen of the challenge pushed on its navigation controller; nothing once it is gone.

@@ -5,8 +5,8 @@
 #include "app/design_style.h"
 #include "app/key.h"
 #include "app/localization.h"
-#include "measure/record_cache.h"
 #include "platform/views/layout_constraint.h"
+#include "records/record_cache.h"
 #include "results/advice_height.h"
 #include "results/result_card_style.h"
 

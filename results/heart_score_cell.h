@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "measure/heart_assessment.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
+#include "records/heart_assessment.h"
 #include "results/health_status_cell.h"
 
 // The heart-score challenge: three measurements in a row (one at rest, one after 20 bows, one

@@ -5,8 +5,8 @@
 
 #include "app/design_style.h"
 #include "app/localization.h"
-#include "measure/bmi_model.h"
 #include "platform/views/layout_constraint.h"
+#include "records/bmi_model.h"
 #include "results/history_row_parts.h"
 #include "results/result_card_style.h"
 #include "ui/decimal_text.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 
 // One BMI row of the history list: the icon and title, the entry's time, the BMI, the height and

@@ -5,9 +5,9 @@
 
 #include "app/design_style.h"
 #include "app/localization.h"
-#include "measure/pressure_model.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
+#include "records/pressure_model.h"
 #include "results/result_card_style.h"
 
 using design_style::scaled;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 
 // One blood-pressure row of the history list: the kind's icon and title, the reading's time,

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "app/localization.h"
-#include "measure/heart_model.h"
-#include "measure/sugar_model.h"
+#include "records/heart_model.h"
+#include "records/sugar_model.h"
 #include "results/history_row_parts.h"
 #include "results/result_card_style.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "records/my_model_protocol.h"
 #include "results/health_status_cell.h"
 
 // One heart-rate or blood-sugar row of the history list: the kind's icon and title, the

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "app/health_vocabulary.h"
-#include "measure/my_model_protocol.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+#include "records/my_model_protocol.h"
+#include "ui/base_view_controller.h"
 
 namespace views {
 class AlertController;

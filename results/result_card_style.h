@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/attributed_text.h"
-#include "measure/level_info.h"
 #include "platform/core/date.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/color.h"
@@ -13,6 +12,7 @@
 #include "platform/views/button.h"
 #include "platform/views/label.h"
 #include "platform/views/view.h"
+#include "records/level_info.h"
 
 // What the result cards and the history rows share: their colours, labels, styled texts, text
 // measurement and the time of a record.

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "platform/views/label.h"
 #include "selftests/highlight_border.h"
 #include "selftests/test_type.h"
+#include "ui/base_view_controller.h"
 
 // Runs one self-test: its questions one at a time under a counter and a progress bar, one answer
 // per question, the points added up; the last answer opens the result screen with the sum. A

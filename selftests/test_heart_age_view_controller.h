@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/base_view_controller.h"
 #include "platform/picker/picker_view.h"
 #include "platform/views/button.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
 #include "selftests/test_type.h"
+#include "ui/base_view_controller.h"
 
 // The heart-age test: the user's age on a wheel, then the ten two-answer questions of the
 // heart_age test one at a time, each answer's points added to the age, and a last page whose

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "measure/random_source.h"
+#include "records/random_source.h"
 #include "selftests/test_type.h"
 
 // What a self-test's sum means: the band text, the advice heading and the advice pieces, English

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "app/base_view_controller.h"
-#include "measure/random_source.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+#include "records/random_source.h"
 #include "selftests/test_type.h"
+#include "ui/base_view_controller.h"
 
 // The outcome of one self-test run: the test's title in the bar, the score with its band text
 // and one piece of advice picked at random, two more tests to start, and a question-mark button

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/base_view_controller.h"
-#include "measure/heart_assessment.h"
-#include "measure/heart_model.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
 #include "platform/views/label.h"
+#include "records/heart_assessment.h"
+#include "records/heart_model.h"
 #include "selftests/test_type.h"
+#include "ui/base_view_controller.h"
 
 // The test tab, second tab of the tab bar: the heart-age card (the last heart-age result, or the
 // invitation to the test), the heart-score card and the self-tests in four titled groups of

@@ -1,7 +1,6 @@
 #include "ui/content_site_address.h"
 
 #include "services/network_target.h"
-#include "ui/web_view_controller.h"
 
 std::string contentSiteAddress(std::string_view path) {
   std::string address = tavrillonBaseAddress(kWebSiteBaseURLSetting).value_or("");

@@ -3,13 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "app/base_view_controller.h"
 #include "platform/system/web_view.h"
+#include "ui/base_view_controller.h"
+#include "ui/content_site_address.h"
 
 // The settings (settings.json) the default page address comes from: a whole address, or else the
-// maker's web site, under which the privacy page lies. Neither is compiled in.
+// maker's web site (kWebSiteBaseURLSetting), under which the privacy page lies. Neither is
+// compiled in.
 inline constexpr const char* kPrivacyPageURLSetting = "privacyPageURL";
-inline constexpr const char* kWebSiteBaseURLSetting = "webSiteBaseURL";
 inline constexpr const char* kPrivacyPagePath = "/privacy";
 
 // One web page full-width under the application's navigation bar, titled by whoever opens it.

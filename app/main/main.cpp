@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/all_state.h"
-#include "app/app_delegate.h"
-#include "app/defaults_script_line.h"
-#include "app/history_script_line.h"
-#include "app/open_result_script_line.h"
-#include "app/ruler_script_line.h"
-#include "app/scene_delegate.h"
+#include "app/main/all_state.h"
+#include "app/main/app_delegate.h"
+#include "app/main/defaults_script_line.h"
+#include "app/main/history_script_line.h"
+#include "app/main/open_result_script_line.h"
+#include "app/main/ruler_script_line.h"
+#include "app/main/scene_delegate.h"
 #include "platform/core/directory_lock.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"

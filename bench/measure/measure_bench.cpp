@@ -8,19 +8,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/all_state.h"
 #include "app/key.h"
+#include "app/main/all_state.h"
 #include "bench/support/scratch_directory.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "measure/add_heart_set_age_view_controller.h"
 #include "measure/add_heart_view_controller.h"
-#include "measure/random_source.h"
 #include "platform/camera/authorization.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/views/application.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/window.h"
+#include "records/random_source.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "app/key.h"
 #include "bench/support/scratch_directory.h"
 #include "health/health_kit_manager.h"
-#include "measure/record_cache.h"
-#include "measure/record_deletion.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/user_defaults.h"
+#include "records/record_cache.h"
+#include "records/record_deletion.h"
 
 namespace {
 

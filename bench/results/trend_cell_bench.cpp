@@ -12,10 +12,10 @@
 
 #include "bench/support/scratch_directory.h"
 #include "health/health_data_store.h"
-#include "measure/heart_model.h"
-#include "measure/record_cache.h"
 #include "platform/core/user_defaults.h"
 #include "platform/views/testing/view_tree.h"
+#include "records/heart_model.h"
+#include "records/record_cache.h"
 #include "results/heart_result_trend_cell.h"
 
 namespace {

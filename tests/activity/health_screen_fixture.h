@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "activity/activity_pop.h"
-#include "app/base_view_controller.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/user_defaults.h"
@@ -22,6 +21,7 @@
 #include "tests/activity/sample_store_fixture.h"
 #include "tests/app/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
+#include "ui/base_view_controller.h"
 
 namespace health_screen_testing {
 

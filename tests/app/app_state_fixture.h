@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/all_state.h"
 #include "app/key.h"
+#include "app/main/all_state.h"
 #include "platform/core/run_loop.h"
 #include "platform/net/path_monitor.h"
 #include "platform/system/tracking_authorization.h"

@@ -6,11 +6,11 @@
 
 #include "engine/capture/heart_rate_kit_result.h"
 #include "measure/add_heart_view_controller.h"
-#include "measure/random_source.h"
 #include "platform/core/journal.h"
 #include "platform/core/notification_center.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/application.h"
+#include "records/random_source.h"
 #include "tests/measure/measuring_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/all_state.h"
+#include "app/main/all_state.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "engine/capture/heart_rate_kit_result.h"
 #include "measure/add_heart_view_controller.h"

@@ -7,8 +7,8 @@
 #include "engine/capture/heart_rate_kit_result.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
-#include "measure/record_cache.h"
 #include "platform/healthstore/testing.h"
+#include "records/record_cache.h"
 #include "tests/health/sync_fixture.h"
 #include "tests/measure/measuring_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "measure/random_source.h"
+#include "records/random_source.h"
 
 namespace measure::testing {
 

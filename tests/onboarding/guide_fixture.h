@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/all_state.h"
+#include "app/main/all_state.h"
 #include "app/screen_metrics.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/application.h"

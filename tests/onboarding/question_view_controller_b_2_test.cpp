@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/key.h"
-#include "app/ruler_script_line.h"
+#include "app/main/ruler_script_line.h"
 #include "tests/onboarding/guide_fixture.h"
 
 namespace {

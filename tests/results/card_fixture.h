@@ -9,10 +9,10 @@
 
 #include "app/key.h"
 #include "app/screen_metrics.h"
-#include "measure/random_source.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
+#include "records/random_source.h"
 #include "tests/activity/berlin_locale.h"
 #include "tests/app/app_home.h"
 

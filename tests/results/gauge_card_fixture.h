@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "measure/heart_model.h"
 #include "platform/views/shape_layer.h"
+#include "records/heart_model.h"
 #include "tests/activity/berlin_time.h"
 #include "tests/results/card_fixture.h"
 #include "ui/progress/progress_view.h"

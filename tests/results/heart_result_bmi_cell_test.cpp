@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/heart_model.h"
+#include "records/heart_model.h"
 #include "tests/activity/berlin_time.h"
 #include "tests/results/card_fixture.h"
 

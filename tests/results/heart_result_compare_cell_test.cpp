@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
+#include "records/bmi_model.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "tests/results/card_fixture.h"
 
 namespace {

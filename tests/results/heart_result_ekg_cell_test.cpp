@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/pressure_model.h"
+#include "records/pressure_model.h"
 #include "results/advice_height.h"
 #include "tests/results/card_fixture.h"
 

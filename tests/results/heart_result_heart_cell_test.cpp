@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/pressure_model.h"
+#include "records/bmi_model.h"
+#include "records/pressure_model.h"
 #include "tests/results/card_fixture.h"
 
 namespace {

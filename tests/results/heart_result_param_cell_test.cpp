@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
+#include "records/bmi_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "results/advice_height.h"
 #include "tests/results/gauge_card_fixture.h"
 

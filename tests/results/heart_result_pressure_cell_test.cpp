@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
 #include "platform/core/log.h"
+#include "records/bmi_model.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "results/advice_height.h"
 #include "results/result_card_style.h"
 #include "tests/activity/berlin_time.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "health/health_data_store.h"
-#include "measure/record_cache.h"
+#include "records/record_cache.h"
 #include "tests/activity/berlin_time.h"
 #include "tests/results/card_fixture.h"
 

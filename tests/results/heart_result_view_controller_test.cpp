@@ -6,8 +6,8 @@
 
 #include "health/health_kit_manager.h"
 #include "measure/add_heart_view_controller.h"
-#include "measure/heart_assessment.h"
-#include "measure/record_cache.h"
+#include "records/heart_assessment.h"
+#include "records/record_cache.h"
 #include "results/advice_height.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_trend_cell.h"

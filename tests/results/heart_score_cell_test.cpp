@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/key.h"
-#include "measure/record_cache.h"
+#include "records/record_cache.h"
 #include "results/result_card_style.h"
 #include "tests/results/card_fixture.h"
 

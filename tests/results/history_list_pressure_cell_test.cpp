@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "tests/activity/berlin_time.h"
 #include "tests/results/card_fixture.h"
 

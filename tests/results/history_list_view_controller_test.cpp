@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "health/health_data_store.h"
-#include "measure/record_deletion.h"
 #include "platform/core/paths.h"
 #include "platform/system/bundle_info.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/context_menu.h"
+#include "records/record_deletion.h"
 #include "results/heart_result_trend_cell.h"
 #include "results/history_record_count_cell.h"
 #include "tests/measure/entry_fixture.h"

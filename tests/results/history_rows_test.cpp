@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "measure/bmi_model.h"
-#include "measure/heart_model.h"
-#include "measure/pressure_model.h"
-#include "measure/sugar_model.h"
+#include "records/bmi_model.h"
+#include "records/heart_model.h"
+#include "records/pressure_model.h"
+#include "records/sugar_model.h"
 #include "results/history_list_bmi_cell.h"
 #include "results/history_list_sugar_cell.h"
 #include "tests/activity/berlin_time.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/all_state.h"
 #include "app/key.h"
+#include "app/main/all_state.h"
 #include "platform/views/application.h"
 #include "platform/views/navigation_controller.h"
 #include "results/heart_result_view_controller.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/all_state.h"
-#include "app/my_tabbar_view_controller.h"
+#include "app/main/all_state.h"
+#include "app/main/my_tabbar_view_controller.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/navigation_controller.h"
 #include "selftests/do_test_view_controller.h"

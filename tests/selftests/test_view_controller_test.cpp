@@ -6,9 +6,9 @@
 
 #include "app/key.h"
 #include "measure/add_heart_view_controller.h"
-#include "measure/heart_assessment.h"
-#include "measure/record_cache.h"
 #include "platform/camera/authorization.h"
+#include "records/heart_assessment.h"
+#include "records/record_cache.h"
 #include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_view_controller.h"

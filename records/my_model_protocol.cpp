@@ -1,0 +1,18 @@
+#include "records/my_model_protocol.h"
+
+#include "platform/core/clock.h"
+
+Tavrillon_MyModelProtocol::Tavrillon_MyModelProtocol() : qxs_time(measure::currentTimeSeconds()) {}
+
+core::Date Tavrillon_MyModelProtocol::qxs_date() const {
+  if (!date_) date_ = core::Date{static_cast<double>(qxs_time)};
+  return *date_;
+}
+
+namespace measure {
+
+std::int64_t currentTimeSeconds() {
+  return truncatedInteger<std::int64_t>(core::Clock::current().date().secondsSince1970).value_or(0);
+}
+
+}  // namespace measure

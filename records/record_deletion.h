@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/health_vocabulary.h"
+#include "records/my_model_protocol.h"
+
+namespace measure {
+
+// Deletions of records that also live in the health store, journaled so that a kill at any point
+// neither brings a deleted record back nor leaves it half gone.
+//
+// A deletion takes the record out of its list and records a pending deletion (holding the
+// record's stored form and place) in one write of the standard defaults; once that write is on
+// disk the health store and its local copy are asked to drop the record. The entry goes when
+// they have answered. A refusal puts the record back where it was and is told to the caller, as
+// the history list shows it; an entry left by a kill is carried on at the next start, where a
+// refusal puts the record back without a word but a log line.
+class RecordDeletions {
+ public:
+  // Main thread. `done` runs on the main queue with the health store's refusal, if any; it runs
+  // at once, with none, when the list holds no such record.
+  // `occurrence` picks among records that match alike (see RecordCache::deleteRecord).
+  static void start(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type,
+                    std::size_t occurrence,
+                    std::function<void(const std::optional<std::string>& error)> done);
+  // At launch: carries on every deletion the journal still holds.
+  static void resumeUnfinished();
+
+  // The user-defaults key of the journal.
+  static const std::string& journalKey();
+};
+
+}  // namespace measure

@@ -1,0 +1,227 @@
+#include "records/record_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/user_defaults.h"
+#include "tests/platform/core/temp_dir.h"
+
+namespace {
+
+using core::Value;
+using measure::RecordCache;
+using Type = Tavrillon_HealthResultType;
+
+class RecordCacheTest : public ::testing::Test {
+ protected:
+  RecordCacheTest()
+      : defaults_(std::make_shared<core::UserDefaults>(dir_ / "defaults.json")),
+        cache_(defaults_) {}
+
+  static Tavrillon_HeartModel_QX heart(const std::string& id, std::int64_t time, int bpm) {
+    Tavrillon_HeartModel_QX r;
+    r.qxs_record_id = id;
+    r.qxs_time = time;
+    r.qxs_heart_value = bpm;
+    return r;
+  }
+  static Tavrillon_BMIModel_QX bmi(std::int64_t time, double weight) {
+    Tavrillon_BMIModel_QX r;
+    r.qxs_time = time;
+    r.qxs_weight = weight;
+    return r;
+  }
+
+  std::vector<int> storedHeartValues() const {
+    std::vector<int> values;
+    const Value stored = defaults_->arrayForKey(RecordCache::heartKey()).value();
+    for (const auto& e : stored) {
+      values.push_back(e["qxs_heart_value"].get<int>());
+    }
+    return values;
+  }
+  std::vector<double> storedWeights() const {
+    std::vector<double> weights;
+    const Value stored = defaults_->arrayForKey(RecordCache::bmiKey()).value();
+    for (const auto& e : stored) {
+      weights.push_back(e["qxs_weight"].get<double>());
+    }
+    return weights;
+  }
+
+  core::testing::TempDir dir_;
+  std::shared_ptr<core::UserDefaults> defaults_;
+  RecordCache cache_;
+};
+
+TEST_F(RecordCacheTest, NothingStoredReadsAsEmptyLists) {
+  EXPECT_TRUE(cache_.heartRecords().empty());
+  EXPECT_TRUE(cache_.pressureRecords().empty());
+  EXPECT_TRUE(cache_.sugarRecords().empty());
+  EXPECT_TRUE(cache_.bmiRecords().empty());
+}
+
+TEST_F(RecordCacheTest, AppendsAreStoredOldestFirstAndReadNewestFirst) {
+  cache_.append(heart("A", 100, 61));
+  EXPECT_EQ(defaults_->arrayForKey(RecordCache::heartKey())->size(), 1u);
+  cache_.append(heart("B", 200, 62));
+  cache_.append(heart("C", 300, 63));
+
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61, 62, 63}));
+  std::vector<std::string> ids;
+  for (const auto& r : cache_.heartRecords()) ids.push_back(r->qxs_record_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"C", "B", "A"}));
+  // Each kind keeps its own list under its own key.
+  cache_.append(Tavrillon_SugarModel_QX());
+  EXPECT_EQ(cache_.sugarRecords().size(), 1u);
+  EXPECT_EQ(cache_.heartRecords().size(), 3u);
+  EXPECT_TRUE(defaults_->hasKey("qxs_myCache_sugar_json"));
+}
+
+TEST_F(RecordCacheTest, DeleteByIdRemovesTheFirstMatchOnlyAndIgnoresTime) {
+  cache_.append(heart("A", 100, 61));
+  cache_.append(heart("B", 100, 62));
+  cache_.append(heart("B", 300, 63));
+
+  // Same time as "A", unknown identity: nothing goes.
+  cache_.deleteRecord(heart("Z", 100, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61, 62, 63}));
+
+  cache_.deleteRecord(heart("B", 999, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61, 63}));
+  // The heart-age history shows the same list.
+  cache_.deleteRecord(heart("A", 0, 0), Type::heartAge);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{63}));
+}
+
+TEST_F(RecordCacheTest, DeleteWithAnEmptyIdMatchesTheOldestElementOfTheSameSecond) {
+  cache_.append(bmi(500, 60));
+  cache_.append(bmi(700, 70));
+  cache_.append(bmi(700, 71));  // saved within the same second
+
+  cache_.deleteRecord(bmi(700, 0), Type::bmi);
+  EXPECT_EQ(storedWeights(), (std::vector<double>{60, 71}));
+  cache_.deleteRecord(bmi(701, 0), Type::bmi);
+  EXPECT_EQ(storedWeights(), (std::vector<double>{60, 71}));
+}
+
+TEST_F(RecordCacheTest, OfRecordsOfOneSecondWithoutAnIdTheOneAtTheGivenPlaceGoes) {
+  cache_.append(heart("", 700, 60));
+  cache_.append(heart("A", 700, 61));  // of the same second, but a record of its own
+  cache_.append(heart("", 700, 62));
+  cache_.append(heart("", 700, 63));
+
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 1);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{60, 61, 63}));
+  // Past the last match: nothing goes.
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 2);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{60, 61, 63}));
+  cache_.deleteRecord(heart("", 700, 0), Type::heart, 1);
+  cache_.deleteRecord(heart("", 700, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61}));
+  cache_.deleteRecord(heart("", 700, 0), Type::heart);
+  EXPECT_EQ(storedHeartValues(), (std::vector<int>{61}));
+}
+
+TEST_F(RecordCacheTest, DeleteByTimeReadsTheStoredNumberAndSkipsWhatCannotMatch) {
+  defaults_->set(RecordCache::bmiKey(),
+                 Value::array({
+                     Value::object(),                             // never matches
+                     "not a record",                              // kept as it is
+                     {{"qxs_time", "700"}},                       // a string is no time
+                     {{"qxs_time", 1e300}},                       // no integer at all
+                     {{"qxs_time", 700.9}, {"qxs_weight", 1.0}},  // integer value 700
+                     {{"qxs_time", 700}, {"qxs_weight", 2.0}},
+                 }));
+  cache_.deleteRecord(bmi(700, 0), Type::bmi);
+  const Value left = *defaults_->arrayForKey(RecordCache::bmiKey());
+  ASSERT_EQ(left.size(), 5u);
+  EXPECT_EQ(left[1], "not a record");
+  EXPECT_EQ(left[4]["qxs_weight"], 2.0);
+
+  // An element without an identity can go only through a record without one.
+  defaults_->set(RecordCache::heartKey(), Value::array({{{"qxs_time", 100}}}));
+  cache_.deleteRecord(heart("A", 100, 0), Type::heart);
+  EXPECT_EQ(defaults_->arrayForKey(RecordCache::heartKey())->size(), 1u);
+  cache_.deleteRecord(heart("", 100, 0), Type::heart);
+  EXPECT_EQ(defaults_->arrayForKey(RecordCache::heartKey())->size(), 0u);
+}
+
+TEST_F(RecordCacheTest, StressAndHrvHistoriesDeleteNothing) {
+  cache_.append(heart("A", 100, 61));
+  const Value before = defaults_->dictionaryRepresentation();
+  cache_.deleteRecord(heart("A", 100, 0), Type::stress);
+  cache_.deleteRecord(heart("A", 100, 0), Type::hrv);
+  EXPECT_EQ(defaults_->dictionaryRepresentation(), before);
+}
+
+TEST_F(RecordCacheTest, DeletingByTypeTouchesOnlyThatKindsList) {
+  Tavrillon_PressureModel_QX pressure;
+  pressure.qxs_record_id = "X";
+  Tavrillon_SugarModel_QX sugar;
+  sugar.qxs_record_id = "X";
+  cache_.append(pressure);
+  cache_.append(sugar);
+  cache_.append(heart("X", 1, 60));
+
+  cache_.deleteRecord(sugar, Type::sugar);
+  EXPECT_TRUE(cache_.sugarRecords().empty());
+  EXPECT_EQ(cache_.pressureRecords().size(), 1u);
+  EXPECT_EQ(cache_.heartRecords().size(), 1u);
+  cache_.deleteRecord(sugar, Type::pressure);
+  EXPECT_TRUE(cache_.pressureRecords().empty());
+}
+
+TEST_F(RecordCacheTest, OneMalformedElementIsSkippedAloneWhenReading) {
+  Value list = Value::array();
+  list.push_back(heart("A", 100, 61).toDictionary());
+  list.push_back("garbage");
+  list.push_back(Value::array({1, 2}));
+  list.push_back(Value());
+  list.push_back({{"qxs_heart_value", "72"}, {"qxs_record_id", "C"}});  // mistyped value
+  defaults_->set(RecordCache::heartKey(), list);
+
+  const auto records = cache_.heartRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]->qxs_record_id, "C");
+  EXPECT_EQ(records[0]->qxs_heart_value, 0);
+  EXPECT_EQ(records[1]->qxs_record_id, "A");
+  EXPECT_EQ(records[1]->qxs_heart_value, 61);
+}
+
+TEST_F(RecordCacheTest, AValueThatIsNoListReadsAsEmptyAndAnAppendStartsAFreshList) {
+  defaults_->set(RecordCache::sugarKey(), "corrupt");
+  EXPECT_TRUE(cache_.sugarRecords().empty());
+  cache_.deleteRecord(Tavrillon_SugarModel_QX(), Type::sugar);
+  EXPECT_EQ(defaults_->stringForKey(RecordCache::sugarKey()), "corrupt");
+  cache_.append(Tavrillon_SugarModel_QX());
+  EXPECT_EQ(cache_.sugarRecords().size(), 1u);
+}
+
+TEST_F(RecordCacheTest, ConcurrentAppendsAreNeverLost) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 10;
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &start] {
+      RecordCache cache(defaults_);
+      start.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        cache.append(heart(std::to_string(t) + "-" + std::to_string(i), i, 60 + t));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  ASSERT_TRUE(defaults_->flush());
+
+  const auto records =
+      RecordCache(std::make_shared<core::UserDefaults>(dir_ / "defaults.json")).heartRecords();
+  EXPECT_EQ(records.size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+}  // namespace
