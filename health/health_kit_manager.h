@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/key.h"
+#include "health/health_failure.h"
 #include "health/health_types.h"
 #include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
@@ -21,42 +22,6 @@
 #include "platform/healthstore/health_store.h"
 #include "platform/healthstore/objects.h"
 #include "platform/healthstore/query.h"
-
-// Why a health operation of the application did not happen. The history list shows the
-// descriptions to the user.
-enum class Tavrillon_HealthKitError_QX {
-  unavailable,
-  authorizationCancelled,
-  notConnected,
-  deleteFailed,
-  notOwned,
-};
-// The fixed English text of the error.
-const char* describe(Tavrillon_HealthKitError_QX error);
-
-// A failed health operation: one of the application's own errors or the health store's, passed on
-// unchanged.
-class Tavrillon_HealthFailure_QX {
- public:
-  Tavrillon_HealthFailure_QX(Tavrillon_HealthKitError_QX error) : error_(error) {}
-  Tavrillon_HealthFailure_QX(healthstore::Error error) : error_(std::move(error)) {}
-
-  std::string localizedDescription() const;
-  // The application's own error; none for the store's.
-  std::optional<Tavrillon_HealthKitError_QX> kitError() const;
-  const healthstore::Error* storeError() const { return std::get_if<healthstore::Error>(&error_); }
-
-  friend bool operator==(const Tavrillon_HealthFailure_QX&,
-                         const Tavrillon_HealthFailure_QX&) = default;
-  friend bool operator==(const Tavrillon_HealthFailure_QX& a, Tavrillon_HealthKitError_QX b) {
-    return a.kitError() == b;
-  }
-
- private:
-  std::variant<Tavrillon_HealthKitError_QX, healthstore::Error> error_;
-};
-
-using Tavrillon_HealthCompletion = std::function<void(std::optional<Tavrillon_HealthFailure_QX>)>;
 
 class Tavrillon_HealthSyncCoordinator_QX;
 
