@@ -9,7 +9,6 @@
 #include "app/console_log.h"
 #include "health/health_data_store.h"
 #include "health/health_sync_coordinator.h"
-#include "platform/core/calendar.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 #include "platform/system/bundle_info.h"
@@ -72,6 +71,11 @@ const std::string& Tavrillon_HealthKitManager_QX::dataDidChangeNotification() {
   return name;
 }
 
+void Tavrillon_HealthKitManager_QX::postDataDidChange(core::Value userInfo) {
+  core::NotificationCenter::defaultCenter().post(dataDidChangeNotification(), shared_from_this(),
+                                                 std::move(userInfo));
+}
+
 std::shared_ptr<Tavrillon_HealthKitManager_QX> Tavrillon_HealthKitManager_QX::shared() {
   std::lock_guard lock(sharedMutex());
   auto& slot = sharedSlot();
@@ -112,6 +116,10 @@ Tavrillon_HealthKitManager_QX::~Tavrillon_HealthKitManager_QX() = default;
 
 bool Tavrillon_HealthKitManager_QX::isConnected() {
   return defaults()->boolForKey(connectedKey, false);
+}
+
+bool Tavrillon_HealthKitManager_QX::isHealthConnected() const {
+  return isConnected();
 }
 
 std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> Tavrillon_HealthKitManager_QX::coordinator() {
@@ -260,26 +268,12 @@ void Tavrillon_HealthKitManager_QX::resetSyncState() {
   store->set(syncGenerationKey, core::Value(store->integerForKey(syncGenerationKey, 0) + 1));
 }
 
-core::Date Tavrillon_HealthKitManager_QX::sixMonthStart() {
-  return core::Calendar::current().addingMonths(-6, core::Date::now());
-}
-
 core::Date Tavrillon_HealthKitManager_QX::importStartDate() {
   auto store = defaults();
   if (auto stored = store->dateForKey(importStartDateKey)) return *stored;
   const auto start = sixMonthStart();
   store->set(importStartDateKey, start);
   return start;
-}
-
-std::optional<std::string> Tavrillon_HealthKitManager_QX::appRecordID(
-    const healthstore::Object& object) {
-  const auto found = object.metadata().find(healthstore::kMetadataKeySyncIdentifier);
-  if (found == object.metadata().end()) return std::nullopt;
-  const std::string* text = found->second.text();
-  const std::string_view prefix(appRecordPrefix);
-  if (!text || !text->starts_with(prefix)) return std::nullopt;
-  return text->substr(prefix.size());
 }
 
 void Tavrillon_HealthKitManager_QX::schedulePendingWrites() {

@@ -14,6 +14,7 @@
 
 #include "app/key.h"
 #include "health/health_failure.h"
+#include "health/health_sync_host.h"
 #include "health/health_types.h"
 #include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
@@ -27,9 +28,11 @@ class Tavrillon_HealthSyncCoordinator_QX;
 
 // The application's one gateway to the health store: the connection flag and the other health
 // keys of the standard defaults, the permission snapshot, the access request, syncs and the
-// bookkeeping of the application's own writes.
+// bookkeeping of the application's own writes. It owns the sync coordinator and is its host (from
+// there come the sync identifier prefix, appRecordID and the six-month start).
 class Tavrillon_HealthKitManager_QX
-    : public std::enable_shared_from_this<Tavrillon_HealthKitManager_QX> {
+    : public std::enable_shared_from_this<Tavrillon_HealthKitManager_QX>,
+      public Tavrillon_HealthSyncHost {
  public:
   using AuthorizationResult =
       std::variant<Tavrillon_HealthAuthorizationSnapshot_QX, Tavrillon_HealthFailure_QX>;
@@ -43,7 +46,6 @@ class Tavrillon_HealthKitManager_QX
   static constexpr const char* anchorVersionKey = "Tavrillon.HealthKit.anchorVersion";
   static constexpr const char* importStartDateKey = "Tavrillon.HealthKit.importStartDate";
   static constexpr const char* syncGenerationKey = "Tavrillon.HealthKit.syncGeneration";
-  static constexpr const char* appRecordPrefix = "Tavrillon.";
   // Anchors written under another layout are dropped at start-up.
   static constexpr std::int64_t kAnchorVersion = 3;
 
@@ -57,14 +59,14 @@ class Tavrillon_HealthKitManager_QX
 
   // Use shared(); public only for make_shared.
   Tavrillon_HealthKitManager_QX();
-  ~Tavrillon_HealthKitManager_QX();
+  ~Tavrillon_HealthKitManager_QX() override;
   Tavrillon_HealthKitManager_QX(const Tavrillon_HealthKitManager_QX&) = delete;
   Tavrillon_HealthKitManager_QX& operator=(const Tavrillon_HealthKitManager_QX&) = delete;
 
   // "Tavrillon.HealthKit.connected" of the standard store.
   static bool isConnected();
 
-  healthstore::HealthStore& healthStore() { return *healthStore_; }
+  healthstore::HealthStore& healthStore() override { return *healthStore_; }
   const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
   std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> coordinator();
 
@@ -82,18 +84,15 @@ class Tavrillon_HealthKitManager_QX
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   std::optional<core::Date> lastSyncDate() const;
 
-  std::optional<healthstore::QueryAnchor> loadAnchor(Tavrillon_HealthDataType_QX type) const;
-  // Stores nothing when the sync state was reset since `generation` was read.
+  std::optional<healthstore::QueryAnchor> loadAnchor(
+      Tavrillon_HealthDataType_QX type) const override;
   void saveAnchor(const healthstore::QueryAnchor& anchor, Tavrillon_HealthDataType_QX type,
-                  std::int64_t generation);
-  void removeAnchor(Tavrillon_HealthDataType_QX type);
-  std::int64_t syncGeneration() const;
+                  std::int64_t generation) override;
+  void removeAnchor(Tavrillon_HealthDataType_QX type) override;
+  std::int64_t syncGeneration() const override;
   // Drops every anchor, moves the import start to six months ago and advances the generation.
   void resetSyncState();
-  // The stored import start, created when missing.
-  core::Date importStartDate();
-  // The record identifier under the application's sync identifier prefix.
-  static std::optional<std::string> appRecordID(const healthstore::Object& object);
+  core::Date importStartDate() override;
 
   // One entry of the pending-writes queue.
   struct PendingWrite {
@@ -119,10 +118,11 @@ class Tavrillon_HealthKitManager_QX
   std::uint64_t pendingWriteSchedules() const;
 
   static std::string anchorKey(Tavrillon_HealthDataType_QX type);
-  // Six calendar months before now.
-  static core::Date sixMonthStart();
 
  private:
+  bool isHealthConnected() const override;
+  void postDataDidChange(core::Value userInfo) override;
+
   void handleAuthorizationResult(bool success, const std::optional<healthstore::Error>& error,
                                  const AuthorizationCompletion& completion);
   void flushPendingWrites();

@@ -7,7 +7,6 @@
 
 #include "app/console_log.h"
 #include "health/health_data_store.h"
-#include "platform/core/notification_center.h"
 #include "platform/core/value.h"
 #include "platform/healthstore/health_store.h"
 #include "platform/healthstore/predicate.h"
@@ -17,7 +16,7 @@
 namespace {
 
 using Kind = Tavrillon_HealthDataType_QX;
-using Manager = Tavrillon_HealthKitManager_QX;
+using Host = Tavrillon_HealthSyncHost;
 using Failure = Tavrillon_HealthFailure_QX;
 using Coordinator = Tavrillon_HealthSyncCoordinator_QX;
 
@@ -98,9 +97,8 @@ struct Tavrillon_HealthSyncCoordinator_QX::KindStep {
   }
 };
 
-Tavrillon_HealthSyncCoordinator_QX::Tavrillon_HealthSyncCoordinator_QX(
-    std::weak_ptr<Manager> manager)
-    : manager_(std::move(manager)), queue_(core::DispatchQueue::make(kQueueLabel)) {}
+Tavrillon_HealthSyncCoordinator_QX::Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Host> host)
+    : host_(std::move(host)), queue_(core::DispatchQueue::make(kQueueLabel)) {}
 
 Tavrillon_HealthSyncCoordinator_QX::~Tavrillon_HealthSyncCoordinator_QX() {
   std::vector<Tavrillon_HealthCompletion> waiting = std::move(pendingCompletions_);
@@ -115,9 +113,9 @@ void Tavrillon_HealthSyncCoordinator_QX::start() {
   queue_->async([weak] {
     auto self = weak.lock();
     if (!self) return;
-    auto manager = self->manager_.lock();
-    if (!manager || !Manager::isConnected()) return;
-    self->startObserverQueries(*manager);
+    auto host = self->host_.lock();
+    if (!host || !host->isHealthConnected()) return;
+    self->startObserverQueries(*host);
     self->sync();
   });
 }
@@ -133,8 +131,8 @@ void Tavrillon_HealthSyncCoordinator_QX::sync(Tavrillon_HealthCompletion complet
   });
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::startObserverQueries(Manager& manager) {
-  if (!Manager::isConnected()) return;
+void Tavrillon_HealthSyncCoordinator_QX::startObserverQueries(Host& host) {
+  if (!host.isHealthConnected()) return;
   std::weak_ptr<Coordinator> weak = weak_from_this();
   for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
     if (observerQueries_.contains(kind)) continue;
@@ -154,8 +152,8 @@ void Tavrillon_HealthSyncCoordinator_QX::startObserverQueries(Manager& manager) 
           }
         });
     observerQueries_[kind] = query;
-    manager.healthStore().execute(query);
-    manager.healthStore().enableBackgroundDelivery(
+    host.healthStore().execute(query);
+    host.healthStore().enableBackgroundDelivery(
         type, healthstore::BackgroundFrequency::hourly,
         [kind](bool, std::optional<healthstore::Error> error) {
           if (error) {
@@ -167,8 +165,8 @@ void Tavrillon_HealthSyncCoordinator_QX::startObserverQueries(Manager& manager) 
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion completion) {
-  auto manager = manager_.lock();
-  if (!manager || !Manager::isConnected()) {
+  auto host = host_.lock();
+  if (!host || !host->isHealthConnected()) {
     if (completion) completion(Tavrillon_HealthKitError_QX::notConnected);
     return;
   }
@@ -179,15 +177,15 @@ void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion 
   }
   if (completion) pendingCompletions_.push_back(std::move(completion));
   if (syncInProgress_) return;
-  beginRun(*manager);
+  beginRun(*host);
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::beginRun(Manager& manager) {
+void Tavrillon_HealthSyncCoordinator_QX::beginRun(Host& host) {
   syncInProgress_ = true;
   queriesStarted_ = false;
   // A file that was busy or found damaged since the last run gets its next chance here.
   Tavrillon_HealthDataStore_QX::shared()->reopenIfNeeded();
-  startObserverQueries(manager);
+  startObserverQueries(host);
   auto run = std::make_shared<Run>();
   run->waiting = std::size(kTavrillon_HealthDataType_QX_allCases);
   std::weak_ptr<Coordinator> weak = weak_from_this();
@@ -216,38 +214,38 @@ void Tavrillon_HealthSyncCoordinator_QX::finishSync(const std::optional<Failure>
   for (auto& completion : answered) completion(error);
   if (!again) return;
   // Requests that came while this run was reading: one more run answers all of them.
-  auto manager = manager_.lock();
-  if (!manager || !Manager::isConnected()) {
+  auto host = host_.lock();
+  if (!host || !host->isHealthConnected()) {
     for (auto& completion : later) completion(Tavrillon_HealthKitError_QX::notConnected);
     return;
   }
   for (auto& completion : later) pendingCompletions_.push_back(std::move(completion));
-  if (!syncInProgress_) beginRun(*manager);
+  if (!syncInProgress_) beginRun(*host);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
                                                   Tavrillon_HealthCompletion completion) {
-  auto manager = manager_.lock();
+  auto host = host_.lock();
   auto types = sampleTypes(kind);
-  if (!manager || types.empty()) {
+  if (!host || types.empty()) {
     completion(Tavrillon_HealthKitError_QX::unavailable);
     return;
   }
   queriesStarted_ = true;
   auto step = std::make_shared<KindStep>(
       KindStep{kind, std::move(types.front()), std::move(completion), std::nullopt});
-  reconcile(step, *manager);
+  reconcile(step, *host);
 }
 
 core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date importStart) {
-  return std::max(Manager::sixMonthStart(), importStart);
+  return std::max(Host::sixMonthStart(), importStart);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindStep>& step,
-                                                   Manager& manager) {
-  const core::Date windowStart = reconcileWindowStart(manager.importStartDate());
+                                                   Host& host) {
+  const core::Date windowStart = reconcileWindowStart(host.importStartDate());
   std::weak_ptr<Coordinator> weak = weak_from_this();
-  manager.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
+  host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
       step->type, healthstore::Predicate::samplesWithDates(windowStart, std::nullopt),
       healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
       [weak, step, windowStart](std::shared_ptr<healthstore::SampleQuery>,
@@ -264,8 +262,8 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
 void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     const std::shared_ptr<KindStep>& step, core::Date windowStart,
     const healthstore::SampleList& samples, const std::optional<healthstore::Error>& error) {
-  auto manager = manager_.lock();
-  if (!manager) {
+  auto host = host_.lock();
+  if (!host) {
     step->fail(Tavrillon_HealthKitError_QX::unavailable);
     step->finish();
     return;
@@ -292,25 +290,25 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     } else {
       fail(localStoreRefused());
     }
-    if (!converted.samples.empty() || removed.value_or(0) > 0) postChange(manager, step->kind);
+    if (!converted.samples.empty() || removed.value_or(0) > 0) postChange(*host, step->kind);
   }
   // Only now: a deletion the anchored query reports must come after the reconcile's upserts, or
   // a reconcile read before it would bring the sample back for good.
-  startAnchoredQuery(step, *manager);
+  startAnchoredQuery(step, *host);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::startAnchoredQuery(const std::shared_ptr<KindStep>& step,
-                                                            Manager& manager) {
+                                                            Host& host) {
   // A local file that has not yet had the kind read whole (a new one, or one that replaced a
   // damaged file) cannot continue from an anchor of the file before it.
   std::optional<healthstore::QueryAnchor> anchor;
   if (!Tavrillon_HealthDataStore_QX::shared()->needsFullImport(step->kind))
-    anchor = manager.loadAnchor(step->kind);
-  const std::int64_t generation = manager.syncGeneration();
+    anchor = host.loadAnchor(step->kind);
+  const std::int64_t generation = host.syncGeneration();
   const bool firstQuery = !anchor.has_value();
-  const core::Date importStart = manager.importStartDate();
+  const core::Date importStart = host.importStartDate();
   std::weak_ptr<Coordinator> weak = weak_from_this();
-  manager.healthStore().execute(std::make_shared<healthstore::AnchoredObjectQuery>(
+  host.healthStore().execute(std::make_shared<healthstore::AnchoredObjectQuery>(
       step->type, healthstore::Predicate::samplesWithDates(importStart, std::nullopt), anchor,
       healthstore::kObjectQueryNoLimit,
       [weak, step, firstQuery, importStart, generation](
@@ -337,8 +335,8 @@ void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
     const std::optional<healthstore::QueryAnchor>& newAnchor,
     const std::optional<healthstore::Error>& error, std::optional<core::Date> fullReadFrom,
     std::int64_t generation) {
-  auto manager = manager_.lock();
-  if (!manager) {
+  auto host = host_.lock();
+  if (!host) {
     step->fail(Tavrillon_HealthKitError_QX::unavailable);
     step->finish();
     return;
@@ -346,7 +344,7 @@ void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
   const std::string kind = kindName(step->kind);
   if (error) {
     // The next run reads the kind again from the import start.
-    manager->removeAnchor(step->kind);
+    host->removeAnchor(step->kind);
     consoleLog("[HealthKit] Sync " + kind + " failed: " + error->localizedDescription);
     step->fail(*error);
     step->finish();
@@ -375,22 +373,19 @@ void Tavrillon_HealthSyncCoordinator_QX::applyAnchoredResults(
     step->fail(localStoreRefused());
   } else {
     if (newAnchor && (!samples.empty() || !deleted.empty() || !fullReadFrom))
-      manager->saveAnchor(*newAnchor, step->kind, generation);
+      host->saveAnchor(*newAnchor, step->kind, generation);
     consoleLog("[HealthKit] Anchored sync converted " + std::to_string(converted.samples.size()) +
                "/" + std::to_string(samples.size()) + ", deleted " +
                std::to_string(deleted.size()) + ", type " + kind);
   }
-  if (!converted.samples.empty() || !deleted.empty() || removed > 0)
-    postChange(manager, step->kind);
+  if (!converted.samples.empty() || !deleted.empty() || removed > 0) postChange(*host, step->kind);
   step->finish();
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::postChange(const std::shared_ptr<Manager>& manager,
-                                                    Kind kind) {
+void Tavrillon_HealthSyncCoordinator_QX::postChange(Host& host, Kind kind) {
   core::Value info = core::Value::object();
   info["dataType"] = kindName(kind);
-  core::NotificationCenter::defaultCenter().post(Manager::dataDidChangeNotification(), manager,
-                                                 std::move(info));
+  host.postDataDidChange(std::move(info));
 }
 
 Tavrillon_HealthSample_QX Tavrillon_HealthSyncCoordinator_QX::objectFields(
@@ -479,6 +474,6 @@ std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::mak
   sample.secondaryValue = secondary;
   sample.unit = unit;
   sample.sleepStage = stage;
-  sample.appRecordID = Manager::appRecordID(object);
+  sample.appRecordID = Host::appRecordID(object);
   return sample;
 }

@@ -5,7 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "health/health_kit_manager.h"
+#include "health/health_failure.h"
+#include "health/health_sync_host.h"
 #include "health/health_types.h"
 #include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
@@ -23,7 +24,7 @@ class Tavrillon_HealthSyncCoordinator_QX
 
   static constexpr const char* kQueueLabel = "com.tavrillon.healthkit.sync";
 
-  explicit Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Tavrillon_HealthKitManager_QX> manager);
+  explicit Tavrillon_HealthSyncCoordinator_QX(std::weak_ptr<Tavrillon_HealthSyncHost> host);
   // Answers the requests still waiting with notConnected, so that no observer update is left
   // without its answer.
   ~Tavrillon_HealthSyncCoordinator_QX();
@@ -37,7 +38,7 @@ class Tavrillon_HealthSyncCoordinator_QX
   void sync(Tavrillon_HealthCompletion completion = nullptr);
 
   const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
-  std::shared_ptr<Tavrillon_HealthKitManager_QX> manager() const { return manager_.lock(); }
+  std::shared_ptr<Tavrillon_HealthSyncHost> host() const { return host_.lock(); }
 
   // One platform object as a local sample of the kind; none when the object is not of the class
   // the kind expects (or a blood-pressure reading lacks one of its members).
@@ -53,26 +54,25 @@ class Tavrillon_HealthSyncCoordinator_QX
   struct Run;
   struct KindStep;
 
-  void startObserverQueries(Tavrillon_HealthKitManager_QX& manager);
+  void startObserverQueries(Tavrillon_HealthSyncHost& host);
   void performSync(Tavrillon_HealthCompletion completion);
-  void beginRun(Tavrillon_HealthKitManager_QX& manager);
+  void beginRun(Tavrillon_HealthSyncHost& host);
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
-  void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthKitManager_QX& manager);
+  void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
   void applyReconcileResults(const std::shared_ptr<KindStep>& step, core::Date windowStart,
                              const healthstore::SampleList& samples,
                              const std::optional<healthstore::Error>& error);
-  void startAnchoredQuery(const std::shared_ptr<KindStep>& step,
-                          Tavrillon_HealthKitManager_QX& manager);
+  void startAnchoredQuery(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
   void applyAnchoredResults(const std::shared_ptr<KindStep>& step,
                             const healthstore::SampleList& samples,
                             const std::vector<healthstore::DeletedObject>& deleted,
                             const std::optional<healthstore::QueryAnchor>& newAnchor,
                             const std::optional<healthstore::Error>& error,
                             std::optional<core::Date> fullReadFrom, std::int64_t generation);
-  static void postChange(const std::shared_ptr<Tavrillon_HealthKitManager_QX>& manager, Kind kind);
+  static void postChange(Tavrillon_HealthSyncHost& host, Kind kind);
 
-  std::weak_ptr<Tavrillon_HealthKitManager_QX> manager_;
+  std::weak_ptr<Tavrillon_HealthSyncHost> host_;
   std::shared_ptr<core::DispatchQueue> queue_;
 
   // On queue_ only.
