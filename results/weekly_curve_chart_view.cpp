@@ -461,9 +461,15 @@ void Tavrillon_WeeklyCurveChartView_QX::setUp() {
   }
 }
 
-void Tavrillon_WeeklyCurveChartView_QX::setSeries(
-    const std::vector<Tavrillon_CurveChartSeries_QX>& series) {
-  const core::Calendar calendar = HP::weekCalendar();
+namespace {
+
+// The first and the last week that hold a point the chart can place; none without such a point.
+struct PointWeeks {
+  core::Date first;
+  core::Date last;
+};
+std::optional<PointWeeks> pointWeeks(const std::vector<Tavrillon_CurveChartSeries_QX>& series,
+                                     const core::Calendar& calendar) {
   std::optional<core::Date> earliest, latest;
   for (const auto& s : series) {
     for (const auto& point : s.points) {
@@ -472,11 +478,20 @@ void Tavrillon_WeeklyCurveChartView_QX::setSeries(
       if (!latest || point.date > *latest) latest = point.date;
     }
   }
+  if (!earliest) return std::nullopt;
+  const core::Date first = HP::startOfWeek(*earliest, calendar);
+  const core::Date last = HP::startOfWeek(*latest, calendar);
+  return PointWeeks{std::min(first, last), std::max(first, last)};
+}
+
+}  // namespace
+
+void Tavrillon_WeeklyCurveChartView_QX::setSeries(
+    const std::vector<Tavrillon_CurveChartSeries_QX>& series) {
+  const core::Calendar calendar = HP::weekCalendar();
   const core::Date currentWeek = HP::startOfWeek(core::Date::now(), calendar);
-  core::Date firstWeek = earliest ? HP::startOfWeek(*earliest, calendar) : currentWeek;
-  core::Date lastWeek = latest ? HP::startOfWeek(*latest, calendar) : currentWeek;
-  weekStarts_ =
-      makeWeekStarts(std::min(firstWeek, lastWeek), std::max(firstWeek, lastWeek), calendar);
+  const auto weeks = pointWeeks(series, calendar).value_or(PointWeeks{currentWeek, currentWeek});
+  weekStarts_ = makeWeekStarts(weeks.first, weeks.last, calendar);
 
   dates_.clear();
   dates_.reserve(weekStarts_.size() * 7);
@@ -555,6 +570,16 @@ Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries
   Tavrillon_CurveChartSeries_QX daily{series.title, series.color, {}, series.fractionDigits};
   for (auto it = days.lower_bound(firstDay); it != days.end(); ++it)
     daily.points.push_back({it->first, it->second.total / it->second.count});
+  return daily;
+}
+
+std::vector<Tavrillon_CurveChartSeries_QX> Tavrillon_WeeklyCurveChartView_QX::makeDailySeries(
+    const std::vector<Tavrillon_CurveChartSeries_QX>& series, const core::Calendar& calendar) {
+  const auto weeks = pointWeeks(series, calendar);
+  if (!weeks) return series;
+  std::vector<Tavrillon_CurveChartSeries_QX> daily;
+  daily.reserve(series.size());
+  for (const auto& s : series) daily.push_back(makeDailySeries(s, weeks->first, calendar));
   return daily;
 }
 

@@ -163,6 +163,12 @@ class Tavrillon_WeeklyCurveChartView_QX : public views::View, public views::Scro
   static Tavrillon_CurveChartSeries_QX makeDailySeries(const Tavrillon_CurveChartSeries_QX& series,
                                                        core::Date firstDay,
                                                        const core::Calendar& calendar);
+  // The series as setSeries shows them: each reduced to one point a day from the first week that
+  // holds a point. Given to setSeries they draw the same as the series they were made from, which
+  // the chart then need not reduce on the main thread. Series without a dated point come back as
+  // they are. Any thread, with a calendar from Tavrillon_HealthPresentation_QX::weekCalendar().
+  static std::vector<Tavrillon_CurveChartSeries_QX> makeDailySeries(
+      const std::vector<Tavrillon_CurveChartSeries_QX>& series, const core::Calendar& calendar);
   // 0, s, 2s, ... (two to five ticks, s a whole number) with room above the largest value.
   static std::vector<double> makeYAxisValues(const std::vector<double>& values);
   // A whole step of at least 1 near x: 1, 2, 2.5, 3, 4, 5 or 7.5 times a power of ten, rounded up.

@@ -62,6 +62,57 @@ TEST_F(WeeklyCurveChartWeeks, ValuesOfOneDayGiveTheirMeanAtTheDaysStart) {
   EXPECT_EQ(daily.points[1].value, 75);
 }
 
+// Each day's date and value of each series.
+std::vector<std::vector<std::pair<double, double>>> dailyValues(
+    const std::vector<Tavrillon_CurveChartSeries_QX>& series) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  for (const auto& s : series) {
+    out.emplace_back();
+    for (const auto& p : s.points) out.back().emplace_back(p.date.secondsSince1970, p.value);
+  }
+  return out;
+}
+
+TEST_F(WeeklyCurveChartWeeks, SeriesReducedAheadToOnePointADayDrawTheSame) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Three weeks around the clock change, several values a day, a value that is no number
+  // before the first week with a value, and a second series that starts later.
+  const std::vector<Tavrillon_CurveChartSeries_QX> series{
+      makeSeries({{berlinTime(2025, 3, 31, 0, 30), 118},
+                  {berlinTime(2025, 3, 30, 23, 30), 121},
+                  {berlinTime(2025, 3, 30, 8), 112},
+                  {berlinTime(2025, 3, 5, 7), nan},
+                  {berlinTime(2025, 3, 19, 7), 99}}),
+      makeSeries({{berlinTime(2025, 4, 2, 9), 70}, {berlinTime(2025, 3, 30, 9), 80}},
+                 kDiastolicBlue, 1)};
+  show(series);
+  const auto weeks = chart_->weekStarts();
+  const auto days = chart_->dates();
+  const auto axis = chart_->yAxisValues();
+  const auto shown = dailyValues(chart_->weeklySeries());
+  ASSERT_EQ(weeks.size(), 3u);
+
+  const auto daily =
+      Chart::makeDailySeries(series, Tavrillon_HealthPresentation_QX::weekCalendar());
+  EXPECT_EQ(dailyValues(daily), shown);
+  ASSERT_EQ(daily.size(), 2u);
+  EXPECT_EQ(daily[1].color, kDiastolicBlue);
+  EXPECT_EQ(daily[1].fractionDigits, 1);
+  show(daily);
+  EXPECT_EQ(chart_->weekStarts(), weeks);
+  EXPECT_EQ(chart_->dates(), days);
+  EXPECT_EQ(chart_->yAxisValues(), axis);
+  EXPECT_EQ(dailyValues(chart_->weeklySeries()), shown);
+
+  // Without a value to place, the chart shows the current week: the series are left to it.
+  const std::vector<Tavrillon_CurveChartSeries_QX> undated{
+      makeSeries({{berlinTime(2025, 3, 5), nan}})};
+  EXPECT_EQ(Chart::makeDailySeries(undated, Tavrillon_HealthPresentation_QX::weekCalendar())
+                .at(0)
+                .points.size(),
+            1u);
+}
+
 TEST_F(WeeklyCurveChartWeeks, NoValuesShowTheCurrentWeekEmpty) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
