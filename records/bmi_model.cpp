@@ -29,6 +29,11 @@ void Tavrillon_BMIModel_QX::mapping(const core::Value& d) {
   measure::readFields(BmiFields{}, *this, d);
 }
 
+void Tavrillon_BMIModel_QX::mappingFields(const core::Value& dictionary,
+                                          std::initializer_list<const void*> fields) {
+  measure::readChosenFields(BmiFields{}, *this, dictionary, fields);
+}
+
 core::Value Tavrillon_BMIModel_QX::toDictionary() const {
   return measure::writeFields(BmiFields{}, *this);
 }

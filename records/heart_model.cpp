@@ -50,6 +50,11 @@ void Tavrillon_HeartModel_QX::mapping(const core::Value& d) {
   measure::readFields(HeartFields{}, *this, d);
 }
 
+void Tavrillon_HeartModel_QX::mappingFields(const core::Value& dictionary,
+                                            std::initializer_list<const void*> fields) {
+  measure::readChosenFields(HeartFields{}, *this, dictionary, fields);
+}
+
 core::Value Tavrillon_HeartModel_QX::toDictionary() const {
   return measure::writeFields(HeartFields{}, *this);
 }

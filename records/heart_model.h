@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ class Tavrillon_HeartModel_QX : public Tavrillon_MyModelProtocol {
   static std::shared_ptr<Tavrillon_HeartModel_QX> fromDictionary(const core::Value& dictionary);
   // Reading direction: every stored key present with its field's kind is assigned.
   void mapping(const core::Value& dictionary);
+  // The same for the chosen fields only, given by address (&record.qxs_time, ...); the others
+  // keep their values.
+  void mappingFields(const core::Value& dictionary, std::initializer_list<const void*> fields);
   // Writing direction: the thirteen stored keys.
   core::Value toDictionary() const;
 

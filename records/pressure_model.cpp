@@ -29,6 +29,11 @@ void Tavrillon_PressureModel_QX::mapping(const core::Value& d) {
   measure::readFields(PressureFields{}, *this, d);
 }
 
+void Tavrillon_PressureModel_QX::mappingFields(const core::Value& dictionary,
+                                               std::initializer_list<const void*> fields) {
+  measure::readChosenFields(PressureFields{}, *this, dictionary, fields);
+}
+
 core::Value Tavrillon_PressureModel_QX::toDictionary() const {
   return measure::writeFields(PressureFields{}, *this);
 }

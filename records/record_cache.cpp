@@ -133,6 +133,17 @@ std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> RecordCache::bmiRecords() co
   return read<Tavrillon_BMIModel_QX>(bmiKey());
 }
 
+void RecordCache::forEachStored(const std::string& key,
+                                const std::function<void(const core::Value&)>& visit) const {
+  defaults_->readValue(key, [&](const core::Value* stored) {
+    if (!stored || !stored->is_array()) return;
+    for (std::size_t i = 0; i < stored->size(); ++i) {
+      const core::Value& element = (*stored)[i];
+      if (isRecordElement(element, key, i)) visit(element);
+    }
+  });
+}
+
 void RecordCache::deleteRecord(const Tavrillon_MyModelProtocol& record,
                                Tavrillon_HealthResultType type, std::size_t occurrence) {
   take(record, type, occurrence);

@@ -42,6 +42,12 @@ class RecordCache {
   std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> sugarRecords() const;
   std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> bmiRecords() const;
 
+  // Runs `visit` on each stored record of the list under `key` in stored order (oldest first),
+  // unmapped and under the store's lock, passing over what is not a record as the getters do: for
+  // readers that need a field or two of every record (see mappingFields).
+  void forEachStored(const std::string& key,
+                     const std::function<void(const core::Value&)>& visit) const;
+
   // Removes one stored element of the list shown for `type` that matches the record: by
   // "qxs_record_id" when the record has one, else by "qxs_time". Of several matches (records
   // without an id saved within one second) it removes the one `occurrence` places after the

@@ -9,7 +9,9 @@
 // only a list whose every element qualifies. Writing keeps the kinds: a Double field is always
 // written as a double (4.0 stays 4.0).
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,20 @@ template <typename Fields, typename Record>
 void readFields(Fields fields, Record& record, const core::Value& dictionary) {
   FieldReader reader(dictionary);
   fields(record, reader);
+}
+
+// The reading direction for the chosen fields of the record only (given by their addresses), each
+// read as readFields reads it; the others are left as they are. For readers of many records that
+// need a field or two of each: a heart record's lists of readings cost far more to read.
+template <typename Fields, typename Record>
+void readChosenFields(Fields fields, Record& record, const core::Value& dictionary,
+                      std::initializer_list<const void*> chosen) {
+  FieldReader reader(dictionary);
+  auto readChosen = [&](const char* key, auto& field) {
+    if (std::find(chosen.begin(), chosen.end(), static_cast<const void*>(&field)) != chosen.end())
+      reader(key, field);
+  };
+  fields(record, readChosen);
 }
 
 template <typename Fields, typename Record>

@@ -27,6 +27,11 @@ void Tavrillon_SugarModel_QX::mapping(const core::Value& d) {
   measure::readFields(SugarFields{}, *this, d);
 }
 
+void Tavrillon_SugarModel_QX::mappingFields(const core::Value& dictionary,
+                                            std::initializer_list<const void*> fields) {
+  measure::readChosenFields(SugarFields{}, *this, dictionary, fields);
+}
+
 core::Value Tavrillon_SugarModel_QX::toDictionary() const {
   return measure::writeFields(SugarFields{}, *this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ class Tavrillon_SugarModel_QX : public Tavrillon_MyModelProtocol {
 
   static std::shared_ptr<Tavrillon_SugarModel_QX> fromDictionary(const core::Value& dictionary);
   void mapping(const core::Value& dictionary);
+  // The same for the chosen fields only, given by address (&record.qxs_time, ...); the others
+  // keep their values.
+  void mappingFields(const core::Value& dictionary, std::initializer_list<const void*> fields);
   // The five stored keys.
   core::Value toDictionary() const;
 

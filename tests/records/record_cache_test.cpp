@@ -5,6 +5,7 @@
 #include <latch>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/user_defaults.h"
@@ -191,6 +192,39 @@ TEST_F(RecordCacheTest, OneMalformedElementIsSkippedAloneWhenReading) {
   EXPECT_EQ(records[0]->qxs_heart_value, 0);
   EXPECT_EQ(records[1]->qxs_record_id, "A");
   EXPECT_EQ(records[1]->qxs_heart_value, 61);
+}
+
+TEST_F(RecordCacheTest, ChosenFieldsOfTheStoredRecordsReadAsTheirMappingReadsThem) {
+  Value list = Value::array();
+  auto full = heart("A", 100, 61);
+  full.qxs_heart_values = {60, 62};
+  full.qxs_hrv_value = 33;
+  list.push_back(full.toDictionary());
+  list.push_back("garbage");
+  // Mistyped and missing fields: what mapping makes of them.
+  list.push_back({{"qxs_heart_value", 72.5}, {"qxs_time", "200"}, {"qxs_record_id", "C"}});
+  list.push_back({{"qxs_heart_value", 90}, {"qxs_time", 300.0}});
+  defaults_->set(RecordCache::heartKey(), list);
+
+  std::vector<std::pair<Tavrillon_HeartModel_QX, Tavrillon_HeartModel_QX>> read;
+  cache_.forEachStored(RecordCache::heartKey(), [&](const Value& stored) {
+    Tavrillon_HeartModel_QX chosen, mapped;
+    chosen.qxs_time = mapped.qxs_time = 5;
+    chosen.mappingFields(stored, {&chosen.qxs_time, &chosen.qxs_heart_value});
+    mapped.mapping(stored);
+    read.emplace_back(chosen, mapped);
+  });
+  ASSERT_EQ(read.size(), 3u);  // oldest first, the element that is no record passed over
+  for (const auto& [chosen, mapped] : read) {
+    EXPECT_EQ(chosen.qxs_time, mapped.qxs_time);
+    EXPECT_EQ(chosen.qxs_heart_value, mapped.qxs_heart_value);
+    EXPECT_TRUE(chosen.qxs_record_id.empty());
+    EXPECT_TRUE(chosen.qxs_heart_values.empty());
+    EXPECT_EQ(chosen.qxs_hrv_value, 0);
+  }
+  EXPECT_EQ(read[0].first.qxs_heart_value, 61);
+  EXPECT_EQ(read[0].first.qxs_time, 100);
+  EXPECT_EQ(read[1].first.qxs_time, 5);
 }
 
 TEST_F(RecordCacheTest, AValueThatIsNoListReadsAsEmptyAndAnAppendStartsAFreshList) {
