@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
+#include "activity/health_presentation.h"
 #include "app/design_style.h"
 #include "app/localization.h"
 #include "health/health_data_store.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/never_destroyed.h"
+#include "platform/core/settle.h"
 #include "platform/views/gesture_recognizer.h"
 #include "records/record_cache.h"
 #include "results/result_card_style.h"
@@ -37,18 +42,35 @@ Tavrillon_TrendPoint_QX point(std::int64_t secondsSince1970, double value) {
   return {dateOf(secondsSince1970), value, std::nullopt};
 }
 
-// The cached records of one kind in their stored order (the cache's reader hands them out newest
-// first), one point each; the given record alone when the cache gives none.
-template <class Model, class PointOf>
-std::vector<Tavrillon_TrendPoint_QX> cachePoints(
-    const std::vector<std::shared_ptr<Model>>& newestFirst, const Model& fallback,
-    PointOf pointOf) {
+// The cached records of one kind in their stored order, one point each, of which `read` reads only
+// the fields the point needs (mapping whole heart records with their readings would cost the main
+// thread more than everything else the card does); the given record alone when the cache gives
+// none.
+template <class Model, class Read, class PointOf>
+std::vector<Tavrillon_TrendPoint_QX> cachePoints(const std::string& key, const Model& fallback,
+                                                 Read read, PointOf pointOf) {
   std::vector<Tavrillon_TrendPoint_QX> points;
-  points.reserve(newestFirst.size() + 1);
-  for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-    points.push_back(pointOf(**it));
+  measure::RecordCache::standard().forEachStored(key, [&](const core::Value& stored) {
+    Model record;
+    read(record, stored);
+    points.push_back(pointOf(record));
+  });
   if (points.empty()) points.push_back(pointOf(fallback));
   return points;
+}
+
+// The cached heart records with the one field the trend of the result type plots.
+template <class Field>
+std::vector<Tavrillon_TrendPoint_QX> heartPoints(const Tavrillon_HeartModel_QX& fallback,
+                                                 Field Tavrillon_HeartModel_QX::*field) {
+  return cachePoints(
+      measure::RecordCache::heartKey(), fallback,
+      [field](Tavrillon_HeartModel_QX& r, const core::Value& stored) {
+        r.mappingFields(stored, {&r.qxs_time, &(r.*field)});
+      },
+      [field](const Tavrillon_HeartModel_QX& r) {
+        return point(r.qxs_time, static_cast<double>(r.*field));
+      });
 }
 
 void append(std::vector<Tavrillon_TrendPoint_QX>& points,
@@ -56,20 +78,52 @@ void append(std::vector<Tavrillon_TrendPoint_QX>& points,
   points.insert(points.end(), more.begin(), more.end());
 }
 
-std::vector<double> valuesOf(const std::vector<Tavrillon_TrendPoint_QX>& points) {
-  std::vector<double> values;
-  values.reserve(points.size());
-  for (const auto& p : points) values.push_back(p.value);
-  return values;
+std::vector<Tavrillon_TrendPoint_QX> samplePoints(
+    const std::shared_ptr<Tavrillon_HealthDataStore_QX>& store, Tavrillon_HealthDataType_QX type) {
+  std::vector<Tavrillon_HealthSampleValue_QX> samples;
+  store->performAndWait([&] { samples = store->sampleValues(type); });
+  return trend_points::fromSamples(samples);
 }
 
-std::vector<Tavrillon_CurveChartPoint_QX> chartPoints(
-    const std::vector<Tavrillon_TrendPoint_QX>& points) {
-  std::vector<Tavrillon_CurveChartPoint_QX> out;
-  out.reserve(points.size());
-  for (const auto& p : points) out.push_back({p.date, p.value});
-  return out;
-}
+// The sample reads of every card, queued or running. A host on the virtual clock waits for them
+// before it moves time on, so that a card configured in one step shows its samples in the next
+// however busy the machine is.
+class QueuedReads {
+ public:
+  static QueuedReads& shared() {
+    static core::NeverDestroyed<QueuedReads> reads;
+    return *reads;
+  }
+
+  QueuedReads() {
+    settle_ = core::SettleHooks::add([this] {
+      std::unique_lock lock(mutex_);
+      none_.wait(lock, [this] { return count_ == 0; });
+    });
+  }
+
+  // Counts one read until the last copy of the token goes: the read has handed its answer to the
+  // main queue by then, or its block was dropped without running.
+  std::shared_ptr<void> begin() {
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+      {
+        std::lock_guard lock(mutex_);
+        --count_;
+      }
+      none_.notify_all();
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable none_;
+  std::size_t count_ = 0;
+  core::SettleHooks::Registration settle_;
+};
 
 // The cell that holds a view of its content view, found through the superviews so that the
 // view's handler holds no reference to the cell.
@@ -87,7 +141,8 @@ Tavrillon_HeartResult_TrendCell::Tavrillon_HeartResult_TrendCell(const gfx::Rect
       qxs_legendStack(
           views::StackView::make({}, {.axis = views::LayoutAxis::horizontal,
                                       .spacing = scaled(20),
-                                      .alignment = views::StackView::Alignment::center})) {
+                                      .alignment = views::StackView::Alignment::center})),
+      generation_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   auto& content = *contentView();
   result_cards::styleCard(content, gfx::Color::white());
 
@@ -190,6 +245,11 @@ Tavrillon_HeartResult_TrendCell::Tavrillon_HeartResult_TrendCell(const gfx::Rect
   });
 }
 
+Tavrillon_HeartResult_TrendCell::~Tavrillon_HeartResult_TrendCell() {
+  // A read still queued for the card need not run.
+  ++*generation_;
+}
+
 void Tavrillon_HeartResult_TrendCell::prepareForReuse() {
   views::CollectionViewCell::prepareForReuse();
   qxs_toSeeAllBtnClickBlock = nullptr;
@@ -202,6 +262,7 @@ void Tavrillon_HeartResult_TrendCell::qxs_toSeeAllBtnClick() {
 
 void Tavrillon_HeartResult_TrendCell::configure(
     const std::shared_ptr<Tavrillon_MyModelProtocol>& model, Tavrillon_HealthResultType type) {
+  ++*generation_;
   resetContent();
   if (auto pressure = std::dynamic_pointer_cast<Tavrillon_PressureModel_QX>(model)) {
     showPressureTrend(*pressure);
@@ -229,92 +290,121 @@ void Tavrillon_HeartResult_TrendCell::resetContent() {
 }
 
 void Tavrillon_HeartResult_TrendCell::showPressureTrend(const Tavrillon_PressureModel_QX& model) {
-  auto points = cachePoints(measure::RecordCache::standard().pressureRecords(), model,
-                            [](const Tavrillon_PressureModel_QX& r) {
-                              return Tavrillon_TrendPoint_QX{dateOf(r.qxs_time),
-                                                             static_cast<double>(r.qxs_sysValue),
-                                                             static_cast<double>(r.qxs_diaValue)};
-                            });
-  append(points, healthSamplePoints(Tavrillon_HealthDataType_QX::bloodPressure));
-
+  auto points = cachePoints(
+      measure::RecordCache::pressureKey(), model,
+      [](Tavrillon_PressureModel_QX& r, const core::Value& stored) {
+        r.mappingFields(stored, {&r.qxs_time, &r.qxs_sysValue, &r.qxs_diaValue});
+      },
+      [](const Tavrillon_PressureModel_QX& r) {
+        return Tavrillon_TrendPoint_QX{dateOf(r.qxs_time), static_cast<double>(r.qxs_sysValue),
+                                       static_cast<double>(r.qxs_diaValue)};
+      });
   updateLegend({localized("Systolic"), localized("Diastolic")}, {kRed, kBlue});
   qxs_pressure_myAve_MinView1->setHidden(false);
   qxs_pressure_myAve_MinView2->setHidden(false);
   for (const auto& box : {qxs_myAve_AveView, qxs_myAve_MaxView, qxs_myAve_MinView})
     box->setHidden(true);
-
-  Tavrillon_CurveChartSeries_QX systolic{"Systolic", kRed, chartPoints(points), 0};
-  Tavrillon_CurveChartSeries_QX diastolic{"Diastolic", kBlue, {}, 0};
-  std::vector<double> diastolicValues;
-  for (const auto& p : points) {
-    if (!p.secondaryValue) continue;
-    diastolicValues.push_back(*p.secondaryValue);
-    diastolic.points.push_back({p.date, *p.secondaryValue});
-  }
-  updatePressureSummary(valuesOf(points), diastolicValues);
-  qxs_myChartView->setSeries({std::move(systolic), std::move(diastolic)});
+  showPoints(std::move(points), {{"Systolic", kRed}, {{"Diastolic", kBlue}}, "", 0},
+             Tavrillon_HealthDataType_QX::bloodPressure);
 }
 
 void Tavrillon_HeartResult_TrendCell::showHeartTrend(const Tavrillon_HeartModel_QX& model,
                                                      Tavrillon_HealthResultType type) {
   using Type = Tavrillon_HealthResultType;
-  const auto records = measure::RecordCache::standard().heartRecords();
   std::vector<Tavrillon_TrendPoint_QX> points;
   std::string unit;
+  std::optional<Tavrillon_HealthDataType_QX> samples;
   if (type == Type::hrv) {
-    points = cachePoints(records, model, [](const Tavrillon_HeartModel_QX& r) {
-      return point(r.qxs_time, static_cast<double>(r.qxs_hrv_value));
-    });
-    append(points, healthSamplePoints(Tavrillon_HealthDataType_QX::heartRateVariability));
+    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_hrv_value);
+    samples = Tavrillon_HealthDataType_QX::heartRateVariability;
     unit = "ms";
   } else if (type == Type::stress) {
-    points = cachePoints(records, model, [](const Tavrillon_HeartModel_QX& r) {
-      return point(r.qxs_time, r.qxs_stress_value);
-    });
+    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_stress_value);
   } else {
-    points = cachePoints(records, model, [](const Tavrillon_HeartModel_QX& r) {
-      return point(r.qxs_time, static_cast<double>(r.qxs_heart_value));
-    });
-    if (type == Type::heart)
-      append(points, healthSamplePoints(Tavrillon_HealthDataType_QX::heartRate));
+    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_heart_value);
+    if (type == Type::heart) samples = Tavrillon_HealthDataType_QX::heartRate;
     unit = "BPM";
   }
   if (type == Type::hrv || type == Type::stress) {
     qxs_toSeeAllBtn->setHidden(true);
     qxs_arrowIMG->setHidden(true);
   }
-  showSingleSeries(points, "", kHeartRed, unit, 0);
+  showPoints(std::move(points), {{"", kHeartRed}, std::nullopt, unit, 0}, samples);
 }
 
 void Tavrillon_HeartResult_TrendCell::showBMITrend(const Tavrillon_BMIModel_QX& model) {
-  const auto points =
-      cachePoints(measure::RecordCache::standard().bmiRecords(), model,
-                  [](const Tavrillon_BMIModel_QX& r) { return point(r.qxs_time, r.bmiValue()); });
+  auto points = cachePoints(
+      measure::RecordCache::bmiKey(), model,
+      [](Tavrillon_BMIModel_QX& r, const core::Value& stored) {
+        r.mappingFields(stored, {&r.qxs_time, &r.qxs_weight, &r.qxs_height});
+      },
+      [](const Tavrillon_BMIModel_QX& r) { return point(r.qxs_time, r.bmiValue()); });
   updateLegend({"BMI"}, {kRed});
-  showSingleSeries(points, "BMI", kRed, "", 1);
+  showPoints(std::move(points), {{"BMI", kRed}, std::nullopt, "", 1}, std::nullopt);
 }
 
 void Tavrillon_HeartResult_TrendCell::showSugarTrend(const Tavrillon_SugarModel_QX& model) {
-  auto points =
-      cachePoints(measure::RecordCache::standard().sugarRecords(), model,
-                  [](const Tavrillon_SugarModel_QX& r) { return point(r.qxs_time, r.qxs_value); });
-  append(points, healthSamplePoints(Tavrillon_HealthDataType_QX::bloodGlucose));
-  showSingleSeries(points, "", kRed, "mmol/L", 1);
+  auto points = cachePoints(
+      measure::RecordCache::sugarKey(), model,
+      [](Tavrillon_SugarModel_QX& r, const core::Value& stored) {
+        r.mappingFields(stored, {&r.qxs_time, &r.qxs_value});
+      },
+      [](const Tavrillon_SugarModel_QX& r) { return point(r.qxs_time, r.qxs_value); });
+  showPoints(std::move(points), {{"", kRed}, std::nullopt, "mmol/L", 1},
+             Tavrillon_HealthDataType_QX::bloodGlucose);
 }
 
-void Tavrillon_HeartResult_TrendCell::showSingleSeries(
-    const std::vector<Tavrillon_TrendPoint_QX>& points, const std::string& title,
-    const gfx::Color& color, const std::string& unit, int digits) {
-  updateSummary(valuesOf(points), unit, digits);
-  qxs_myChartView->setSeries({{title, color, chartPoints(points), digits}});
+void Tavrillon_HeartResult_TrendCell::showPoints(
+    std::vector<Tavrillon_TrendPoint_QX> points, const trend_points::Look& look,
+    std::optional<Tavrillon_HealthDataType_QX> samples) {
+  const core::Calendar calendar = Tavrillon_HealthPresentation_QX::weekCalendar();
+  show(trend_points::makeShown(points, look, calendar));
+  if (samples) readSamples(*samples, std::move(points), look, calendar);
+}
+
+void Tavrillon_HeartResult_TrendCell::readSamples(Tavrillon_HealthDataType_QX type,
+                                                  std::vector<Tavrillon_TrendPoint_QX> points,
+                                                  const trend_points::Look& look,
+                                                  const core::Calendar& calendar) {
+  // The answer reaches the card through the main queue only: the read never holds the card, so
+  // the card is never touched, nor let go, on the read's thread.
+  const auto self =
+      std::static_pointer_cast<Tavrillon_HeartResult_TrendCell>(weak_from_this().lock());
+  if (!self) return;
+  std::weak_ptr<Tavrillon_HeartResult_TrendCell> weak = self;
+  core::DispatchQueue::global()->async([weak, generation = generation_,
+                                        wanted = generation_->load(), type,
+                                        store = Tavrillon_HealthDataStore_QX::shared(),
+                                        points = std::move(points), look, calendar,
+                                        read = QueuedReads::shared().begin()]() mutable {
+    if (generation->load() == wanted) {
+      const auto samples = samplePoints(store, type);
+      // Without samples the card already shows everything.
+      if (!samples.empty()) {
+        append(points, samples);
+        core::DispatchQueue::main()->async(
+            [weak, generation, wanted, shown = trend_points::makeShown(points, look, calendar)] {
+              const auto cell = weak.lock();
+              if (cell && generation->load() == wanted) cell->show(shown);
+            });
+      }
+    }
+    read.reset();
+  });
+}
+
+void Tavrillon_HeartResult_TrendCell::show(const trend_points::Shown& shown) {
+  if (shown.ranges) {
+    showPressureSummary(shown.firstRange, shown.secondRange);
+  } else {
+    showSummary(shown.summary, shown.unit);
+  }
+  qxs_myChartView->setSeries(shown.series);
 }
 
 std::vector<Tavrillon_TrendPoint_QX> Tavrillon_HeartResult_TrendCell::healthSamplePoints(
     Tavrillon_HealthDataType_QX type) {
-  const auto store = Tavrillon_HealthDataStore_QX::shared();
-  std::vector<Tavrillon_HealthSampleValue_QX> samples;
-  store->performAndWait([&] { samples = store->sampleValues(type); });
-  return trend_points::fromSamples(samples);
+  return samplePoints(Tavrillon_HealthDataStore_QX::shared(), type);
 }
 
 void Tavrillon_HeartResult_TrendCell::updateLegend(const std::vector<std::string>& titles,
@@ -344,33 +434,31 @@ void Tavrillon_HeartResult_TrendCell::updateLegend(const std::vector<std::string
 
 void Tavrillon_HeartResult_TrendCell::updateSummary(const std::vector<double>& values,
                                                     const std::string& unit, int digits) {
+  showSummary(trend_points::summaryTexts(values, digits), unit);
+}
+
+void Tavrillon_HeartResult_TrendCell::showSummary(
+    const std::optional<std::array<std::string, 3>>& texts, const std::string& unit) {
   const std::array<Tavrillon_AverageValueView*, 3> boxes{
       qxs_myAve_AveView.get(), qxs_myAve_MaxView.get(), qxs_myAve_MinView.get()};
-  if (values.empty()) {
-    for (auto* box : boxes) setSummaryValueText(*box->qxs_valueLabel, kPlaceholder, unit);
-    return;
-  }
-  const double average =
-      std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-  setSummaryValueText(*boxes[0]->qxs_valueLabel, trend_points::summaryText(average, digits), unit);
-  setSummaryValueText(*boxes[1]->qxs_valueLabel, trend_points::summaryText(*highest, digits), unit);
-  setSummaryValueText(*boxes[2]->qxs_valueLabel, trend_points::summaryText(*lowest, digits), unit);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    setSummaryValueText(*boxes[i]->qxs_valueLabel, texts ? (*texts)[i] : kPlaceholder, unit);
 }
 
 void Tavrillon_HeartResult_TrendCell::updatePressureSummary(const std::vector<double>& systolic,
                                                             const std::vector<double>& diastolic) {
+  showPressureSummary(trend_points::rangeTexts(systolic), trend_points::rangeTexts(diastolic));
+}
+
+void Tavrillon_HeartResult_TrendCell::showPressureSummary(
+    const std::optional<std::array<std::string, 2>>& systolic,
+    const std::optional<std::array<std::string, 2>>& diastolic) {
   qxs_pressure_myAve_MinView1->qxs_titleLabel->setText(localized("Systolic"));
   qxs_pressure_myAve_MinView2->qxs_titleLabel->setText(localized("Diastolic"));
-  auto fill = [](Tavrillon_AveragePressureValueView& box, const std::vector<double>& values) {
-    if (values.empty()) {
-      box.qxs_maxValueLabel->setText(kPlaceholder);
-      box.qxs_minValueLabel->setText(kPlaceholder);
-      return;
-    }
-    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    box.qxs_maxValueLabel->setText(trend_points::summaryText(*highest, 0));
-    box.qxs_minValueLabel->setText(trend_points::summaryText(*lowest, 0));
+  auto fill = [](Tavrillon_AveragePressureValueView& box,
+                 const std::optional<std::array<std::string, 2>>& texts) {
+    box.qxs_maxValueLabel->setText(texts ? (*texts)[0] : kPlaceholder);
+    box.qxs_minValueLabel->setText(texts ? (*texts)[1] : kPlaceholder);
   };
   fill(*qxs_pressure_myAve_MinView1, systolic);
   fill(*qxs_pressure_myAve_MinView2, diastolic);

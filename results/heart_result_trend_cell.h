@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +31,21 @@
 // kind, oldest first, then the local sample store's samples of that kind that other sources
 // wrote, newest first. It writes nothing. The result screen and the history list register it
 // under its class name and size it 370 wide and 402 high (432 for BMI, 448 for blood pressure).
-// Main thread only.
+// Main thread only; the samples are read on another thread (see configure).
 class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_HeartResult_TrendCell";
 
   explicit Tavrillon_HeartResult_TrendCell(const gfx::Rect& frame = {});
+  ~Tavrillon_HeartResult_TrendCell() override;
   const char* className() const override { return kReuseIdentifier; }
 
   // Rebuilds the whole card for the record's kind; no record, or one of a kind the card does not
   // know, leaves an empty chart with "--" in the boxes. Owners call it every time they hand the
-  // cell out.
+  // cell out. The cached records show at once; the samples of the kinds that have them are read
+  // on a global queue and show, with the records, when the main queue runs the answer. An answer
+  // of an earlier configure, or one for a card that is gone, is dropped. A host on the virtual
+  // clock waits for the reads before it moves time on.
   virtual void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
                          Tavrillon_HealthResultType type);
   // Drops the owner's "See all" action, which the owner sets again after each configure.
@@ -79,14 +86,25 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
   // The value in large bold type, then a blank and the unit in small type when there is one.
   void setSummaryValueText(views::Label& label, const std::string& text, const std::string& unit);
   // The samples of the kind that other sources wrote, newest first (only their dates and values
-  // are read: the card reads every sample of the kind each time it is configured).
+  // are read: the card reads every sample of the kind each time it is configured). Waits for the
+  // sample store.
   std::vector<Tavrillon_TrendPoint_QX> healthSamplePoints(Tavrillon_HealthDataType_QX type);
 
   void qxs_toSeeAllBtnClick();
 
  private:
-  // The summary and the one series of every kind but blood pressure.
-  void showSingleSeries(const std::vector<Tavrillon_TrendPoint_QX>& points,
-                        const std::string& title, const gfx::Color& color, const std::string& unit,
-                        int digits);
+  // Shows the points at once and, for a kind with samples, the points with the samples when they
+  // have been read.
+  void showPoints(std::vector<Tavrillon_TrendPoint_QX> points, const trend_points::Look& look,
+                  std::optional<Tavrillon_HealthDataType_QX> samples);
+  void readSamples(Tavrillon_HealthDataType_QX type, std::vector<Tavrillon_TrendPoint_QX> points,
+                   const trend_points::Look& look, const core::Calendar& calendar);
+  void show(const trend_points::Shown& shown);
+  void showSummary(const std::optional<std::array<std::string, 3>>& texts, const std::string& unit);
+  void showPressureSummary(const std::optional<std::array<std::string, 2>>& systolic,
+                           const std::optional<std::array<std::string, 2>>& diastolic);
+
+  // Moves on with every configure (and when the card goes), so that a sample read knows that
+  // its answer is no longer wanted; shared with the reads, which never hold the card itself.
+  const std::shared_ptr<std::atomic<std::uint64_t>> generation_;
 };

@@ -1,7 +1,9 @@
-// The trend card of a heart result as the result screen hands it out (370 x 402 points, scale 3):
-// one configure over 2,000 cached heart records (a measurement's hundred readings and intervals
-// each, three a day) and 50,000 heart-rate samples of a watch in the local sample store (one every
-// ten minutes), then with the layout pass that follows.
+// The trend card of a heart result as the result screen hands it out (370 x 402 points, scale 3),
+// over 2,000 cached heart records (a measurement's hundred readings and intervals each, three a
+// day) and 50,000 heart-rate samples of a watch in the local sample store (one every ten minutes):
+// what configure costs the main thread, what the answer of the sample read costs it when it
+// comes, configure with that answer and the layout pass that follows, and how long the card takes
+// from configure until its samples show.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,8 @@
 
 #include "bench/support/scratch_directory.h"
 #include "health/health_data_store.h"
+#include "platform/core/run_loop.h"
+#include "platform/core/settle.h"
 #include "platform/core/user_defaults.h"
 #include "platform/views/testing/view_tree.h"
 #include "records/heart_model.h"
@@ -87,31 +91,82 @@ std::shared_ptr<Tavrillon_MyModelProtocol> newestRecord() {
   return records.front();
 }
 
-void BM_ConfigureHeartTrend(benchmark::State& state) {
-  filledData();
-  views::testing::ViewTree tree({402, 874}, 3);
-  auto cell = std::make_shared<Tavrillon_HeartResult_TrendCell>(gfx::Rect{16, 120, 370, 402});
-  tree.add(cell);
-  const auto record = newestRecord();
-  for (auto _ : state) cell->configure(record, Tavrillon_HealthResultType::heart);
-  state.counters["weeks"] = static_cast<double>(cell->qxs_myChartView->weekStarts().size());
+// A fixed count of iterations: most of each one's time (the read, waited for) is not timed.
+void timedInMilliseconds(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5);
 }
-BENCHMARK(BM_ConfigureHeartTrend)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-void BM_ConfigureHeartTrendAndLayout(benchmark::State& state) {
-  filledData();
-  views::testing::ViewTree tree({402, 874}, 3);
-  auto cell = std::make_shared<Tavrillon_HeartResult_TrendCell>(gfx::Rect{16, 120, 370, 402});
-  tree.add(cell);
-  const auto record = newestRecord();
+// The samples are read on another thread: waits for the reads queued so far, then runs on the main
+// queue what they answered.
+void waitForSamples() {
+  core::SettleHooks::runAll();
+  core::RunLoop::main().runPending();
+}
+
+struct Card {
+  Card() : tree({402, 874}, 3) {
+    filledData();
+    cell = std::make_shared<Tavrillon_HeartResult_TrendCell>(gfx::Rect{16, 120, 370, 402});
+    tree.add(cell);
+    record = newestRecord();
+  }
+  void configure() { cell->configure(record, Tavrillon_HealthResultType::heart); }
+
+  views::testing::ViewTree tree;
+  std::shared_ptr<Tavrillon_HeartResult_TrendCell> cell;
+  std::shared_ptr<Tavrillon_MyModelProtocol> record;
+};
+
+// The main thread's part of configure; the sample read it starts is waited for and answered
+// outside the timing.
+void BM_ConfigureHeartTrend(benchmark::State& state) {
+  Card card;
   for (auto _ : state) {
-    cell->configure(record, Tavrillon_HealthResultType::heart);
-    tree.layout();
+    card.configure();
+    state.PauseTiming();
+    waitForSamples();
+    state.ResumeTiming();
+  }
+  state.counters["weeks"] = static_cast<double>(card.cell->qxs_myChartView->weekStarts().size());
+}
+BENCHMARK(BM_ConfigureHeartTrend)->Apply(timedInMilliseconds);
+
+// The answer of the sample read applied on the main thread.
+void BM_ApplyHeartTrendSamples(benchmark::State& state) {
+  Card card;
+  for (auto _ : state) {
+    state.PauseTiming();
+    card.configure();
+    core::SettleHooks::runAll();
+    state.ResumeTiming();
+    core::RunLoop::main().runPending();
   }
 }
-BENCHMARK(BM_ConfigureHeartTrendAndLayout)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5);
+BENCHMARK(BM_ApplyHeartTrendSamples)->Apply(timedInMilliseconds);
+
+// Everything the main thread does for a card shown with its samples: configure, the answer and
+// the layout pass.
+void BM_ConfigureHeartTrendAndLayout(benchmark::State& state) {
+  Card card;
+  for (auto _ : state) {
+    card.configure();
+    state.PauseTiming();
+    core::SettleHooks::runAll();
+    state.ResumeTiming();
+    core::RunLoop::main().runPending();
+    card.tree.layout();
+  }
+}
+BENCHMARK(BM_ConfigureHeartTrendAndLayout)->Apply(timedInMilliseconds);
+
+// From configure until the samples show, the read on its thread included.
+void BM_ConfigureHeartTrendUntilSamplesShow(benchmark::State& state) {
+  Card card;
+  for (auto _ : state) {
+    card.configure();
+    waitForSamples();
+  }
+}
+BENCHMARK(BM_ConfigureHeartTrendUntilSamplesShow)->Apply(timedInMilliseconds);
 
 }  // namespace

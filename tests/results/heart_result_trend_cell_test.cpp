@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "health/health_data_store.h"
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/run_loop.h"
+#include "platform/core/settle.h"
 #include "records/record_cache.h"
 #include "tests/activity/berlin_time.h"
 #include "tests/results/card_fixture.h"
@@ -90,10 +93,17 @@ class TrendCard : public CardTest {
   }
   void TearDown() override { Tavrillon_HealthDataStore_QX::resetShared(); }
 
+  // Configured, with the samples read and shown.
   void show(const std::shared_ptr<Tavrillon_MyModelProtocol>& model, Type type,
             double height = 402) {
     cell_->setFrame({16, 120, 370, height});
     cell_->configure(model, type);
+    answerReads();
+  }
+  // The sample reads queued so far have answered and the main queue has run their answers.
+  void answerReads() {
+    core::SettleHooks::runAll();
+    core::RunLoop::main().runPending();
     tree_.layout();
   }
   void store(const std::vector<Tavrillon_HealthSample_QX>& samples) {
@@ -114,6 +124,13 @@ class TrendCard : public CardTest {
       titles.push_back(label->text());
     }
     return titles;
+  }
+  // Highest and lowest systolic, then diastolic.
+  std::vector<std::string> pressureTexts() const {
+    return {cell_->qxs_pressure_myAve_MinView1->qxs_maxValueLabel->text(),
+            cell_->qxs_pressure_myAve_MinView1->qxs_minValueLabel->text(),
+            cell_->qxs_pressure_myAve_MinView2->qxs_maxValueLabel->text(),
+            cell_->qxs_pressure_myAve_MinView2->qxs_minValueLabel->text()};
   }
   double chartTop() { return inCell(*cell_, *cell_->qxs_myChartView).minY(); }
   // The chart's value of each day, per series: the day's mean.
@@ -351,6 +368,84 @@ TEST_F(TrendCard, SeeAllRunsTheOwnersBlockUntilReuse) {
   // "See all" ends 48 in from the card's right edge, the arrow 16.
   EXPECT_NEAR(inCell(*cell_, *cell_->qxs_toSeeAllBtn).maxX(), 370 - 48, 1e-9);
   EXPECT_NEAR(inCell(*cell_, *cell_->qxs_arrowIMG).maxX(), 370 - 16, 1e-9);
+}
+
+// Records the thread on which it goes.
+class TrendCellWatchedForItsEnd : public Cell {
+ public:
+  explicit TrendCellWatchedForItsEnd(std::shared_ptr<std::optional<bool>> endedOnMainThread)
+      : Cell({0, 0, 370, 402}), endedOnMainThread_(std::move(endedOnMainThread)) {}
+  ~TrendCellWatchedForItsEnd() override {
+    *endedOnMainThread_ = core::DispatchQueue::isMainThread();
+  }
+
+ private:
+  std::shared_ptr<std::optional<bool>> endedOnMainThread_;
+};
+
+TEST_F(TrendCard, TheCachedRecordsShowAtOnceAndTheSamplesWhenTheyAreRead) {
+  cache().append(*heart(70, daysAgo(0, 8)));
+  cache().append(*pressure(120, 80, daysAgo(0, 8)));
+  store({sample(SampleKind::heartRate, "hr", 90, daysAgo(1)),
+         sample(SampleKind::bloodPressure, "bp", 150, daysAgo(1), 95.0)});
+
+  cell_->configure(heart(70, daysAgo(0)), Type::heart);
+  tree_.layout();
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"70 BPM", "70 BPM", "70 BPM"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{70}}));
+  answerReads();
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"80 BPM", "90 BPM", "70 BPM"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{90, 70}}));
+  EXPECT_EQ(cell_->qxs_myChartView->weeklySeries().at(0).color, gfx::Color::rgb255(255, 90, 89));
+
+  // Both curves and both ranges of blood pressure.
+  cell_->setFrame({16, 120, 370, 448});
+  cell_->configure(pressure(120, 80, daysAgo(0)), Type::pressure);
+  tree_.layout();
+  EXPECT_EQ(pressureTexts(), (std::vector<std::string>{"120", "120", "80", "80"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{120}, {80}}));
+  answerReads();
+  EXPECT_EQ(pressureTexts(), (std::vector<std::string>{"150", "120", "95", "80"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{150, 120}, {95, 80}}));
+}
+
+TEST_F(TrendCard, TheAnswerToAConfigureReplacedSinceIsDropped) {
+  cache().append(*heart(70, daysAgo(0, 8)));
+  cache().append(*sugar(5.0, daysAgo(0, 8)));
+  store({sample(SampleKind::heartRate, "hr", 90, daysAgo(1)),
+         sample(SampleKind::bloodGlucose, "bg", 7.0, daysAgo(1))});
+
+  // The heart rate's answer waits on the main queue when the heart-age test replaces it: the
+  // heart-age trend has no samples, so nothing else comes.
+  cell_->configure(heart(70, daysAgo(0)), Type::heart);
+  core::SettleHooks::runAll();
+  cell_->configure(heart(70, daysAgo(0)), Type::heartAge);
+  answerReads();
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"70 BPM", "70 BPM", "70 BPM"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{70}}));
+
+  // A later configure with samples of its own shows them.
+  cell_->configure(heart(70, daysAgo(0)), Type::heart);
+  cell_->configure(sugar(5.0, daysAgo(0)), Type::sugar);
+  answerReads();
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"6.0 mmol/L", "7.0 mmol/L", "5.0 mmol/L"}));
+  EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{7.0, 5.0}}));
+}
+
+TEST_F(TrendCard, ACardLetGoBeforeItsSamplesAreReadIsLeftAlone) {
+  cache().append(*heart(70, daysAgo(0, 8)));
+  store({sample(SampleKind::heartRate, "hr", 90, daysAgo(1))});
+  auto endedOnMainThread = std::make_shared<std::optional<bool>>();
+  const auto samples = Tavrillon_HealthDataStore_QX::shared();
+  // The read waits for the store while the card goes.
+  samples->performAndWait([&] {
+    auto card = std::make_shared<TrendCellWatchedForItsEnd>(endedOnMainThread);
+    card->configure(heart(70, daysAgo(0)), Type::heart);
+    card.reset();
+  });
+  answerReads();
+  ASSERT_TRUE(endedOnMainThread->has_value());
+  EXPECT_TRUE(**endedOnMainThread);
 }
 
 }  // namespace
