@@ -147,6 +147,11 @@ class Tavrillon_HealthKitManager_QX
   // Touched on queue_ only.
   std::set<std::string> inFlightRecordIDs_;
   std::map<std::string, std::vector<Tavrillon_HealthCompletion>> pendingDeleteCompletions_;
+  // The local copy of each record written since start-up, by record id, until the record is
+  // deleted. A delete finds a record's objects by their local copies, and one may be missing
+  // while its object is in the store: refused by the local store, or taken out for a while by a
+  // run whose reconcile read the store before the write.
+  std::map<std::string, Tavrillon_HealthSample_QX> writtenSamples_;
 
   mutable std::mutex mutex_;
   std::shared_ptr<Tavrillon_HealthSyncCoordinator_QX> coordinator_;

@@ -298,6 +298,10 @@ void Tavrillon_HealthKitManager_QX::storeWrittenSample(const healthstore::Sample
   sample.sourceBundleIdentifier = sys::BundleInfo::bundleIdentifier();
   sample.appRecordID = record.recordID;
   Tavrillon_HealthDataStore_QX::shared()->upsert(sample);
+  // Queued ahead of the write's completion, so that a delete waiting for the write finds it.
+  queue_->async([weak = weak_from_this(), sample = std::move(sample)] {
+    if (auto me = weak.lock()) me->writtenSamples_[*sample.appRecordID] = sample;
+  });
 }
 
 void Tavrillon_HealthKitManager_QX::completePendingWrite(const PendingWrite& write, bool success) {
@@ -354,7 +358,11 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
     completion(std::nullopt);
     return;
   }
-  const auto samples = Tavrillon_HealthDataStore_QX::shared()->samplesForAppRecord(recordID);
+  auto samples = Tavrillon_HealthDataStore_QX::shared()->samplesForAppRecord(recordID);
+  if (samples.empty()) {
+    if (auto written = writtenSamples_.find(recordID); written != writtenSamples_.end())
+      samples.push_back(written->second);
+  }
   if (samples.empty()) {
     if (inFlightRecordIDs_.contains(recordID)) {
       pendingDeleteCompletions_[recordID].push_back(std::move(completion));
@@ -368,11 +376,12 @@ void Tavrillon_HealthKitManager_QX::performDelete(const std::string& recordID,
   }
   // A delete that fails leaves the record where it was, so a write of it still queued must stay
   // queued too.
-  completion = [weak = weak_from_this(), taken = std::move(taken),
+  completion = [weak = weak_from_this(), recordID, taken = std::move(taken),
                 completion =
                     std::move(completion)](const std::optional<Tavrillon_HealthFailure_QX>& error) {
-    if (error && !taken.empty()) {
-      if (auto me = weak.lock()) me->requeueWrites(taken);
+    if (auto me = weak.lock()) {
+      if (!error) me->writtenSamples_.erase(recordID);
+      if (error && !taken.empty()) me->requeueWrites(taken);
     }
     completion(error);
   };

@@ -19,23 +19,22 @@ namespace {
 
 using Manager = Tavrillon_HealthKitManager_QX;
 
-// Half a year of a watch's days in the health store of a scratch data directory, the application
-// connected and allowed to read it all. Observer updates are held, so that only the measured run
-// reads.
+// Days of a watch in the health store of a scratch data directory (half a year unless told), the
+// application connected and allowed to read it all, its import reaching back over all of them.
+// Observer updates are held, so that only the measured run reads.
 class SyncStage {
  public:
-  SyncStage() {
+  explicit SyncStage(int days = 180) : days_(days) {
     setenv("TAVRILLON_HOME", dir_.path().c_str(), 1);
     core::UserDefaults::resetStandard();
     Manager::resetShared();
     Tavrillon_HealthDataStore_QX::resetShared();
     healthstore::testing::holdReplies(healthstore::Operation::observer);
-    const healthstore::CommandSettings settings{dir_.path(),
-                                                sys::BundleInfo::bundleIdentifier().value_or("")};
-    healthstore::runCommand({"seed", "--days", "180", "--seed", "1"}, settings);
-    healthstore::runCommand({"auth", "allow", "all"}, settings);
+    healthstore::runCommand({"seed", "--days", std::to_string(days), "--seed", "1"}, settings_);
+    healthstore::runCommand({"auth", "allow", "all"}, settings_);
     core::UserDefaults::standard()->set(Manager::connectedKey, core::Value(true));
     manager = Manager::shared();
+    reachBackOverTheDays();
   }
   ~SyncStage() {
     manager.reset();
@@ -60,24 +59,43 @@ class SyncStage {
                               (std::string(Tavrillon_HealthDataStore_QX::kFileName) + suffix));
     }
     manager->resetSyncState();
+    reachBackOverTheDays();
+  }
+
+  // The watch's next day, as it hands it over: new objects for one run to read.
+  void addDay(std::uint64_t seed) {
+    healthstore::runCommand({"seed", "--days", "1", "--seed", std::to_string(seed)}, settings_);
   }
 
   std::shared_ptr<Manager> manager;
 
  private:
+  // A reset keeps six months; older days are read only from an import start before them.
+  void reachBackOverTheDays() {
+    core::UserDefaults::standard()->set(
+        Manager::importStartDateKey, core::Date::now().addingTimeInterval(-(days_ + 1) * 86400.0));
+  }
+
   bench::ScratchDirectory dir_;
+  const healthstore::CommandSettings settings_{dir_.path(),
+                                               sys::BundleInfo::bundleIdentifier().value_or("")};
+  const int days_;
 };
 
 // The first sync after access was granted: every sample of the window is read twice (the
 // reconcile and an anchored query without anchor) and stored.
-void BM_FirstSync180Days(benchmark::State& state) {
-  SyncStage stage;
+void firstSyncs(benchmark::State& state, int days) {
+  SyncStage stage(days);
   for (auto _ : state) {
     state.PauseTiming();
     stage.forget();
     state.ResumeTiming();
     stage.sync();
   }
+}
+
+void BM_FirstSync180Days(benchmark::State& state) {
+  firstSyncs(state, 180);
 }
 BENCHMARK(BM_FirstSync180Days)
     ->Iterations(1)
@@ -92,6 +110,35 @@ void BM_SyncNothingNew180Days(benchmark::State& state) {
   for (auto _ : state) stage.sync();
 }
 BENCHMARK(BM_SyncNothingNew180Days)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Of a year, the anchored queries read the whole year, the reconcile its last six months.
+void BM_FirstSyncSeededYear(benchmark::State& state) {
+  firstSyncs(state, 365);
+}
+BENCHMARK(BM_FirstSyncSeededYear)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A later run over the year that finds the watch's new day: the anchored queries read only the
+// day, the reconcile still re-reads six months.
+void BM_SyncNewDaySeededYear(benchmark::State& state) {
+  SyncStage stage(365);
+  stage.sync();
+  std::uint64_t seed = 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stage.addDay(++seed);
+    state.ResumeTiming();
+    stage.sync();
+  }
+}
+BENCHMARK(BM_SyncNewDaySeededYear)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond)

@@ -724,6 +724,39 @@ TEST_F(HealthWritesTest, ADeleteDuringItsRecordsWriteWaitsForTheWrite) {
   }
 }
 
+// A written record whose local copy the local store refused: the delete still reaches the
+// object the write left in the health store, which the next sync would otherwise bring back.
+TEST_F(HealthWritesTest, ARecordWhoseLocalCopyWasRefusedIsStillDeletedFromTheStore) {
+  for (const bool whileWriting : {false, true}) {
+    SCOPED_TRACE(whileWriting ? "deleted while the write runs" : "deleted after the write");
+    const std::string id = whileWriting ? "while" : "after";
+    if (whileWriting) healthstore::testing::holdReplies(healthstore::Operation::save);
+    Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
+    manager->save(record(id, Kind::bloodPressure, 130, 85));
+    idle();
+    auto deleted = startDelete(id);
+    idle();
+    healthstore::testing::stopHoldingReplies(healthstore::Operation::save);
+    idle();
+    EXPECT_EQ(*deleted, succeeded());
+    EXPECT_TRUE(storeObjects().empty());
+    EXPECT_TRUE(localCopies(id).empty());
+  }
+  // Refused once more and deleted again later, the delete fails as any other would.
+  Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
+  manager->save(record("again", Kind::heartRate, 77));
+  idle();
+  ASSERT_TRUE(localCopies("again").empty());
+  ASSERT_TRUE(
+      armFault(healthstore::Operation::remove, healthstore::ErrorCode::databaseInaccessible));
+  EXPECT_EQ(remove("again"),
+            Outcome(healthstore::Error::make(healthstore::ErrorCode::databaseInaccessible)));
+  EXPECT_EQ(storeObjects().size(), 1u);
+  healthstore::Control().clearFaults();
+  EXPECT_EQ(remove("again"), succeeded());
+  EXPECT_TRUE(storeObjects().empty());
+}
+
 TEST_F(HealthWritesTest, DeletingAWrittenRecordChecksConnectionOwnershipAndTheUUIDFirst) {
   manager->save(record("own", Kind::heartRate, 72));
   idle();

@@ -27,12 +27,6 @@ using healthstore::Operation;
 
 class CoordinatorRunsTest : public health_testing::SyncFixture {
  protected:
-  // Waits until `count` replies of the operation are held.
-  static void waitHeld(Operation operation, std::size_t count) {
-    for (int i = 0; i < 20000 && healthstore::testing::heldReplyCount(operation) < count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
-  }
   // A local sample of a heart rate the platform is never asked about again.
   static Tavrillon_HealthSample_QX plantLocalHeartRate(double bpm, double daysAgo) {
     const core::Date at{kNow - daysAgo * 86400};
@@ -485,6 +479,36 @@ TEST_F(CoordinatorRunsTest, LogLinesCountWhatWasReceivedAndConverted) {
   EXPECT_TRUE(log.contains("[HealthKit] Reconciled 2/2 heartRate samples"));
   EXPECT_TRUE(log.contains("[HealthKit] Reconciled 0/0 sleep samples"));
   EXPECT_TRUE(log.contains("[HealthKit] Anchored sync converted 2/2, deleted 0, type heartRate"));
+}
+
+// The application's record written while a run's reconciles wait for their replies: their
+// earlier reads take its new local copy out again until the anchored queries bring it back, and a
+// delete in between must still reach the record's object.
+TEST_F(CoordinatorRunsTest, ARecordDeletedWhileARunHasTakenOutItsLocalCopyLeavesTheStore) {
+  healthstore::testing::holdReplies(Operation::samples);
+  healthstore::testing::holdReplies(Operation::anchored);
+  SyncAnswers answers;
+  coordinator()->sync(answers.completion(0));
+  waitHeld(Operation::samples, 7);
+  manager->save(Tavrillon_HealthAppRecord_QX{"gl", Kind::bloodGlucose, 5.5, std::nullopt,
+                                             core::Date{kNow - 300}});
+  waitForQueues();
+  ASSERT_EQ(control.objects()->size(), 1u);
+  healthstore::testing::stopHoldingReplies(Operation::samples);
+  waitHeld(Operation::anchored, 7);
+
+  std::optional<std::optional<Failure>> deleted;
+  manager->deleteRecord("gl", [&](std::optional<Failure> e) { deleted = e; });
+  waitForQueues();
+  healthstore::testing::stopHoldingReplies(Operation::anchored);
+  waitForQueues();
+  ASSERT_EQ(answers.answers().size(), 1u);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(*deleted, std::nullopt);
+  EXPECT_TRUE(control.objects()->empty());
+  // The anchored queries had read the object before it went; the next run tells them it is gone.
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->samplesForAppRecord("gl").empty());
 }
 
 // Objects as the platform returns them.

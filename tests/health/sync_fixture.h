@@ -39,6 +39,15 @@ inline void waitForQueues() {
   ASSERT_EQ(quiet, 3) << "work never finished";
 }
 
+// The kind whose primary type the store type is.
+inline std::optional<Tavrillon_HealthDataType_QX> kindOfType(const std::string& identifier) {
+  for (const auto kind : kTavrillon_HealthDataType_QX_allCases) {
+    const auto types = sampleTypes(kind);
+    if (!types.empty() && types.front().identifier() == identifier) return kind;
+  }
+  return std::nullopt;
+}
+
 // The answers of sync requests, in the order they came, each with what the local store held of
 // one uuid when it came.
 class SyncAnswers {
@@ -197,6 +206,13 @@ class SyncFixture : public ::testing::Test {
     EXPECT_EQ(got.size(), 1u) << "one answer";
     return got.empty() ? std::optional<Failure>(Tavrillon_HealthKitError_QX::deleteFailed)
                        : got[0].error;
+  }
+
+  // Waits until `count` replies of the operation are held.
+  static void waitHeld(healthstore::Operation operation, std::size_t count) {
+    for (int i = 0; i < 20000 && healthstore::testing::heldReplyCount(operation) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
   }
 
   // The anchored queries the store was given, per kind's type.

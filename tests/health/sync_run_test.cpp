@@ -20,6 +20,7 @@
 #include "platform/healthstore/control.h"
 #include "platform/system/bundle_info.h"
 #include "tests/app/main/start/program_run.h"
+#include "tests/health/sync_fixture.h"
 #include "tests/platform/core/temp_dir.h"
 
 namespace {
@@ -36,14 +37,6 @@ class SyncRunTest : public ::testing::Test {
 
   core::testing::TempDir home;
 };
-
-std::optional<Kind> kindOfType(const std::string& identifier) {
-  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
-    const auto types = sampleTypes(kind);
-    if (!types.empty() && types.front().identifier() == identifier) return kind;
-  }
-  return std::nullopt;
-}
 
 TEST_F(SyncRunTest, TheLocalStoreHoldsWhatTheHealthStoreHoldsAfterBackgroundChanges) {
   // Two sources of the seeded days, and the readings the seed does not write.
@@ -72,7 +65,7 @@ TEST_F(SyncRunTest, TheLocalStoreHoldsWhatTheHealthStoreHoldsAfterBackgroundChan
   ASSERT_TRUE(objects);
   std::map<Kind, std::map<std::string, Tavrillon_HealthSample_QX>> expected;
   for (const auto& object : *objects) {
-    const auto kind = kindOfType(object->sampleType().identifier());
+    const auto kind = health_testing::kindOfType(object->sampleType().identifier());
     ASSERT_TRUE(kind) << object->sampleType().identifier();
     auto sample = Tavrillon_HealthSyncCoordinator_QX::makeSample(*object, *kind);
     ASSERT_TRUE(sample) << object->uuid();
