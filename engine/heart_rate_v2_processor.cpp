@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include "engine/heart_rate_v2_records.h"
 #include "engine/spectral_trig_cache.h"
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace engine {
 

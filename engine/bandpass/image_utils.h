@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace engine::bandpass {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine::testing {
 

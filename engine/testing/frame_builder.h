@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace engine::testing {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine::testing {
 

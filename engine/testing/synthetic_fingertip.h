@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/testing/frame_builder.h"
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace engine::testing {
 

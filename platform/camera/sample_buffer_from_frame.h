@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 #include "platform/camera/sample_buffer.h"
 
 namespace camera {

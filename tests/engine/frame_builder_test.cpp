@@ -7,7 +7,7 @@
 #include <limits>
 #include <ostream>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <map>
 
-#include "engine/centre_region.h"
 #include "engine_test_support.h"
+#include "frames/centre_region.h"
 
 namespace engine::testing {
 namespace {

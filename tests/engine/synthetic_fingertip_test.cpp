@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine::testing {
 namespace {

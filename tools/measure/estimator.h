@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace measure_tool {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/testing/synthetic_fingertip.h"
-#include "engine/video_frame.h"
+#include "frames/video_frame.h"
 
 namespace measure_tool {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 #include "platform/core/dispatch_queue.h"
 #include "tests/platform/camera/camera_fixture.h"
 

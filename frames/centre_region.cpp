@@ -1,4 +1,4 @@
-#include "engine/centre_region.h"
+#include "frames/centre_region.h"
 
 namespace engine {
 
