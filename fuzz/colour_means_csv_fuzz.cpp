@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 #include "platform/camera/pixel_conversion.h"
 #include "platform/camera/sample_buffer_from_frame.h"
 #include "platform/core/log.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 #include "platform/camera/frame_source.h"
 
 namespace camera {

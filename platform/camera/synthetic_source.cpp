@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 #include "platform/camera/sample_buffer_from_frame.h"
 
 namespace camera {

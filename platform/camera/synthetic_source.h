@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/synthetic_fingertip.h"
 #include "platform/camera/frame_source.h"
 
 namespace camera {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/heart_rate_v2_processor.h"
-#include "engine/testing/frame_builder.h"
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/frame_builder.h"
+#include "frames/synthetic_fingertip.h"
 
 namespace engine::testing {
 

@@ -1,4 +1,4 @@
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 
 #include <gtest/gtest.h>
 

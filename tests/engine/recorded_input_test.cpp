@@ -1,4 +1,4 @@
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 #include "tav_build_paths.h"
 
 #include <gtest/gtest.h>

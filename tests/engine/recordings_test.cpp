@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/heart_rate_v2_processor.h"
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 
 namespace engine::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/synthetic_fingertip.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 
 namespace measure_tool {
 

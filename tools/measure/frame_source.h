@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/synthetic_fingertip.h"
 #include "frames/video_frame.h"
 
 namespace measure_tool {

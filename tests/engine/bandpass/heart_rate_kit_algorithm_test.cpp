@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/synthetic_fingertip.h"
 
 namespace engine::bandpass {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/bandpass/heart_rate_kit_algorithm.h"
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 
 namespace engine::bandpass {
 namespace {

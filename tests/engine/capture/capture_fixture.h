@@ -8,7 +8,7 @@
 
 #include "engine/capture/heart_rate_business.h"
 #include "engine/capture/heart_rate_facade.h"
-#include "engine/testing/synthetic_fingertip.h"
+#include "frames/synthetic_fingertip.h"
 #include "platform/camera/sample_buffer_from_frame.h"
 #include "platform/system/device_info.h"
 #include "platform/system/idle_timer.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 #include "platform/camera/capture_session.h"
 #include "platform/core/dispatch_queue.h"
 #include "tests/platform/camera/camera_fixture.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 #include "frames/video_frame.h"
 
 namespace engine::testing {

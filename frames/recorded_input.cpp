@@ -1,4 +1,4 @@
-#include "engine/testing/recorded_input.h"
+#include "frames/recorded_input.h"
 
 #include <algorithm>
 #include <charconv>

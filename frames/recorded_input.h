@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/testing/frame_builder.h"
+#include "frames/frame_builder.h"
 #include "frames/video_frame.h"
 
 namespace engine::testing {
