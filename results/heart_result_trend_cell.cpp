@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "activity/health_presentation.h"
@@ -85,43 +83,24 @@ std::vector<Tavrillon_TrendPoint_QX> samplePoints(
   return trend_points::fromSamples(samples);
 }
 
-// The sample reads of every card, queued or running. A host on the virtual clock waits for them
-// before it moves time on, so that a card configured in one step shows its samples in the next
-// however busy the machine is.
-class QueuedReads {
+// The queue of every card's sample reads. A host on the virtual clock waits for it before it moves
+// time on, so that a card configured in one step shows its samples in the next however busy the
+// machine is.
+class SampleReads {
  public:
-  static QueuedReads& shared() {
-    static core::NeverDestroyed<QueuedReads> reads;
-    return *reads;
+  static const std::shared_ptr<core::DispatchQueue>& queue() {
+    static core::NeverDestroyed<SampleReads> reads;
+    return reads->queue_;
   }
 
-  QueuedReads() {
-    settle_ = core::SettleHooks::add([this] {
-      std::unique_lock lock(mutex_);
-      none_.wait(lock, [this] { return count_ == 0; });
-    });
-  }
-
-  // Counts one read until the last copy of the token goes: the read has handed its answer to the
-  // main queue by then, or its block was dropped without running.
-  std::shared_ptr<void> begin() {
-    {
-      std::lock_guard lock(mutex_);
-      ++count_;
-    }
-    return std::shared_ptr<void>(nullptr, [this](void*) {
-      {
-        std::lock_guard lock(mutex_);
-        --count_;
-      }
-      none_.notify_all();
-    });
-  }
+  SampleReads()
+      : queue_(core::DispatchQueue::make("com.tavrillon.trend.samples")),
+        settle_(core::SettleHooks::add([weak = std::weak_ptr<core::DispatchQueue>(queue_)] {
+          if (auto queue = weak.lock()) queue->sync([] {});
+        })) {}
 
  private:
-  std::mutex mutex_;
-  std::condition_variable none_;
-  std::size_t count_ = 0;
+  std::shared_ptr<core::DispatchQueue> queue_;
   core::SettleHooks::Registration settle_;
 };
 
@@ -372,11 +351,9 @@ void Tavrillon_HeartResult_TrendCell::readSamples(Tavrillon_HealthDataType_QX ty
       std::static_pointer_cast<Tavrillon_HeartResult_TrendCell>(weak_from_this().lock());
   if (!self) return;
   std::weak_ptr<Tavrillon_HeartResult_TrendCell> weak = self;
-  core::DispatchQueue::global()->async([weak, generation = generation_,
-                                        wanted = generation_->load(), type,
-                                        store = Tavrillon_HealthDataStore_QX::shared(),
-                                        points = std::move(points), look, calendar,
-                                        read = QueuedReads::shared().begin()]() mutable {
+  SampleReads::queue()->async([weak, generation = generation_, wanted = generation_->load(), type,
+                               store = Tavrillon_HealthDataStore_QX::shared(),
+                               points = std::move(points), look, calendar]() mutable {
     if (generation->load() == wanted) {
       const auto samples = samplePoints(store, type);
       // Without samples the card already shows everything.
@@ -389,7 +366,6 @@ void Tavrillon_HeartResult_TrendCell::readSamples(Tavrillon_HealthDataType_QX ty
             });
       }
     }
-    read.reset();
   });
 }
 

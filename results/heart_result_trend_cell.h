@@ -43,9 +43,9 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
   // Rebuilds the whole card for the record's kind; no record, or one of a kind the card does not
   // know, leaves an empty chart with "--" in the boxes. Owners call it every time they hand the
   // cell out. The cached records show at once; the samples of the kinds that have them are read
-  // on a global queue and show, with the records, when the main queue runs the answer. An answer
-  // of an earlier configure, or one for a card that is gone, is dropped. A host on the virtual
-  // clock waits for the reads before it moves time on.
+  // on a queue of their own and show, with the records, when the main queue runs the answer. An
+  // answer of an earlier configure, or one for a card that is gone, is dropped. A host on the
+  // virtual clock waits for the reads before it moves time on.
   virtual void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
                          Tavrillon_HealthResultType type);
   // Drops the owner's "See all" action, which the owner sets again after each configure.
