@@ -27,7 +27,7 @@
 #include "platform/core/value.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
-#include "records/stored_records.h"
+#include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
 #include "results/history_list_view_controller.h"
 #include "selftests/do_test_view_controller.h"
@@ -122,10 +122,11 @@ void Tavrillon_HomeViewController::setupCollectionView() {
 void Tavrillon_HomeViewController::viewWillAppear(bool animated) {
   Tavrillon_BaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, true);
-  qxs_health_heartModels = storedHeartRecords();
-  qxs_health_pressureModels = storedPressureRecords();
-  qxs_health_sugarModels = storedSugarRecords();
-  qxs_health_bmiModels = storedBmiRecords();
+  const auto cache = measure::RecordCache::standard();
+  qxs_health_heartModels = cache.heartRecords();
+  qxs_health_pressureModels = cache.pressureRecords();
+  qxs_health_sugarModels = cache.sugarRecords();
+  qxs_health_bmiModels = cache.bmiRecords();
   rebuildCellList();
   if (collectionView) collectionView->reloadData();
 

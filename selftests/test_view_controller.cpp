@@ -10,7 +10,7 @@
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
-#include "records/stored_records.h"
+#include "records/record_cache.h"
 #include "results/heart_age_cell.h"
 #include "results/heart_result_age_cell.h"
 #include "results/heart_result_view_controller.h"
@@ -154,7 +154,8 @@ std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chooseHea
 }
 
 std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chosenHeartAgeRecord() {
-  return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(), storedHeartRecords());
+  return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(),
+                              measure::RecordCache::standard().heartRecords());
 }
 
 double Tavrillon_TestViewController::heartAgeRowHeight(const Tavrillon_HeartModel_QX* chosen) {

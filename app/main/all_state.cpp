@@ -15,7 +15,7 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/system/advertising_identifier.h"
 #include "platform/system/tracking_authorization.h"
-#include "records/stored_records.h"
+#include "records/record_cache.h"
 #include "services/firebase_remote.h"
 #include "services/network.h"
 #include "services/shared_instance.h"
@@ -230,16 +230,16 @@ std::shared_ptr<views::NavigationController> Tavrillon_All_QX::rootNavigationCon
 // ---- records ----
 
 std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> Tavrillon_All_QX::heartRecords() const {
-  return storedHeartRecords();
+  return measure::RecordCache::standard().heartRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> Tavrillon_All_QX::pressureRecords() const {
-  return storedPressureRecords();
+  return measure::RecordCache::standard().pressureRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> Tavrillon_All_QX::sugarRecords() const {
-  return storedSugarRecords();
+  return measure::RecordCache::standard().sugarRecords();
 }
 std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> Tavrillon_All_QX::bmiRecords() const {
-  return storedBmiRecords();
+  return measure::RecordCache::standard().bmiRecords();
 }
 
 // ---- tracking and session ----
