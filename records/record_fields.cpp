@@ -35,31 +35,26 @@ std::optional<std::string> convert(const core::Value& value) {
   return value.get<std::string>();
 }
 
-const core::Value* member(const core::Value& dictionary, const char* key) {
-  if (!dictionary.is_object()) return nullptr;
-  const auto it = dictionary.find(key);
-  return it == dictionary.end() ? nullptr : &*it;
+template <typename T>
+void readScalar(const core::Value& member, T& field) {
+  if (auto converted = convert<T>(member)) field = std::move(*converted);
 }
 
 template <typename T>
-void readScalar(const core::Value& dictionary, const char* key, T& field) {
-  if (const core::Value* v = member(dictionary, key)) {
-    if (auto converted = convert<T>(*v)) field = std::move(*converted);
-  }
-}
-
-template <typename T>
-void readList(const core::Value& dictionary, const char* key, std::vector<T>& field) {
-  const core::Value* v = member(dictionary, key);
-  if (!v || !v->is_array()) return;
+void readList(const core::Value& member, std::vector<T>& field) {
+  if (!member.is_array()) return;
   std::vector<T> list;
-  list.reserve(v->size());
-  for (const auto& element : *v) {
+  list.reserve(member.size());
+  for (const auto& element : member) {
     auto converted = convert<T>(element);
     if (!converted) return;
     list.push_back(std::move(*converted));
   }
   field = std::move(list);
+}
+
+bool hasKey(const core::Value::object_t::value_type& member, const char* key) {
+  return member.first == key;
 }
 
 }  // namespace
@@ -87,31 +82,57 @@ std::optional<double> doubleValue(const core::Value& value) {
   return std::nullopt;
 }
 
-void readField(const core::Value& d, const char* key, int& field) {
-  readScalar(d, key, field);
+MemberFinder::MemberFinder(const core::Value& dictionary) {
+  if (dictionary.is_object()) object_ = &dictionary.get_ref<const core::Value::object_t&>();
 }
-void readField(const core::Value& d, const char* key, std::int64_t& field) {
-  readScalar(d, key, field);
+
+const core::Value* MemberFinder::find(std::size_t place, const char* key) {
+  if (!object_) return nullptr;
+  const auto& members = *object_;
+  const std::size_t count = members.size();
+  std::size_t found = count;
+  if (place < count && hasKey(members.begin()[place], key)) {
+    found = place;
+  } else if (next_ < count && hasKey(members.begin()[next_], key)) {
+    found = next_;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (hasKey(members.begin()[i], key)) {
+        found = i;
+        break;
+      }
+    }
+  }
+  if (found == count) return nullptr;
+  next_ = found + 1;
+  return &members.begin()[found].second;
 }
-void readField(const core::Value& d, const char* key, double& field) {
-  readScalar(d, key, field);
+
+void readField(const core::Value& member, int& field) {
+  readScalar(member, field);
 }
-void readField(const core::Value& d, const char* key, std::string& field) {
-  readScalar(d, key, field);
+void readField(const core::Value& member, std::int64_t& field) {
+  readScalar(member, field);
 }
-void readField(const core::Value& d, const char* key, Tavrillon_StatusModel_HealthType_QX& field) {
-  std::string raw;
-  readScalar(d, key, raw);
-  if (auto parsed = statusModelHealthTypeFromRawValue(raw)) field = *parsed;
+void readField(const core::Value& member, double& field) {
+  readScalar(member, field);
 }
-void readField(const core::Value& d, const char* key, std::vector<int>& field) {
-  readList(d, key, field);
+void readField(const core::Value& member, std::string& field) {
+  readScalar(member, field);
 }
-void readField(const core::Value& d, const char* key, std::vector<double>& field) {
-  readList(d, key, field);
+void readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field) {
+  if (!member.is_string()) return;
+  if (auto parsed = statusModelHealthTypeFromRawValue(member.get_ref<const std::string&>()))
+    field = *parsed;
 }
-void readField(const core::Value& d, const char* key, std::vector<std::string>& field) {
-  readList(d, key, field);
+void readField(const core::Value& member, std::vector<int>& field) {
+  readList(member, field);
+}
+void readField(const core::Value& member, std::vector<double>& field) {
+  readList(member, field);
+}
+void readField(const core::Value& member, std::vector<std::string>& field) {
+  readList(member, field);
 }
 
 core::Value fieldValue(Tavrillon_StatusModel_HealthType_QX field) {

@@ -10,6 +10,7 @@
 // written as a double (4.0 stays 4.0).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -24,15 +25,15 @@ namespace measure {
 std::optional<std::int64_t> integerValue(const core::Value& value);
 std::optional<double> doubleValue(const core::Value& value);
 
-void readField(const core::Value& dictionary, const char* key, int& field);
-void readField(const core::Value& dictionary, const char* key, std::int64_t& field);
-void readField(const core::Value& dictionary, const char* key, double& field);
-void readField(const core::Value& dictionary, const char* key, std::string& field);
-void readField(const core::Value& dictionary, const char* key,
-               Tavrillon_StatusModel_HealthType_QX& field);
-void readField(const core::Value& dictionary, const char* key, std::vector<int>& field);
-void readField(const core::Value& dictionary, const char* key, std::vector<double>& field);
-void readField(const core::Value& dictionary, const char* key, std::vector<std::string>& field);
+// Each assigns the field from the stored member's value as the mapping's rules above say.
+void readField(const core::Value& member, int& field);
+void readField(const core::Value& member, std::int64_t& field);
+void readField(const core::Value& member, double& field);
+void readField(const core::Value& member, std::string& field);
+void readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field);
+void readField(const core::Value& member, std::vector<int>& field);
+void readField(const core::Value& member, std::vector<double>& field);
+void readField(const core::Value& member, std::vector<std::string>& field);
 
 core::Value fieldValue(Tavrillon_StatusModel_HealthType_QX field);
 template <typename T>
@@ -40,17 +41,36 @@ core::Value fieldValue(const T& field) {
   return core::Value(field);
 }
 
+// Finds the members of one stored record by key, in the order of the record's field list. A
+// record is written in that order, so the member of the n-th field is looked for first at place
+// n, then just after the member found last, and only then searched for: readers of thousands of
+// records would otherwise spend most of their time comparing keys.
+class MemberFinder {
+ public:
+  explicit MemberFinder(const core::Value& dictionary);
+  // The member of the field at `place` in the list; none when the key is absent or the value is
+  // no dictionary.
+  const core::Value* find(std::size_t place, const char* key);
+
+ private:
+  const core::Value::object_t* object_ = nullptr;
+  std::size_t next_ = 0;
+};
+
 // Handed to a record's field list in the reading direction.
 class FieldReader {
  public:
-  explicit FieldReader(const core::Value& dictionary) : dictionary_(dictionary) {}
+  explicit FieldReader(const core::Value& dictionary) : members_(dictionary) {}
   template <typename T>
   void operator()(const char* key, T& field) {
-    readField(dictionary_, key, field);
+    if (const core::Value* member = members_.find(place_++, key)) readField(*member, field);
   }
+  // Passes over the next field of the list without reading it.
+  void skip() { ++place_; }
 
  private:
-  const core::Value& dictionary_;
+  MemberFinder members_;
+  std::size_t place_ = 0;
 };
 
 // Handed to a record's field list in the writing direction; keys come out in list order.
@@ -84,6 +104,8 @@ void readChosenFields(Fields fields, Record& record, const core::Value& dictiona
   auto readChosen = [&](const char* key, auto& field) {
     if (std::find(chosen.begin(), chosen.end(), static_cast<const void*>(&field)) != chosen.end())
       reader(key, field);
+    else
+      reader.skip();
   };
   fields(record, readChosen);
 }

@@ -201,6 +201,70 @@ TEST(RecordMappingDefaultsTest, MissingOrMistypedKeysKeepTheFieldDefault) {
                                            });
 }
 
+// The dictionary's members in another order, with a member not of the record at `extraAt`
+// (none when past the end) and without the key `missing` (none when empty).
+Value reordered(const Value& dictionary, const std::vector<std::size_t>& order, std::size_t extraAt,
+                const std::string& missing) {
+  std::vector<std::pair<std::string, Value>> members;
+  for (const auto& [key, value] : dictionary.items()) members.emplace_back(key, value);
+  Value out = Value::object();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == extraAt) out["qxs_unknown"] = "x";
+    const auto& [key, value] = members[order[i] % members.size()];
+    if (key != missing) out[key] = value;
+  }
+  return out;
+}
+
+// Members are looked for where the record writes them first; wherever they are, they read the
+// same, and a missing one keeps its default.
+template <typename Model>
+void expectReadWhereverTheMembersAre(const Model& filled) {
+  const Value complete = filled.toDictionary();
+  const std::size_t n = complete.size();
+  std::vector<std::size_t> forward, backward, rotated, swapped;
+  for (std::size_t i = 0; i < n; ++i) {
+    forward.push_back(i);
+    backward.push_back(n - 1 - i);
+    rotated.push_back(i + 3);
+    swapped.push_back(i ^ 1);
+  }
+  swapped.resize(n - n % 2);  // the last member of an odd count goes missing
+  const std::string first = complete.items().begin().key();
+  struct Case {
+    const char* name;
+    const std::vector<std::size_t>& order;
+    std::size_t extraAt;
+    std::string missing;
+  };
+  const std::vector<Case> cases = {
+      {"in order", forward, n, ""},
+      {"an unknown member first", forward, 0, ""},
+      {"an unknown member in the middle", forward, n / 2, ""},
+      {"the first member missing", forward, n, first},
+      {"backwards", backward, n, ""},
+      {"rotated", rotated, 1, ""},
+      {"pairs swapped", swapped, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value stored = reordered(complete, c.order, c.extraAt, c.missing);
+    Value expected = complete;
+    for (const auto& [key, value] : complete.items()) {
+      if (!stored.contains(key)) expected[key] = Model().toDictionary()[key];
+    }
+    EXPECT_EQ(Model::fromDictionary(stored)->toDictionary(), expected);
+  }
+}
+
+TEST(RecordMappingDefaultsTest, MembersReadTheSameInAnyOrderAmongOthers) {
+  core::VirtualClockScope clock(core::Date{1704067200});
+  expectReadWhereverTheMembersAre(filledHeart());
+  expectReadWhereverTheMembersAre(filledPressure());
+  expectReadWhereverTheMembersAre(filledSugar());
+  expectReadWhereverTheMembersAre(filledBMI());
+}
+
 TEST(RecordMappingDefaultsTest, AnIntegerIsReadIntoADoubleField) {
   const auto heart = Tavrillon_HeartModel_QX::fromDictionary(
       {{"qxs_stress_value", 12}, {"qxs_heart_times", {800, 812.5}}});
