@@ -187,7 +187,13 @@ std::map<int, double> Tavrillon_ContinuousCurveChartContentView_QX::makeValuesBy
   if (days.empty()) return values;
   const core::Date end = HP::addingDays(1, days.back()).value_or(days.back());
   for (const auto& point : series.points) {
-    if (auto day = dayIndexOf(point.date, days, end)) values[*day] = point.value;
+    const auto day = dayIndexOf(point.date, days, end);
+    if (!day) continue;
+    if (!values.empty() && values.rbegin()->first < *day) {
+      values.emplace_hint(values.end(), *day, point.value);
+    } else {
+      values[*day] = point.value;
+    }
   }
   return values;
 }
@@ -560,7 +566,10 @@ Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries
     if (!daySum || !(point.date >= dayStart && point.date < nextDayStart)) {
       dayStart = wallDays.startOfDay(point.date);
       nextDayStart = wallDays.startOfDay(wallDays.addingDays(1, dayStart).value_or(dayStart));
-      daySum = &days[dayStart];
+      // Nearly always a day after every other: placed at the end without a search.
+      daySum = !days.empty() && days.rbegin()->first < dayStart
+                   ? &days.emplace_hint(days.end(), dayStart, Sum{})->second
+                   : &days[dayStart];
       // A day whose end the calendar cannot tell takes no other point.
       if (!(nextDayStart > dayStart)) nextDayStart = dayStart;
     }
