@@ -57,6 +57,11 @@ bool matches(const core::Value& element, const Tavrillon_MyModelProtocol& record
   return false;
 }
 
+template <typename Model>
+std::shared_ptr<Model> mapped(const core::Value& element) {
+  return Model::fromDictionary(element);
+}
+
 }  // namespace
 
 RecordCache::RecordCache(std::shared_ptr<core::UserDefaults> defaults)
@@ -104,8 +109,8 @@ void RecordCache::append(const Tavrillon_BMIModel_QX& record) {
   appendDictionary(bmiKey(), record.toDictionary());
 }
 
-template <typename Model>
-std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key) const {
+template <typename Model, typename Map>
+std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key, Map map) const {
   std::vector<std::shared_ptr<Model>> records;
   // Mapped where it is stored: a list of measurements with their readings is large, and a copy
   // of it would cost more than the mapping.
@@ -114,23 +119,51 @@ std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key) co
     records.reserve(stored->size());
     for (std::size_t i = stored->size(); i-- > 0;) {
       const core::Value& element = (*stored)[i];
-      if (isRecordElement(element, key, i)) records.push_back(Model::fromDictionary(element));
+      if (isRecordElement(element, key, i)) records.push_back(map(element));
     }
   });
   return records;
 }
 
 std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> RecordCache::heartRecords() const {
-  return read<Tavrillon_HeartModel_QX>(heartKey());
+  return read<Tavrillon_HeartModel_QX>(heartKey(), mapped<Tavrillon_HeartModel_QX>);
 }
 std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> RecordCache::pressureRecords() const {
-  return read<Tavrillon_PressureModel_QX>(pressureKey());
+  return read<Tavrillon_PressureModel_QX>(pressureKey(), mapped<Tavrillon_PressureModel_QX>);
 }
 std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> RecordCache::sugarRecords() const {
-  return read<Tavrillon_SugarModel_QX>(sugarKey());
+  return read<Tavrillon_SugarModel_QX>(sugarKey(), mapped<Tavrillon_SugarModel_QX>);
 }
 std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> RecordCache::bmiRecords() const {
-  return read<Tavrillon_BMIModel_QX>(bmiKey());
+  return read<Tavrillon_BMIModel_QX>(bmiKey(), mapped<Tavrillon_BMIModel_QX>);
+}
+
+std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> RecordCache::heartRecordsWithoutReadings()
+    const {
+  return read<Tavrillon_HeartModel_QX>(heartKey(), [](const core::Value& element) {
+    auto r = std::make_shared<Tavrillon_HeartModel_QX>();
+    r->mappingFields(
+        element, {&r->qxs_record_id, &r->qxs_age, &r->qxs_state, &r->qxs_time, &r->qxs_heart_age,
+                  &r->qxs_hrv_value, &r->qxs_energy_value, &r->qxs_stress_value,
+                  &r->qxs_rmssd_value, &r->qxs_sdnn_value, &r->qxs_heart_value});
+    return r;
+  });
+}
+
+bool RecordCache::readReadings(Tavrillon_HeartModel_QX& record, std::size_t occurrence) const {
+  bool found = false;
+  defaults_->readValue(heartKey(), [&](const core::Value* stored) {
+    if (!stored || !stored->is_array()) return;
+    std::size_t passed = 0;
+    for (const auto& element : *stored) {
+      if (matches(element, record) && passed++ == occurrence) {
+        record.mappingFields(element, {&record.qxs_heart_values, &record.qxs_heart_times});
+        found = true;
+        return;
+      }
+    }
+  });
+  return found;
 }
 
 void RecordCache::forEachStored(const std::string& key,

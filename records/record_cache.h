@@ -41,6 +41,14 @@ class RecordCache {
   std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> pressureRecords() const;
   std::vector<std::shared_ptr<Tavrillon_SugarModel_QX>> sugarRecords() const;
   std::vector<std::shared_ptr<Tavrillon_BMIModel_QX>> bmiRecords() const;
+  // The heart list as heartRecords() reads it, but without each measurement's readings and
+  // intervals (qxs_heart_values, qxs_heart_times), which cost far more to read than everything
+  // else: for a list of thousands of rows that show a value each. readReadings adds them.
+  std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> heartRecordsWithoutReadings() const;
+  // Reads the readings and intervals of the stored heart record that deleteRecord would remove
+  // for `record` (its `occurrence`-th match) into it, as its mapping reads them; false when no
+  // stored record matches, and the record is left as it is.
+  bool readReadings(Tavrillon_HeartModel_QX& record, std::size_t occurrence = 0) const;
 
   // Runs `visit` on each stored record of the list under `key` in stored order (oldest first),
   // unmapped and under the store's lock, passing over what is not a record as the getters do: for
@@ -74,8 +82,8 @@ class RecordCache {
 
  private:
   void appendDictionary(const std::string& key, core::Value dictionary);
-  template <typename Model>
-  std::vector<std::shared_ptr<Model>> read(const std::string& key) const;
+  template <typename Model, typename Map>
+  std::vector<std::shared_ptr<Model>> read(const std::string& key, Map map) const;
 
   std::shared_ptr<core::UserDefaults> defaults_;
 };

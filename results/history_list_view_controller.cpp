@@ -136,7 +136,8 @@ void Tavrillon_HistoryListViewController::loadRecords() {
   bool hasCache = true;
   switch (qxs_type) {
     case Type::heart:
-      records = storedOrder(cache.heartRecords());
+      // A row shows a value of its measurement; the readings are read when one is opened.
+      records = storedOrder(cache.heartRecordsWithoutReadings());
       break;
     case Type::pressure:
       records = storedOrder(cache.pressureRecords());
@@ -158,6 +159,11 @@ void Tavrillon_HistoryListViewController::loadRecords() {
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return a->qxs_time > b->qxs_time; });
     qxs_dataSource = std::move(records);
+  }
+  withoutReadings_.clear();
+  if (qxs_type == Type::heart) {
+    withoutReadings_.reserve(qxs_dataSource.size());
+    for (const auto& record : qxs_dataSource) withoutReadings_.insert(record.get());
   }
   headerCount_ = showsHeader(qxs_type) ? kHeaderItems : 0;
   if (qxs_collectionView) qxs_collectionView->reloadData();
@@ -243,6 +249,12 @@ void Tavrillon_HistoryListViewController::didSelectItemAt(views::CollectionView&
     case Type::heart:
       result->qxs_myHeartModel = std::dynamic_pointer_cast<Tavrillon_HeartModel_QX>(record);
       matches = result->qxs_myHeartModel != nullptr;
+      // The same record object, so that what its row showed (its level's text among them) is
+      // what the result shows.
+      if (matches && withoutReadings_.erase(record.get()) > 0) {
+        measure::RecordCache::standard().readReadings(*result->qxs_myHeartModel,
+                                                      occurrenceOf(*record));
+      }
       break;
     case Type::pressure:
       result->qxs_model_pressure = std::dynamic_pointer_cast<Tavrillon_PressureModel_QX>(record);

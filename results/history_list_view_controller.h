@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/health_vocabulary.h"
@@ -34,7 +35,8 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   void viewWillAppear(bool animated) override;
 
   Tavrillon_HealthResultType qxs_type = Tavrillon_HealthResultType::bmi;
-  // The records of the kind, newest first; records of equal time in their stored order.
+  // The records of the kind, newest first; records of equal time in their stored order. Heart
+  // records come without their readings and intervals until their row is opened.
   std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> qxs_dataSource;
   std::shared_ptr<views::CollectionView> qxs_collectionView;
 
@@ -82,6 +84,8 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   // Taken once per load, so that counts, cells, sizes and taps agree until the next one even
   // when the card layout is first stored while the list shows.
   int headerCount_ = 0;
+  // The listed heart records whose readings and intervals are not read yet.
+  std::unordered_set<const Tavrillon_MyModelProtocol*> withoutReadings_;
   // Identities of the records whose health-store deletion has not been answered yet.
   std::set<std::string> deleting_;
   // Errors of deletions answered while the alert of an earlier one came, showed or went away:

@@ -227,6 +227,45 @@ TEST_F(RecordCacheTest, ChosenFieldsOfTheStoredRecordsReadAsTheirMappingReadsThe
   EXPECT_EQ(read[1].first.qxs_time, 5);
 }
 
+TEST_F(RecordCacheTest, HeartRecordsReadWithoutReadingsGetThemFromTheirOwnStoredRecord) {
+  // Two records without an id in one second, told apart by their place, and one with an id.
+  auto first = heart("", 100, 61), second = heart("", 100, 72), third = heart("C", 200, 80);
+  first.qxs_heart_values = {60, 61};
+  first.qxs_heart_times = {810.0, 790.5};
+  second.qxs_heart_values = {70, 71, 72};
+  second.qxs_heart_times = {800.0};
+  third.qxs_heart_values = {80};
+  third.qxs_hrv_value = 41;
+  third.qxs_state = Tavrillon_StatusModel_HealthType_QX::Exercise;
+  for (const auto* r : {&first, &second, &third}) cache_.append(*r);
+
+  const auto full = cache_.heartRecords();
+  const auto light = cache_.heartRecordsWithoutReadings();
+  ASSERT_EQ(light.size(), full.size());
+  for (std::size_t i = 0; i < light.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(light[i]->qxs_heart_values.empty());
+    EXPECT_TRUE(light[i]->qxs_heart_times.empty());
+    Value expected = full[i]->toDictionary();
+    expected["qxs_heart_values"] = Value::array();
+    expected["qxs_heart_times"] = Value::array();
+    EXPECT_EQ(light[i]->toDictionary(), expected);
+  }
+
+  // Newest first: the record with the id, then the two of one second.
+  ASSERT_TRUE(cache_.readReadings(*light[0]));
+  ASSERT_TRUE(cache_.readReadings(*light[2], 0));
+  ASSERT_TRUE(cache_.readReadings(*light[1], 1));
+  for (std::size_t i = 0; i < light.size(); ++i)
+    EXPECT_EQ(light[i]->toDictionary(), full[i]->toDictionary()) << i;
+
+  auto gone = heart("", 100, 61);
+  EXPECT_FALSE(cache_.readReadings(gone, 2)) << "only two records of that second";
+  gone.qxs_record_id = "D";
+  EXPECT_FALSE(cache_.readReadings(gone));
+  EXPECT_TRUE(gone.qxs_heart_values.empty());
+}
+
 TEST_F(RecordCacheTest, AValueThatIsNoListReadsAsEmptyAndAnAppendStartsAFreshList) {
   defaults_->set(RecordCache::sugarKey(), "corrupt");
   EXPECT_TRUE(cache_.sugarRecords().empty());

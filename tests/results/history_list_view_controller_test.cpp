@@ -330,6 +330,35 @@ TEST_F(HistoryList, ATapOpensTheRecordFromTheHistory) {
   EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "H1");
 }
 
+TEST_F(HistoryList, HeartRowsReadTheirReadingsOnlyWhenTheirRecordIsOpened) {
+  // Two records of one second without an id: the second row is the second of them.
+  auto first = listHeart("", kBase), second = listHeart("", kBase);
+  first->qxs_heart_values = {60, 61};
+  second->qxs_heart_values = {70, 71, 72};
+  second->qxs_heart_times = {800.0, 812.5};
+  second->qxs_heart_value = 71;
+  cache().append(*first);
+  cache().append(*second);
+  cache().append(*listHeart("H1", kBase - 100));
+  auto list = openList(Type::heart);
+  ASSERT_EQ(list->qxs_dataSource.size(), 3u);
+  for (const auto& listed : list->qxs_dataSource) {
+    const auto heart = std::dynamic_pointer_cast<Tavrillon_HeartModel_QX>(listed);
+    ASSERT_TRUE(heart);
+    EXPECT_TRUE(heart->qxs_heart_values.empty());
+    EXPECT_TRUE(heart->qxs_heart_times.empty());
+  }
+  const auto row = list->qxs_dataSource[1];
+  tap(item(*list, 1));
+  advance(1);
+  auto result = std::dynamic_pointer_cast<Tavrillon_HeartResultViewController>(
+      navigation->topViewController());
+  ASSERT_TRUE(result);
+  // The row's own record, so that what the row showed of it is what the result shows.
+  EXPECT_EQ(result->qxs_myHeartModel, row);
+  EXPECT_EQ(result->qxs_myHeartModel->toDictionary(), second->toDictionary());
+}
+
 TEST_F(HistoryList, OfTwoBmiRecordsOfOneSecondThePressedOneLeavesAtOnce) {
   for (int pressed : {0, 1}) {
     SCOPED_TRACE(pressed);
