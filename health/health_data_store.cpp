@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -141,6 +142,60 @@ void fillObject(Statement& s, const Sample& sample) {
 
 using Cell = Statement::Cell;
 
+bool holdsText(const Cell& c, std::string_view text) {
+  return c.type == SQLITE_TEXT && c.bytes == text;
+}
+bool holdsText(const Cell& c, const std::optional<std::string>& text) {
+  return text ? holdsText(c, std::string_view(*text)) : c.type == SQLITE_NULL;
+}
+// Bit for bit: a value that reads back equal but is stored otherwise is written again.
+bool holdsReal(const Cell& c, double value) {
+  return c.type == SQLITE_FLOAT && std::memcmp(&c.real, &value, sizeof value) == 0;
+}
+bool holdsReal(const Cell& c, const std::optional<double>& value) {
+  return value ? holdsReal(c, *value) : c.type == SQLITE_NULL;
+}
+bool holdsInteger(const Cell& c, std::int64_t value) {
+  return c.type == SQLITE_INTEGER && c.integer == value;
+}
+
+// Whether the row read by `s` from column `first` on (in kColumns order) holds exactly what
+// fillObject would write for the sample; anything else, a row written by another hand among
+// them, counts as different.
+bool holdsSample(const Statement& s, int first, const Sample& sample) {
+  auto cell = [&](Column column) { return s.cell(first + column); };
+  if (!holdsText(cell(cUuid), std::string_view(sample.uuid)) ||
+      !holdsText(cell(cDataType), rawValue(sample.dataType)) ||
+      !holdsReal(cell(cValue), sample.value) ||
+      !holdsReal(cell(cSecondaryValue), sample.secondaryValue) ||
+      !holdsText(cell(cUnit), sample.unit) ||
+      !holdsReal(cell(cStartDate), sample.startDate.secondsSince1970) ||
+      !holdsReal(cell(cEndDate), sample.endDate.secondsSince1970) ||
+      !holdsText(cell(cSourceName), sample.sourceName) ||
+      !holdsText(cell(cSourceBundleIdentifier), sample.sourceBundleIdentifier) ||
+      !holdsText(cell(cSourceVersion), sample.sourceVersion) ||
+      !holdsText(cell(cSourceProductType), sample.sourceProductType) ||
+      !holdsText(cell(cDeviceName), sample.deviceName) ||
+      !holdsText(cell(cDeviceManufacturer), sample.deviceManufacturer) ||
+      !holdsText(cell(cDeviceModel), sample.deviceModel) ||
+      !holdsText(cell(cAppRecordID), sample.appRecordID) ||
+      !holdsInteger(cell(cDeleted), sample.deleted ? 1 : 0)) {
+    return false;
+  }
+  const Cell metadata = cell(cMetadataData);
+  if (sample.metadataData) {
+    const auto& bytes = *sample.metadataData;
+    if (metadata.type != SQLITE_BLOB || metadata.bytes.size() != bytes.size() ||
+        (!bytes.empty() && std::memcmp(metadata.bytes.data(), bytes.data(), bytes.size()) != 0)) {
+      return false;
+    }
+  } else if (metadata.type != SQLITE_NULL) {
+    return false;
+  }
+  const Cell stage = cell(cSleepStage);
+  return sample.sleepStage ? holdsInteger(stage, *sample.sleepStage) : stage.type == SQLITE_NULL;
+}
+
 std::optional<std::string> textOf(const Cell& c) {
   if (c.type != SQLITE_TEXT) return std::nullopt;
   return std::string(c.bytes);
@@ -251,6 +306,7 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     if (!insert) emplace(insert, kInsert);
     insert->reset();
     fillObject(*insert, sample);
+    ++store.statistics_.rowsWritten;
     return insert->run();
   }
 
@@ -258,6 +314,7 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     if (!update) emplace(update, kUpdate);
     update->reset();
     fillObject(*update, sample);
+    ++store.statistics_.rowsWritten;
     update->bind(kColumnCount + 1, rowid);
     return update->run();
   }
@@ -532,8 +589,9 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     std::optional<Statement> fullChunk;
     for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
       const std::size_t count = std::min(kChunkSize, distinct.size() - first);
-      const std::string text = "SELECT rowid, uuid FROM TavrillonHealthSample WHERE uuid IN (" +
-                               placeholders(count) + ") ORDER BY rowid";
+      const std::string text = std::string("SELECT rowid, ") + kColumns +
+                               " FROM TavrillonHealthSample WHERE uuid IN (" + placeholders(count) +
+                               ") ORDER BY rowid";
       std::optional<Statement> partial;
       Statement* fetch = nullptr;
       if (count == kChunkSize) {
@@ -545,17 +603,32 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         fetch = &*partial;
       }
       statistics_.chunkFetches.push_back(count);
+      std::unordered_map<std::string_view, const Sample*> chunk;
+      chunk.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         fetch->bind(static_cast<int>(i + 1), distinct[first + i]->uuid);
+        chunk.emplace(distinct[first + i]->uuid, distinct[first + i]);
       }
-      std::unordered_map<std::string, std::int64_t> stored;
+      // The row each sample lands in (the oldest of its uuid) and whether that row holds the
+      // sample already, as the update would write it.
+      struct Stored {
+        std::int64_t rowid;
+        bool same;
+      };
+      std::unordered_map<std::string, Stored> stored;
       std::vector<std::int64_t> duplicates;
       // A failed fetch leaves the map empty: the chunk is added as new.
       while (fetch->step()) {
-        if (fetch->columnType(1) != SQLITE_TEXT) continue;
-        if (!stored.emplace(fetch->text(1), fetch->integer(0)).second) {
-          duplicates.push_back(fetch->integer(0));
+        const Cell uuid = fetch->cell(cUuid + 1);
+        if (uuid.type != SQLITE_TEXT) continue;
+        const std::int64_t rowid = fetch->integer(0);
+        if (stored.contains(std::string(uuid.bytes))) {
+          duplicates.push_back(rowid);
+          continue;
         }
+        const auto sample = chunk.find(uuid.bytes);
+        const bool same = sample != chunk.end() && holdsSample(*fetch, 1, *sample->second);
+        stored.emplace(std::string(uuid.bytes), Stored{rowid, same});
       }
       fetch->reset();
       for (const auto rowid : duplicates) {
@@ -564,8 +637,12 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       for (std::size_t i = 0; i < count; ++i) {
         const Sample& sample = *distinct[first + i];
         const auto it = stored.find(sample.uuid);
+        // A row that holds the sample already is left alone: a reconcile hands over its whole
+        // window every run, nearly all of it unchanged, and rewriting it would cost the disk
+        // the window's size every time.
+        if (it != stored.end() && it->second.same) continue;
         const bool ok =
-            it != stored.end() ? w.updateObject(it->second, sample) : w.insertObject(sample);
+            it != stored.end() ? w.updateObject(it->second.rowid, sample) : w.insertObject(sample);
         if (!ok) return false;
       }
     }

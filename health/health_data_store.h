@@ -100,6 +100,7 @@ class Tavrillon_HealthDataStore_QX {
     std::size_t statements = 0;             // statements prepared
     std::size_t transactions = 0;           // write transactions begun
     std::vector<std::size_t> chunkFetches;  // uuids asked for by each batch fetch
+    std::size_t rowsWritten = 0;            // samples inserted or updated
   };
   Statistics statistics() const;
   void resetStatistics();

@@ -243,6 +243,70 @@ TEST_F(HealthDataStoreTest, BatchesDeduplicateAndFetchInChunksOf500InOneTransact
       1001);
 }
 
+TEST_F(HealthDataStoreTest, ABatchWritesOnlyTheSamplesTheFileDoesNotHoldAsTheyAre) {
+  auto s = store();
+  Sample full = storeSample("FULL", Kind::sleep, kStoreT0 + 5.25, 3);
+  full.secondaryValue = 80;
+  full.sourceName = "Watch";
+  full.sourceBundleIdentifier = "com.example.watch";
+  full.sourceVersion = "10.1";
+  full.sourceProductType = "Watch7,1";
+  full.deviceName = "My Watch";
+  full.deviceManufacturer = "Example Inc.";
+  full.deviceModel = "Watch";
+  full.metadataData = sys::archivedData(core::Value{{"HKMetadataKeySyncVersion", 3}});
+  full.sleepStage = 4;
+  full.appRecordID = "REC-1";
+  Sample bare = storeSample("BARE", Kind::sleep, kStoreT0, std::nullopt);
+  bare.unit = std::nullopt;
+  Sample emptyMetadata = storeSample("EMPTY", Kind::sleep, kStoreT0 + 1);
+  emptyMetadata.metadataData = core::Data{};
+  const std::vector<Sample> batch{full, bare, emptyMetadata};
+  auto readBack = [&] {
+    auto read = s->samples(Kind::sleep);
+    std::sort(read.begin(), read.end(),
+              [](const Sample& a, const Sample& b) { return a.uuid < b.uuid; });
+    return read;
+  };
+  const std::vector<Sample> sorted{bare, emptyMetadata, full};
+
+  s->resetStatistics();
+  ASSERT_TRUE(s->upsertSamples(batch));
+  EXPECT_EQ(s->statistics().rowsWritten, 3u);
+  s->resetStatistics();
+  ASSERT_TRUE(s->upsertSamples(batch));
+  EXPECT_EQ(s->statistics().rowsWritten, 0u) << "every sample is stored as it is";
+  EXPECT_EQ(readBack(), sorted);
+
+  // One field of one sample differs: that sample alone is written.
+  for (auto change : std::vector<std::function<void(Sample&)>>{
+           [](Sample& x) { x.deviceModel = "Watch Ultra"; },
+           [](Sample& x) { x.metadataData = std::nullopt; },
+           [](Sample& x) { x.sleepStage = 5; },
+           [](Sample& x) { x.endDate = x.endDate.addingTimeInterval(1e-6); },
+           [](Sample& x) { x.deleted = true; },
+       }) {
+    Sample changed = full;
+    change(changed);
+    s->resetStatistics();
+    ASSERT_TRUE(s->upsertSamples({bare, changed, emptyMetadata}));
+    EXPECT_EQ(s->statistics().rowsWritten, 1u);
+    ASSERT_TRUE(s->upsertSamples({full}));
+  }
+
+  // A row another hand wrote with a column of another storage class reads as the sample would
+  // not, and is written again.
+  for (const char* planted : {"value = 'three'", "sleepStage = 4.5", "unit = x'00'"}) {
+    SCOPED_TRACE(planted);
+    PlantedFile(Store::storeURL())
+        .run(std::string("UPDATE TavrillonHealthSample SET ") + planted + " WHERE uuid = 'FULL'");
+    s->resetStatistics();
+    ASSERT_TRUE(s->upsertSamples(batch));
+    EXPECT_EQ(s->statistics().rowsWritten, 1u);
+    EXPECT_EQ(readBack(), sorted);
+  }
+}
+
 TEST_F(HealthDataStoreTest, PlantedDuplicatesAreMergedByBatchesAndLeftBySingleUpserts) {
   ASSERT_TRUE(store()->isLoaded());
   {
