@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -18,6 +19,18 @@
 namespace {
 
 using Manager = Tavrillon_HealthKitManager_QX;
+
+// Bytes this process has handed to write calls so far (the page cache's, whatever reaches the
+// disk later): what a run writes is the difference across it.
+double bytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
 
 // Days of a watch in the health store of a scratch data directory (half a year unless told), the
 // application connected and allowed to read it all, its import reaching back over all of them.
@@ -107,7 +120,14 @@ BENCHMARK(BM_FirstSync180Days)
 void BM_SyncNothingNew180Days(benchmark::State& state) {
   SyncStage stage;
   stage.sync();
-  for (auto _ : state) stage.sync();
+  double written = 0;
+  for (auto _ : state) {
+    const double before = bytesWritten();
+    stage.sync();
+    written += bytesWritten() - before;
+  }
+  state.counters["written_MB"] =
+      benchmark::Counter(written / 1e6, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SyncNothingNew180Days)
     ->Iterations(1)
@@ -131,12 +151,19 @@ void BM_SyncNewDaySeededYear(benchmark::State& state) {
   SyncStage stage(365);
   stage.sync();
   std::uint64_t seed = 100;
+  double written = 0;
   for (auto _ : state) {
     state.PauseTiming();
     stage.addDay(++seed);
+    const double before = bytesWritten();
     state.ResumeTiming();
     stage.sync();
+    state.PauseTiming();
+    written += bytesWritten() - before;
+    state.ResumeTiming();
   }
+  state.counters["written_MB"] =
+      benchmark::Counter(written / 1e6, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SyncNewDaySeededYear)
     ->Iterations(1)
