@@ -159,6 +159,9 @@ int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeout
   ::umask(old);
   if (rc != SQLITE_OK) return rc;
   sqlite3_busy_timeout(*db, busyTimeoutMs);
+  // Sorts stay in memory: a read of months of samples in another order than its index gives
+  // would otherwise write a temporary file of megabytes at every sync.
+  sqlite3_exec(*db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {
     std::filesystem::permissions(
