@@ -72,13 +72,125 @@ Date sleepDayAnchorIn(Date instant, const core::Calendar& calendar) {
 
 // ---- Activity ----
 
-// Values that are missing or not finite take no part; one bad sample must not blank the day.
-double sumOfDay(const std::vector<Sample>& samples, const DateInterval& day) {
+// A sample of the day that lasts a while, in seconds since 1970, with the index of its source.
+struct Span {
+  double start = 0;
+  double end = 0;
+  double value = 0;
+  std::size_t source = 0;
+};
+
+// A stretch of time that samples of two sources or more cover throughout.
+struct Shared {
+  double start = 0;
+  double end = 0;
+};
+
+// Sources are told apart as the store tells them: by name and bundle identifier together.
+std::size_t sourceIndex(const Sample& sample, std::vector<const Sample*>& sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources[i]->sourceName == sample.sourceName &&
+        sources[i]->sourceBundleIdentifier == sample.sourceBundleIdentifier) {
+      return i;
+    }
+  }
+  sources.push_back(&sample);
+  return sources.size() - 1;
+}
+
+// The day cut at every start and end of a span; the pieces that two sources or more cover,
+// joined where they meet, ascending. A walk that the phone and a watch both followed is one
+// stretch however differently the two cut it into samples.
+std::vector<Shared> sharedStretches(const std::vector<Span>& spans, std::size_t sourceCount) {
+  struct Edge {
+    double at = 0;
+    int step = 0;
+    std::size_t source = 0;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(spans.size() * 2);
+  for (const Span& span : spans) {
+    edges.push_back({span.start, 1, span.source});
+    edges.push_back({span.end, -1, span.source});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+  std::vector<int> open(sourceCount, 0);
+  std::size_t covering = 0;
+  std::vector<Shared> stretches;
+  for (std::size_t i = 0; i < edges.size();) {
+    const double at = edges[i].at;
+    for (; i < edges.size() && edges[i].at == at; ++i) {
+      int& spansOpen = open[edges[i].source];
+      const bool was = spansOpen > 0;
+      spansOpen += edges[i].step;
+      if (was != (spansOpen > 0)) covering = was ? covering - 1 : covering + 1;
+    }
+    if (i == edges.size() || covering < 2) continue;
+    const double next = edges[i].at;
+    if (!stretches.empty() && stretches.back().end == at) {
+      stretches.back().end = next;
+    } else {
+      stretches.push_back({at, next});
+    }
+  }
+  return stretches;
+}
+
+// What the sources counted more than once: in each shared stretch, every source's share but
+// the largest. A sample's share of a stretch is its value in proportion to the time of it that
+// falls inside.
+double countedAgain(const std::vector<Span>& spans, std::size_t sourceCount) {
+  const std::vector<Shared> stretches = sharedStretches(spans, sourceCount);
+  if (stretches.empty()) return 0;
+  std::vector<double> shares(stretches.size() * sourceCount, 0.0);
+  std::vector<bool> present(stretches.size() * sourceCount, false);
+  for (const Span& span : spans) {
+    auto stretch = std::partition_point(stretches.begin(), stretches.end(),
+                                        [&](const Shared& s) { return s.end <= span.start; });
+    for (; stretch != stretches.end() && stretch->start < span.end; ++stretch) {
+      const double inside = std::min(stretch->end, span.end) - std::max(stretch->start, span.start);
+      const auto at =
+          static_cast<std::size_t>(stretch - stretches.begin()) * sourceCount + span.source;
+      shares[at] += span.value * (inside / (span.end - span.start));
+      present[at] = true;
+    }
+  }
+  double again = 0;
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    double sum = 0;
+    std::optional<double> most;
+    for (std::size_t source = 0; source < sourceCount; ++source) {
+      const std::size_t at = s * sourceCount + source;
+      if (!present[at]) continue;
+      sum += shares[at];
+      most = std::max(most.value_or(shares[at]), shares[at]);
+    }
+    if (most) again += sum - *most;
+  }
+  return again;
+}
+
+// Every sample that starts in the day, less what a second source counted again where sources
+// overlap. Values that are missing or not finite take no part; one bad sample must not blank the
+// day. Overlaps are looked for among the day's own samples only: a sample belongs wholly to the
+// day it starts in, and leaving it out of the next day's comparison keeps each day at least what
+// any one source recorded in it.
+double countOfDay(const std::vector<Sample>& samples, const DateInterval& day) {
   double sum = 0;
+  std::vector<Span> spans;
+  std::vector<const Sample*> sources;
   for (const Sample& sample : samples) {
     const std::optional<double> value = HP::sampleValueInInterval(sample, day);
-    if (value && std::isfinite(*value)) sum += *value;
+    if (!value || !std::isfinite(*value)) continue;
+    sum += *value;
+    // A sample without a length shares no time with another and adds as it is.
+    const double start = sample.startDate.secondsSince1970;
+    const double end = sample.endDate.secondsSince1970;
+    if (std::isfinite(end) && end > start) {
+      spans.push_back({start, end, *value, sourceIndex(sample, sources)});
+    }
   }
+  if (sources.size() > 1) sum -= countedAgain(spans, sources.size());
   return std::isfinite(sum) && sum > 0 ? sum : 0;
 }
 
@@ -86,7 +198,7 @@ Tavrillon_DailyActivity_QX activityOfDay(Date date, const std::vector<Sample>& s
                                          const std::vector<Sample>& energy,
                                          const core::Calendar& calendar) {
   const DateInterval day = dayIntervalIn(date, calendar);
-  return {day.start, sumOfDay(steps, day), sumOfDay(energy, day)};
+  return {day.start, countOfDay(steps, day), countOfDay(energy, day)};
 }
 
 // ---- Sleep ----

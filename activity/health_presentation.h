@@ -84,9 +84,13 @@ struct Tavrillon_HealthPresentation_QX {
   static std::optional<double> sampleValueInInterval(const Tavrillon_HealthSample_QX& sample,
                                                      const core::DateInterval& interval);
 
-  // The steps and energy of every sample that starts in the date's day, summed over all
-  // sources; values that are missing, infinite or not a number are left out, and a sum below 0
-  // shows as 0.
+  // The steps and energy of the samples that start in the date's day, each moment counted from
+  // one source: the samples of one source add up; where samples of several sources (told apart
+  // by name and bundle identifier) overlap, each stretch of back-to-back overlapping time counts
+  // only the source that recorded the most in it, a sample's part of a stretch being its value in
+  // proportion to its time inside. So the day is never below any one source's own sum and never
+  // the sum of two counts of one walk. Values that are missing, infinite or not a number are left
+  // out, and a figure below 0 shows as 0.
   static Tavrillon_DailyActivity_QX dailyActivity(core::Date date);
   // The day of the latest sample of either kind with a value above 0; none without one.
   static std::optional<Tavrillon_DailyActivity_QX> latestDailyActivity();

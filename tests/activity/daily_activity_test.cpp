@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "activity/health_presentation.h"
@@ -72,6 +74,111 @@ TEST_F(DailyActivityTest, MissingNegativeAndNonFiniteValuesDoNotSpoilTheDay) {
     const Tavrillon_DailyActivity_QX day = HP::dailyActivity(berlinTime(2026, 12, 8));
     EXPECT_EQ(day.steps, c.expected);
     EXPECT_EQ(day.activeEnergy, c.expected);
+  }
+}
+
+// Who recorded a sample, as the store names it.
+struct From {
+  const char* name;
+  const char* bundle;
+};
+const From kPhone{"iPhone", "com.apple.health.phone"};
+const From kWatch{"Apple Watch", "com.apple.health.watch"};
+const From kRing{"Ring", "com.example.ring"};
+
+TEST_F(DailyActivityTest, EachMomentCountsOnceFromTheSourceThatRecordedTheMost) {
+  // Hours from Tuesday 8 December 00:00; 24 and later is Wednesday.
+  struct Recorded {
+    From from;
+    double startHour, endHour;
+    double value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Recorded> samples;
+    double tuesday, wednesday;
+  };
+  const Case cases[] = {
+      {"one source: its own overlapping samples add",
+       {{kPhone, 8, 9, 3000}, {kPhone, 8.5, 9.5, 1000}, {kPhone, 12, 12, 40}},
+       4040,
+       0},
+      {"two sources over the same stretch", {{kPhone, 8, 9, 5000}, {kWatch, 8, 9, 5200}}, 5200, 0},
+      {"partial overlap: the shared half from the busier, each other half as it is",
+       {{kPhone, 8, 9, 6000}, {kWatch, 8.5, 9.5, 2400}},
+       3000 + 3000 + 1200,
+       0},
+      {"a busier watch stretch inside a phone stretch",
+       {{kPhone, 8, 10, 4000}, {kWatch, 8.5, 9, 1500}},
+       3000 + 1500,
+       0},
+      {"a quieter watch stretch inside a phone stretch",
+       {{kPhone, 8, 10, 4000}, {kWatch, 8.5, 9, 500}},
+       4000,
+       0},
+      {"three sources",
+       {{kPhone, 8, 9, 3000}, {kWatch, 8, 9, 3300}, {kRing, 8.5, 9.5, 2000}},
+       3300 + 1000,
+       0},
+      // Cut where the watch cuts, the phone's even share of its long sample would win the quiet
+      // half and the watch the busy one: more than either recorded of the same walk.
+      {"one walk that the sources cut into samples differently",
+       {{kPhone, 8, 10, 3000}, {kWatch, 8, 9, 3000}, {kWatch, 9, 10, 0}},
+       3000,
+       0},
+      {"overlaps apart from each other each take their own source",
+       {{kPhone, 8, 9, 1000}, {kWatch, 8, 9, 1200}, {kPhone, 12, 13, 700}, {kWatch, 12, 13, 600}},
+       1200 + 700,
+       0},
+      {"one name under two bundles is two sources",
+       {{{"Health", "com.example.a"}, 8, 9, 1000}, {{"Health", "com.example.b"}, 8, 9, 1200}},
+       1200,
+       0},
+      {"a sample without a length shares no time and adds",
+       {{kPhone, 8, 9, 1000}, {kWatch, 8.5, 8.5, 50}},
+       1050,
+       0},
+      {"samples crossing midnight stay with the day they start in and meet the next day's in "
+       "neither",
+       {{kPhone, 23.5, 24.5, 600}, {kWatch, 23.75, 24.25, 400}, {kWatch, 24.25, 24.75, 300}},
+       300 + 400,
+       300},
+  };
+  const Date tuesday = berlinTime(2026, 12, 8);
+  const Date wednesday = berlinTime(2026, 12, 9);
+  // Energy takes the same rule: the same samples in kilocalories.
+  struct Measured {
+    Kind kind;
+    double scale;
+  };
+  for (const Measured& measured :
+       {Measured{Kind::stepCount, 1.0}, Measured{Kind::activeEnergyBurned, 0.05}}) {
+    const Kind kind = measured.kind;
+    const double scale = measured.scale;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(rawValue(kind)) + ": " + c.what);
+      clear(kind);
+      std::map<std::string, double> ownTuesday;
+      double allTuesday = 0;
+      for (const Recorded& r : c.samples) {
+        add(kind, tuesday.addingTimeInterval(r.startHour * 3600),
+            tuesday.addingTimeInterval(r.endHour * 3600), r.value * scale, r.from.name,
+            r.from.bundle);
+        if (r.startHour < 24) {
+          ownTuesday[std::string(r.from.name) + "/" + r.from.bundle] += r.value * scale;
+          allTuesday += r.value * scale;
+        }
+      }
+      const auto figure = [&](Date day) {
+        const Tavrillon_DailyActivity_QX activity = HP::dailyActivity(day);
+        return kind == Kind::stepCount ? activity.steps : activity.activeEnergy;
+      };
+      const double shown = figure(tuesday);
+      EXPECT_NEAR(shown, c.tuesday * scale, 1e-6);
+      EXPECT_NEAR(figure(wednesday), c.wednesday * scale, 1e-6);
+      for (const auto& [source, own] : ownTuesday) EXPECT_GE(shown + 1e-6, own) << source;
+      EXPECT_LE(shown, allTuesday + 1e-6);
+    }
   }
 }
 

@@ -152,6 +152,19 @@ TEST_F(HealthDetailTest, WeeklyAverageCountsOnlyTheDaysWithData) {
   EXPECT_EQ(sleepScreen->dateLabel->text(), "Today");
 }
 
+TEST_F(HealthDetailTest, AWalkThatThePhoneAndAWatchBothCountedShowsOnce) {
+  storeWalkOfPhoneAndWatch();
+  auto screen = show<Steps>();
+  EXPECT_EQ(screen->dateLabel->text(), "Today");
+  EXPECT_EQ(screen->valueLabel->text(), "6,000");
+  EXPECT_EQ(screen->caloriesLabel->text(), "240");
+  EXPECT_EQ(screen->averageLabel->text(), "6,000");
+  EXPECT_NEAR(screen->progressWidthConstraint->constant(), 0.6 * 338 / layoutScale(), 1e-9);
+  const std::vector<double> week = chartValues(*screen->chartView);
+  ASSERT_EQ(week.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(week[i], i == 3 ? 6000 : 0, 1e-9) << i;
+}
+
 TEST_F(HealthDetailTest, PagingNeverGoesPastTheCurrentWeek) {
   auto screen = show<Steps>();
   struct Step {

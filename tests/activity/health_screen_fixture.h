@@ -90,8 +90,9 @@ class HealthScreenFixture : public app_testing::AppStateFixture {
 
   std::shared_ptr<views::ViewController> top() const { return navigation->topViewController(); }
 
-  void store(Kind kind, core::Date start, core::Date end, std::optional<double> number) {
-    storeSample("sample-" + std::to_string(++samples_), kind, start, end, number);
+  void store(Kind kind, core::Date start, core::Date end, std::optional<double> number,
+             const std::string& source = "iPhone") {
+    storeSample("sample-" + std::to_string(++samples_), kind, start, end, number, source);
   }
 
   std::shared_ptr<views::NavigationController> navigation;

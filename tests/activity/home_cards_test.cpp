@@ -120,6 +120,15 @@ TEST_F(HomeCardTest, StepsCardShowsTheLatestDayInEveryState) {
   }
 }
 
+TEST_F(HomeCardTest, AWalkThatThePhoneAndAWatchBothCountedShowsOnce) {
+  storeWalkOfPhoneAndWatch();
+  auto cell = card(false, true);
+  expectShown(*cell, {"Steps", "Today", "Total Steps", "6,000", "Steps", "Calories", "240", "kcal",
+                      "Unlock steps from Apple Health."});
+  ASSERT_EQ(cell->ringView->values.size(), 1u);
+  EXPECT_NEAR(cell->ringView->values[0], 0.6, 1e-9);
+}
+
 TEST_F(HomeCardTest, SleepCardShowsTheLatestNight) {
   auto empty = card(true, true);
   expectShown(*empty, {"Sleep", "--", "Total Sleep", "0m", "", "Awakings", "0", "times",

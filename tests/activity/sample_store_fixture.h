@@ -18,7 +18,8 @@
 // for the other kinds the value (none for a sample without one).
 inline void storeSample(const std::string& uuid, Tavrillon_HealthDataType_QX kind, core::Date start,
                         core::Date end, std::optional<double> number,
-                        const std::string& source = "iPhone") {
+                        const std::string& source = "iPhone",
+                        const std::optional<std::string>& bundle = std::nullopt) {
   Tavrillon_HealthSample_QX sample;
   sample.uuid = uuid;
   sample.dataType = kind;
@@ -31,7 +32,34 @@ inline void storeSample(const std::string& uuid, Tavrillon_HealthDataType_QX kin
   sample.startDate = start;
   sample.endDate = end;
   sample.sourceName = source;
+  sample.sourceBundleIdentifier = bundle;
   ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
+}
+
+// Today's walk of 00:05-00:50 on the fixtures' Thursday, which the phone counted in three samples
+// (5,000 steps, 180 kcal) and a watch in five (5,200 steps, 210 kcal), and 800 steps and 30 kcal
+// that the phone alone counted at 08:00: the day is 6,000 steps and 240 kcal, not 11,000 and 420.
+inline void storeWalkOfPhoneAndWatch() {
+  using Kind = Tavrillon_HealthDataType_QX;
+  const core::Date walk = berlinTime(2026, 12, 10, 0, 5);
+  int n = 0;
+  const auto store = [&n, walk](Kind kind, double fromMinute, double toMinute, double value,
+                                const char* source, const char* bundle) {
+    storeSample("walk-" + std::to_string(++n), kind, walk.addingTimeInterval(fromMinute * 60),
+                walk.addingTimeInterval(toMinute * 60), value, source, std::string(bundle));
+  };
+  const double phoneSteps[] = {1600, 1700, 1700};
+  for (int i = 0; i < 3; ++i) {
+    store(Kind::stepCount, 15 * i, 15 * (i + 1), phoneSteps[i], "iPhone", "com.apple.health.phone");
+    store(Kind::activeEnergyBurned, 15 * i, 15 * (i + 1), 60, "iPhone", "com.apple.health.phone");
+  }
+  for (int i = 0; i < 5; ++i) {
+    store(Kind::stepCount, 9 * i, 9 * (i + 1), 1040, "Apple Watch", "com.apple.health.watch");
+    store(Kind::activeEnergyBurned, 9 * i, 9 * (i + 1), 42, "Apple Watch",
+          "com.apple.health.watch");
+  }
+  store(Kind::stepCount, 475, 485, 800, "iPhone", "com.apple.health.phone");
+  store(Kind::activeEnergyBurned, 475, 485, 30, "iPhone", "com.apple.health.phone");
 }
 
 // A device in Berlin on Thursday 10 December 2026 at noon (virtual clock), with a health store
@@ -48,8 +76,9 @@ class SampleStoreFixture : public ::testing::Test {
   // One stored sample. For sleep `number` is the stage, for the other kinds the value (none for
   // a sample without one).
   void add(Kind kind, core::Date start, core::Date end, std::optional<double> number,
-           const std::string& source = "iPhone") {
-    storeSample("sample-" + std::to_string(++count_), kind, start, end, number, source);
+           const std::string& source = "iPhone",
+           const std::optional<std::string>& bundle = std::nullopt) {
+    storeSample("sample-" + std::to_string(++count_), kind, start, end, number, source, bundle);
   }
 
   // Removes every stored sample of the kind.
