@@ -48,7 +48,8 @@ bool operator==(const MetadataValue& a, const MetadataValue& b) {
 core::Value metadataToValue(const Metadata& metadata,
                             const std::function<core::Value(core::Date)>& date) {
   core::Value out = core::Value::object();
-  for (const auto& [key, value] : metadata) {
+  for (const auto& entry : metadata) {
+    const std::string& key = entry.first;
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -58,7 +59,7 @@ core::Value metadataToValue(const Metadata& metadata,
             out[key] = v;
           }
         },
-        value.storage());
+        entry.second.storage());
   }
   return out;
 }

@@ -69,7 +69,7 @@ TEST_F(AppDelegateTest, TheCurrentLanguageIsTheFirstPreferredOneOrEnglish) {
   };
   for (const auto& [languages, stored] : cases) {
     newProcess();
-    AppDelegate delegate([languages] { return languages; });
+    AppDelegate delegate([list = languages] { return list; });
     delegate.didFinishLaunching(views::Application::shared(), core::Value::object());
     EXPECT_EQ(Tavrillon_Key_QX::currentLanguage(), stored) << stored;
     settle();
