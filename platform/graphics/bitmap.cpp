@@ -1,12 +1,16 @@
 #include "platform/graphics/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace gfx {
 namespace {
@@ -119,7 +123,22 @@ Color Bitmap::colorAt(Point p) const {
 bool Bitmap::writePNG(const std::string& path) const {
   if (surface_ == nullptr) return false;
   cairo_surface_flush(surface_);
-  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  // Written beside the file under a name of this process and renamed over it, so that a reader
+  // (another program looking at the same picture) never sees a half-written file.
+  static std::atomic<unsigned> serial{0};
+  const std::string temporary =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  std::error_code ec;
+  if (cairo_surface_write_to_png(surface_, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 void blurAlpha(cairo_surface_t* s, double radiusPixels) {

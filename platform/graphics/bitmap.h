@@ -36,7 +36,8 @@ class Bitmap {
   Color colorAt(Point p) const;
   Color pixelAt(int x, int y) const;
 
-  // False when the file could not be written.
+  // Replaces the file whole (a reader sees the old picture or the new one); false when it could
+  // not be written, the old file then left as it was.
   bool writePNG(const std::string& path) const;
 
  private:

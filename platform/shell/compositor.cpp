@@ -1,17 +1,21 @@
 #include "platform/shell/compositor.h"
 
 #include <sched.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -282,7 +286,13 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   std::string end;
   putChunk(end, "IEND", std::string());
 
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  // Written beside the file under a name of this process and renamed over it: a program looking
+  // at the same picture meanwhile (another run writing the same screenshot) sees the old file or
+  // the new one whole, never one cut short.
+  static std::atomic<unsigned> serial{0};
+  const std::string temporary =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
   if (!file) return false;
   auto put = [&](const void* data, std::size_t size) {
     return std::fwrite(data, 1, size, file.get()) == size;
@@ -291,7 +301,14 @@ bool writeScreenshot(const gfx::Bitmap& bitmap, const std::string& path) {
   for (std::size_t i = 0; written && i < static_cast<std::size_t>(bands); ++i)
     written = put(packers[i]->data(), packers[i]->size());
   written = written && put(tail.data(), tail.size()) && put(end.data(), end.size());
-  return written && std::fflush(file.get()) == 0;
+  written = std::fclose(file.release()) == 0 && written;
+  std::error_code ec;
+  if (written) std::filesystem::rename(temporary, path, ec);
+  if (!written || ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace shell

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "platform/graphics/image.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ const char* kHeartSvg =
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per test: CTest runs the tests of this fixture in parallel processes.
-    dir_ = std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "graphics_assets" /
+    dir_ = std::filesystem::temp_directory_path() / "graphics_assets" /
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_ / "icons");
     std::ofstream(dir_ / "icons" / "half.svg") << kHeartSvg;
@@ -30,7 +29,10 @@ class ImageTest : public ::testing::Test {
     ASSERT_TRUE(b.writePNG((dir_ / "dot@2x.png").string()));
     Image::setAssetDirectories({dir_.string()});
   }
-  void TearDown() override { Image::setAssetDirectories({}); }
+  void TearDown() override {
+    Image::setAssetDirectories({});
+    std::filesystem::remove_all(dir_);
+  }
   std::filesystem::path dir_;
 };
 
@@ -115,6 +117,34 @@ TEST(BitmapTest, ColourImagesAndPixelReads) {
   EXPECT_NEAR(top.r, 0.5, 0.01);
   EXPECT_EQ(out.colorAt({1, 3}), Color::black());
   EXPECT_EQ(out.colorAt({-1, 0}), Color::clear());
+}
+
+// A reader of the file (another program loading the same picture) sees the old picture or the
+// new one whole: a rewrite replaces the file rather than cutting it short where it is.
+TEST_F(ImageTest, APictureWrittenAgainReplacesTheFileWhole) {
+  const auto path = dir_ / "shot.png";
+  Bitmap small({2, 1}, 1);
+  small.clear(Color::red());
+  ASSERT_TRUE(small.writePNG(path.string()));
+  std::filesystem::create_hard_link(path, dir_ / "seen.png");
+  Bitmap large({5, 3}, 1);
+  large.clear(Color::blue());
+  ASSERT_TRUE(large.writePNG(path.string()));
+  auto width = [](const std::filesystem::path& file) {
+    cairo_surface_t* read = cairo_image_surface_create_from_png(file.c_str());
+    const int w = cairo_surface_status(read) == CAIRO_STATUS_SUCCESS
+                      ? cairo_image_surface_get_width(read)
+                      : 0;
+    cairo_surface_destroy(read);
+    return w;
+  };
+  EXPECT_EQ(width(dir_ / "seen.png"), 2);
+  EXPECT_EQ(width(path), 5);
+  EXPECT_FALSE(large.writePNG((dir_ / "missing" / "x.png").string()));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u) << "dot@2x.png, seen.png and shot.png, nothing else";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/views/application.h"
@@ -90,6 +93,38 @@ TEST_F(CompositorTest, TheScreenshotFileHoldsExactlyThePixels) {
   }
   const gfx::Bitmap& shot = compositor.bitmap();
   EXPECT_FALSE(writeScreenshot(shot, "/proc/no/such/dir/x.png"));
+}
+
+// Another program may be reading the screenshot a script writes again (two runs of one script
+// side by side): the file is replaced, never cut short and rewritten where it is.
+TEST_F(CompositorTest, AScreenshotWrittenAgainReplacesTheFileWhole) {
+  coloured(Screen::main().bounds(), Color::rgb255(12, 34, 56))->makeKeyAndVisible();
+  const auto dir = std::filesystem::temp_directory_path() / "compositor_rewrite";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "shot.png";
+  Compositor compositor;
+  ASSERT_TRUE(writeScreenshot(compositor.render(1), path.string()));
+  // What a reader that opened the first picture still has.
+  std::filesystem::create_hard_link(path, dir / "seen.png");
+  ASSERT_TRUE(writeScreenshot(compositor.render(2), path.string()));
+  auto width = [](const std::filesystem::path& file) {
+    cairo_surface_t* read = cairo_image_surface_create_from_png(file.c_str());
+    const int w = cairo_surface_status(read) == CAIRO_STATUS_SUCCESS
+                      ? cairo_image_surface_get_width(read)
+                      : 0;
+    cairo_surface_destroy(read);
+    return w;
+  };
+  EXPECT_EQ(width(dir / "seen.png"), 402);
+  EXPECT_EQ(width(path), 804);
+  // Nothing else is left beside it, also when the write fails.
+  EXPECT_FALSE(writeScreenshot(compositor.bitmap(), (dir / "missing" / "x.png").string()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"seen.png", "shot.png"}));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
