@@ -16,8 +16,8 @@ namespace engine::testing {
 namespace {
 
 std::string temporaryPath(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "engine_tests";
+  // The test program's own folder of this process (its temporary directory).
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "recordings";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }

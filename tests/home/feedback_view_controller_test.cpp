@@ -187,7 +187,7 @@ TEST_F(FeedbackScreenTest, WhileTheAnswerIsAwaitedSaveShowsThatTheFormIsBeingSen
   EXPECT_TRUE(near(centre(), views::Color::rgb255(255, 160, 166)));
   EXPECT_TRUE(screen->qxs_sendingIndicator->isAnimating());
   EXPECT_FALSE(screen->qxs_sendingIndicator->isHidden());
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "feedback_sending.png").string(),
                                  views::Color::black()));

@@ -127,7 +127,7 @@ TEST_F(FoodPageTest, TheWebPageCoversTheScreenBelowTheStatusBarUnderAHiddenBar) 
   EXPECT_EQ(screen->qxs_myWebView->title(), "Salmon recipe");
   EXPECT_EQ(screen->qxs_currentUrl, server.baseURL() + "/Salmon");
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "food_page.png").string(),
                                  views::Color::black()));
@@ -178,7 +178,7 @@ TEST_F(FoodPageTest, APageThatCannotLoadSaysSoWithAWayBack) {
     EXPECT_TRUE(weak.expired());
   }
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   writeSettings({{kWebSiteBaseURLSetting, closed}});
   open(Tavrillon_FoodModel::Salmon);

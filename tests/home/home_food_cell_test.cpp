@@ -102,7 +102,7 @@ TEST_F(FoodCard, TitlePagesAndButtonWhereTheDesignPutsThem) {
     EXPECT_EQ(inCell(*p, *p->qxs_descLabel).minY(), 163 + 16 + 10);
   }
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   tree_.root()->setBackgroundColor(gfx::Color::rgb255(246, 246, 246));
   EXPECT_TRUE(tree_.renderPNG((dir / "home_food_card.png").string(), 2));

@@ -43,7 +43,8 @@ TEST(HomeScript, PlaysToItsEndOverALoopbackContentSite) {
         "the recipe</a></p></body></html>");
 
   const std::filesystem::path build(TAV_BINARY_DIR);
-  const auto home = build / "test-home" / "tavrillon-home";
+  // The data directory is this process's own; the screenshots land in the build directory.
+  const auto home = std::filesystem::temp_directory_path() / "tavrillon-home";
   const auto shots = build / "tavrillon-home-screenshots";
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home);

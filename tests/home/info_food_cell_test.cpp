@@ -158,7 +158,7 @@ TEST_F(InfoFoodStripTest, OatOpensItsCardOverTheWholeScreenWithItsChipAndDescrip
   EXPECT_EQ(alert.qxs_closeClearView->frame(), (gfx::Rect{0, 0, 402, card.minY()}));
   EXPECT_EQ(alert.qxs_imageView->frame(), (gfx::Rect{24, 28, 354, 266}));
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "info_food_oat.png").string(),
                                  views::Color::black()));

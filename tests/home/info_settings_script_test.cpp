@@ -44,7 +44,8 @@ TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
   });
 
   const std::filesystem::path build(TAV_BINARY_DIR);
-  const auto home = build / "test-home" / "tavrillon-info-settings";
+  // The data directory is this process's own; the screenshots land in the build directory.
+  const auto home = std::filesystem::temp_directory_path() / "tavrillon-info-settings";
   const auto shots = build / "tavrillon-info-settings-screenshots";
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home);

@@ -277,7 +277,7 @@ TEST_F(InfoPageTest, AnArticleShowsItsPageFromTheSite) {
   ASSERT_TRUE(web->qxs_myNav);
   EXPECT_EQ(web->qxs_myNav->qxs_titleLabel->text(), "How to Manage Blood Pressure Fact Sheet");
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "info_article.png").string(),
                                  views::Color::black()));

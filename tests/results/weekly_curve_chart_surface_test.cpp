@@ -291,7 +291,7 @@ TEST_F(WeeklyCurveChartSurface, RendersTheTrendCardsPressureChart) {
     diastolic.push_back({berlinTime(2025, 3, 17 + i, 8), dia[i]});
   }
   show({makeSeries(systolic, kSystolicRed), makeSeries(diastolic, kDiastolicBlue)});
-  const std::string dir = std::string(TAV_BINARY_DIR) + "/renders/results";
+  const std::string dir = (std::filesystem::temp_directory_path() / "renders" / "results").string();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree_.renderPNG(dir + "/weekly_curve_chart.png"));
   tree_.tap(inRoot({0.5 * kPage / 7 + kPage, 100}));

@@ -10,15 +10,52 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/core/dispatch_queue.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Everything a test writes goes under a folder of this process, removed when it ends: the system's
+// temporary directory (TMPDIR) and the data directory (TAVRILLON_HOME) point into it, so that
+// copies of one program can run side by side and nothing is left in the build tree or in /tmp.
+// With TAV_KEEP_TEST_FILES set the folder stays (its name is printed), for the pictures the tests
+// render.
+class Scratch {
+ public:
+  explicit Scratch(const char* argv0) {
+    std::string program = std::filesystem::path(argv0 != nullptr ? argv0 : "test").filename();
+    std::string pattern = (std::filesystem::temp_directory_path() /
+                           ("tav-" + program + "-" + std::to_string(::getpid()) + "-XXXXXX"))
+                              .string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("test scratch folder");
+      std::exit(EXIT_FAILURE);
+    }
+    path_ = pattern;
+    ::setenv("TMPDIR", path_.c_str(), 1);
+    ::setenv("TAVRILLON_HOME", (path_ / "home").c_str(), 1);
+  }
+  void remove() const {
+    if (std::getenv("TAV_KEEP_TEST_FILES") != nullptr) {
+      std::fprintf(stderr, "test files kept in %s\n", path_.c_str());
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 constexpr long kDefaultTestLimitSeconds = 120;
 constexpr long kExitLimitSeconds = 60;
@@ -27,7 +64,9 @@ constexpr long kExitLimitSeconds = 60;
 // while static objects are being torn down.
 class Watchdog {
  public:
-  Watchdog() { std::thread([this] { watch(); }).detach(); }
+  explicit Watchdog(const Scratch& scratch) : scratch_(scratch) {
+    std::thread([this] { watch(); }).detach();
+  }
 
   void arm(std::string what, long seconds) {
     std::lock_guard lock(mutex_);
@@ -61,11 +100,13 @@ class Watchdog {
         std::fprintf(stderr, "\n[  TIMEOUT ] %s did not finish within %ld s\n", what_.c_str(),
                      seconds_);
         std::fflush(stderr);
+        scratch_.remove();
         std::_Exit(124);
       }
     }
   }
 
+  const Scratch& scratch_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string what_;
@@ -102,7 +143,8 @@ long testLimitSeconds() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
-  static Watchdog& watchdog = *new Watchdog;  // never destroyed, see the class
+  static const Scratch& scratch = *new Scratch(argv[0]);  // the watchdog's, never destroyed
+  static Watchdog& watchdog = *new Watchdog(scratch);     // never destroyed, see the class
   // GoogleTest owns and deletes its listeners; this one only refers to the watchdog.
   testing::UnitTest::GetInstance()->listeners().Append(
       new WatchdogListener(watchdog, testLimitSeconds()));
@@ -112,7 +154,9 @@ int main(int argc, char** argv) {
   // frame still being handled, a delayed block) must not run against statics already gone.
   if (!core::DispatchQueue::finishAllBeforeExit()) {
     std::fflush(stdout);
+    scratch.remove();
     std::_Exit(EXIT_FAILURE);
   }
+  scratch.remove();
   return result;
 }

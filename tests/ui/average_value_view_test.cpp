@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/average_value_view.h"
+#include "tav_build_paths.h"
 
 #include <cmath>
 #include <filesystem>
@@ -226,7 +226,7 @@ TEST_F(AverageCardTest, RendersBothCards) {
   pressure->qxs_maxValueLabel->setText("138");
   pressure->qxs_minValueLabel->setText("96");
   tree.layout();
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "renders" / "ui";
+  const auto dir = std::filesystem::temp_directory_path() / "renders" / "ui";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG((dir / "average_value_cards.png").string()));
 

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/bmi_unit_alert_view.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ void expectSheetDrawnWithImperialMarked(views::testing::ViewTree& t,
 
 TEST_F(UnitSheetFixture, RendersTheSheetOverTheDimmedScreen) {
   show(std::nullopt);
-  const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
+  const std::string dir = (std::filesystem::temp_directory_path() / "screenshots").string();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/bmi_unit_alert_view.png"));
   expectSheetDrawnWithImperialMarked(tree, *sheet);

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/chart_draw_view.h"
+#include "tav_build_paths.h"
 
 #include <cmath>
 #include <filesystem>
@@ -436,7 +436,7 @@ TEST_F(ChartTest, RendersTwoSmoothedLinesWithAGradient) {
   ASSERT_TRUE(shapeOf(*chart, 0));
   ASSERT_TRUE(shapeOf(*chart, 1));
 
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "renders" / "ui";
+  const auto dir = std::filesystem::temp_directory_path() / "renders" / "ui";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG((dir / "chart_two_smoothed_lines.png").string()));
 }

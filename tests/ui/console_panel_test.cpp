@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include <gtest/gtest.h>
+#include "tav_build_paths.h"
 
 #include <filesystem>
 #include <string>
@@ -423,7 +423,7 @@ TEST_F(ConsolePanelTest, Screenshot) {
   advance(1);
   views::Renderer renderer;
   const auto& bitmap = renderer.render(window->layer(), 2, views::Color::black());
-  const std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(bitmap.writePNG((dir / "console_panel.png").string()));
 

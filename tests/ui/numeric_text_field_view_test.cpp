@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/numeric_text_field_view.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +243,7 @@ TEST_F(NumericFieldFixture, Screenshot) {
   type("72.55");
   ASSERT_EQ(filled->text(), "72.5");
   tree.layout();
-  const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
+  const std::string dir = (std::filesystem::temp_directory_path() / "screenshots").string();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/numeric_text_field_view.png"));
 }

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/rules_dialstrip_ft.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST_F(FeetRulerFixture, RendersThePickedInchUnderTheIndicator) {
   build();
   picker->setValue(66, false);
   tree.layout();
-  const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
+  const std::string dir = (std::filesystem::temp_directory_path() / "screenshots").string();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/rules_dialstrip_ft.png"));
   // 5'6" stands half-way between the numbered feet: 6'0" six ticks on, 5'0" six ticks back.

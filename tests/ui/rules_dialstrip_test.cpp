@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/rules_dialstrip.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +256,7 @@ TEST_F(RulerFixture, RendersThePickedTickUnderTheIndicator) {
   build(ageRange());
   picker->setValue(35, false);
   tree.layout();
-  const std::string dir = std::string(TAV_BINARY_DIR) + "/screenshots";
+  const std::string dir = (std::filesystem::temp_directory_path() / "screenshots").string();
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(tree.renderPNG(dir + "/rules_dialstrip.png"));
   // 35 is itself a multiple of five, so the next major tick is 40, five ticks on.

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/toast.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST_F(ToastTest, DrawnAsABlackBoxOverTheScreen) {
   stage.advance(1);
   views::Renderer renderer;
   const auto& bitmap = renderer.render(window()->layer(), 2, views::Color::black());
-  const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(bitmap.writePNG((dir / "toast.png").string()));
   auto hud = toasts(*window()).at(0);

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/web_view_controller.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
               shown.end());
 
     if (std::string(profile) == "notch") {
-      const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screenshots";
+      const auto dir = std::filesystem::temp_directory_path() / "screenshots";
       std::filesystem::create_directories(dir);
       EXPECT_TRUE(views::renderToPNG(stage->windows->sceneWindow->layer(), 2,
                                      (dir / "web_page.png").string(), views::Color::black()));

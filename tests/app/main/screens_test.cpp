@@ -18,7 +18,7 @@ class ScreensTest : public app_testing::AppStateFixture {
  protected:
   const gfx::Bitmap& shoot(const std::string& name) {
     const gfx::Bitmap& shot = compositor.render(2);
-    const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "screens";
+    const auto dir = std::filesystem::temp_directory_path() / "screens";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(shell::writeScreenshot(shot, (dir / (name + ".png")).string()));
     return shot;

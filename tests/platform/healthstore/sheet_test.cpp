@@ -104,8 +104,7 @@ TEST_F(AccessSheetTest, TapsAndScriptLinesAnswerTheSheet) {
   EXPECT_NE(errors.find("unknown type name 'read:pulse'"), std::string::npos) << errors;
 }
 
-// The script kept beside this test, on both phones; the developer looks at the pictures in the
-// build directory.
+// The script kept beside this test, on both phones, writing its pictures into the test's folder.
 TEST_F(AccessSheetTest, TheScriptShowsTheSheetOnBothPhones) {
   const std::filesystem::path script = std::filesystem::path(TAV_SOURCE_ASSETS_DIR) / ".." /
                                        "tests" / "platform" / "healthstore" / "sheet.script";
@@ -117,8 +116,7 @@ TEST_F(AccessSheetTest, TheScriptShowsTheSheetOnBothPhones) {
   };
   for (const Phone& phone : {Phone{"notch", 1206}, Phone{"classic", 750}}) {
     SCOPED_TRACE(phone.device);
-    const std::filesystem::path shots =
-        std::filesystem::path(TAV_BINARY_DIR) / "health-sheet-shots" / phone.device;
+    const std::filesystem::path shots = dir / "health-sheet-shots" / phone.device;
     std::filesystem::create_directories(shots);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(shots);

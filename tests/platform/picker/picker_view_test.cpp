@@ -204,7 +204,7 @@ TEST(PickerViewTest, ComponentsSitSideBySideAndTurnAlone) {
   EXPECT_EQ(f.picker->selectedRowInComponent(2), 32);
   EXPECT_EQ(f.numbers->selections.back(), "1:79");
 
-  std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "views-widgets";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "views-widgets";
   std::filesystem::create_directories(dir);
   f.picker->setBackgroundColor(Color::white());
   ASSERT_TRUE(f.tree.renderPNG((dir / "picker.png").string()));

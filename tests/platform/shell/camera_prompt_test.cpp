@@ -153,7 +153,8 @@ TEST_F(CameraPromptTest, TheScriptShowsThePromptOverTheFirstScreen) {
                                        "tests" / "platform" / "shell" / "camera_prompt.script";
   std::string text;
   ASSERT_EQ(core::readWholeFile(script, text), core::ReadStatus::kOk) << script;
-  const std::filesystem::path shots = std::filesystem::path(TAV_BINARY_DIR) / "camera-prompt-shots";
+  const std::filesystem::path shots =
+      std::filesystem::temp_directory_path() / "camera-prompt-shots";
   std::filesystem::create_directories(shots);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(shots);

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "platform/views/collection_view.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -477,7 +477,7 @@ TEST(CollectionViewTest, ScrolledGridRendersItsVisiblePart) {
   EXPECT_TRUE(tree.findByText("Card 21"));
   EXPECT_FALSE(tree.findByText("Card 1"));
 
-  std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "views-widgets";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "views-widgets";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(tree.renderPNG((dir / "collection_scrolled.png").string()));
   const gfx::Bitmap& b = tree.render();

@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include <gtest/gtest.h>
+#include "tav_build_paths.h"
 
 #include <filesystem>
 
@@ -16,7 +16,7 @@ TEST(DemoTest, CardScreenRendersToPng) {
   testing::ViewTree tree({402, 874}, 2);
   testing::SampleScreen screen = testing::buildSampleScreen(tree.root());
   tree.layout();
-  std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "views-demo";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "views-demo";
   std::filesystem::create_directories(dir);
   std::string path = (dir / "card_screen.png").string();
   ASSERT_TRUE(tree.renderPNG(path));

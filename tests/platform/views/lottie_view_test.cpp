@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "platform/views/lottie_view.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(LottieViewTest, TheBackgroundPausesAndRestores) {
 }
 
 TEST(LottieViewTest, AMissingOrUnreadableFileCompletesAtOnce) {
-  std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "lottie-fixtures";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lottie-fixtures";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "broken.json") << "{\"v\": \"5.5.2\", \"layers\": [tru";
   std::ofstream(dir / "not_animation.json") << "[1, 2, 3]";

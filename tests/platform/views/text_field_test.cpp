@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "platform/views/text_field.h"
+#include "tav_build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,7 @@ TEST(TextFieldTest, RendersPlaceholderCaretAndSideViews) {
   Rect caret = f.field->caretRect();
   EXPECT_EQ(caret.x(), 7);  // at the start of the empty text, inside the border padding
 
-  std::filesystem::path dir = std::filesystem::path(TAV_BINARY_DIR) / "views-widgets";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "views-widgets";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(f.tree.renderPNG((dir / "text_field.png").string()));
   const gfx::Bitmap& b = f.tree.render();

@@ -35,8 +35,8 @@ ToolResult runWith(std::vector<std::string> args, bool terminal = false) {
 }
 
 std::string temporaryPath(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::path(TAV_BINARY_DIR) / "test-home" / "measure_tool_tests";
+  // The test program's own folder of this process (its temporary directory).
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "recordings";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }

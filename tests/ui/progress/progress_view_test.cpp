@@ -1,5 +1,5 @@
-#include "tav_build_paths.h"
 #include "ui/progress/progress_view.h"
+#include "tav_build_paths.h"
 
 #include <cmath>
 #include <filesystem>
@@ -69,7 +69,7 @@ class ProgressTest : public ::testing::Test {
   }
 
   void writePNG(const std::string& name) {
-    const auto dir = std::filesystem::path(TAV_BINARY_DIR) / "renders" / "ui" / "progress";
+    const auto dir = std::filesystem::temp_directory_path() / "renders" / "ui" / "progress";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(tree.renderPNG((dir / name).string()));
   }
