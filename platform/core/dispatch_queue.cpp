@@ -26,6 +26,23 @@ thread_local const DispatchQueue::Worker* tCurrentWorker = nullptr;
 // Tasks pushed to a worker and not yet finished, over all workers.
 std::atomic<std::size_t> gOutstanding{0};
 
+// Told when gOutstanding falls to zero, for waitForNoWork().
+struct NoWork {
+  std::mutex mutex;
+  std::condition_variable reached;
+};
+NoWork& noWork() {
+  static NeverDestroyed<NoWork> n;
+  return *n;
+}
+
+// A task is done: counted down only after it has run, so what it queued is counted first.
+void finishedOne() {
+  if (gOutstanding.fetch_sub(1) != 1) return;
+  std::lock_guard lock(noWork().mutex);
+  noWork().reached.notify_all();
+}
+
 // Signals the end of one block handed to another thread by sync().
 struct Completion {
   std::mutex mutex;
@@ -73,7 +90,7 @@ struct DispatchQueue::Worker {
       lock.unlock();
       task();
       task = nullptr;
-      gOutstanding.fetch_sub(1);
+      finishedOne();
       lock.lock();
     }
     // Counted down under the lock that push() takes, so a task pushed after the last thread has
@@ -97,7 +114,7 @@ struct DispatchQueue::Worker {
         // Nothing will run it: dropped, outside the lock, since its captures may own queues.
         lock.unlock();
         task = nullptr;
-        gOutstanding.fetch_sub(1);
+        finishedOne();
         return;
       }
       tasks.push_back(std::move(task));
@@ -257,6 +274,12 @@ bool DispatchQueue::isMainThread() {
 
 std::size_t DispatchQueue::outstandingWork() {
   return gOutstanding.load();
+}
+
+bool DispatchQueue::waitForNoWork(double realSeconds) {
+  std::unique_lock lock(noWork().mutex);
+  return noWork().reached.wait_for(lock, std::chrono::duration<double>(std::max(0.0, realSeconds)),
+                                   [] { return gOutstanding.load() == 0; });
 }
 
 bool DispatchQueue::isCurrent() const {

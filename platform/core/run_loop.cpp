@@ -59,6 +59,14 @@ void RunLoop::waitForTask(double realDeadline) {
   wake_.wait_until(lock, at, ready);
 }
 
+bool RunLoop::waitForWork(double realSeconds) {
+  const double deadline =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() +
+      std::max(0.0, realSeconds);
+  waitForTask(deadline);
+  return pendingCount() > 0;
+}
+
 std::size_t RunLoop::runPending() {
   std::size_t count = 0;
   while (runOne()) ++count;

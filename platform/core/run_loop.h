@@ -42,6 +42,9 @@ class RunLoop {
   // run than their interval (animations drawing on a loaded machine). Returns how many ran.
   std::size_t runPendingFor(double realSeconds);
   std::size_t pendingCount() const;
+  // Blocks until a task is pending (or stop() is called), up to `realSeconds` of real time;
+  // answers whether one is. Never moves the clock.
+  bool waitForWork(double realSeconds);
   // Drops pending tasks without running them (for tests).
   void discardPending();
 

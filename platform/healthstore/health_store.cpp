@@ -1,5 +1,7 @@
 #include "platform/healthstore/health_store.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -24,6 +26,7 @@ using detail::Database;
 
 struct ReplyGate {
   std::mutex mutex;
+  std::condition_variable parked;  // a reply was held
   std::map<Operation, std::deque<std::function<void()>>> held;
 };
 
@@ -34,11 +37,15 @@ ReplyGate& gate() {
 
 // Released replies run one after another on a queue of their own, so that replies let go by two
 // calls in a row keep that order too (the global queue would run the two batches side by side).
-void runInOrder(std::deque<std::function<void()>> replies) {
-  if (replies.empty()) return;
+const std::shared_ptr<core::DispatchQueue>& releasedQueue() {
   static core::NeverDestroyed<std::shared_ptr<core::DispatchQueue>> released(
       core::DispatchQueue::make("healthstore.released-replies"));
-  (*released)->async([replies = std::move(replies)] {
+  return *released;
+}
+
+void runInOrder(std::deque<std::function<void()>> replies) {
+  if (replies.empty()) return;
+  releasedQueue()->async([replies = std::move(replies)] {
     for (const auto& reply : replies) reply();
   });
 }
@@ -51,6 +58,7 @@ void deliver(Operation operation, std::function<void()> reply) {
     auto it = gate().held.find(operation);
     if (it != gate().held.end()) {
       it->second.push_back(std::move(reply));
+      gate().parked.notify_all();
       return;
     }
   }
@@ -166,6 +174,18 @@ std::size_t heldReplyCount(Operation operation) {
   std::lock_guard lock(gate().mutex);
   auto it = gate().held.find(operation);
   return it == gate().held.end() ? 0 : it->second.size();
+}
+
+bool waitForHeldReplies(Operation operation, std::size_t count, double realSeconds) {
+  std::unique_lock lock(gate().mutex);
+  return gate().parked.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] {
+    auto it = gate().held.find(operation);
+    return it != gate().held.end() && it->second.size() >= count;
+  });
+}
+
+void finishReleasedReplies() {
+  releasedQueue()->sync([] {});
 }
 
 std::vector<std::string> ignoredSaves() {

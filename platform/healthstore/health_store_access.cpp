@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -153,6 +154,7 @@ void decideNext() {
         } else {
           sheets().shown = shown;
           sheets().answerShown = answer;
+          sheets().shownChanged.notify_all();
         }
       }
     }
@@ -219,6 +221,13 @@ namespace testing {
 
 std::optional<AccessRequest> presentedSheet() {
   std::lock_guard lock(sheets().mutex);
+  return sheets().shown;
+}
+
+std::optional<AccessRequest> waitForPresentedSheet(double realSeconds) {
+  std::unique_lock lock(sheets().mutex);
+  sheets().shownChanged.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                                 [] { return sheets().shown.has_value(); });
   return sheets().shown;
 }
 

@@ -206,6 +206,7 @@ struct Sheets {
   bool busy = false;  // a request is being decided or its sheet is up
   SheetPresenter presenter;
   std::optional<AccessRequest> shown;
+  std::condition_variable shownChanged;  // a sheet went up
   std::function<void(std::optional<AccessAnswer>)> answerShown;
   std::optional<std::optional<AccessAnswer>> kept;
   std::uint64_t generation = 0;  // advanced by reset(): answers of older sheets are dropped

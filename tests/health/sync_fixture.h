@@ -29,14 +29,11 @@
 
 namespace health_testing {
 
-// Waits until no queue or pool thread has work left: held replies are not work.
+// Waits until no queue or pool thread has work left: held replies are not work. A task counts
+// until it has run and what it queues counts before that, so once the count is zero nothing
+// that was queued can still post more.
 inline void waitForQueues() {
-  int quiet = 0;
-  for (int i = 0; i < 20000 && quiet < 3; ++i) {
-    quiet = core::DispatchQueue::outstandingWork() == 0 ? quiet + 1 : 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(quiet, 3) << "work never finished";
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(20)) << "work never finished";
 }
 
 // The kind whose primary type the store type is.
@@ -210,8 +207,7 @@ class SyncFixture : public ::testing::Test {
 
   // Waits until `count` replies of the operation are held.
   static void waitHeld(healthstore::Operation operation, std::size_t count) {
-    for (int i = 0; i < 20000 && healthstore::testing::heldReplyCount(operation) < count; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(healthstore::testing::waitForHeldReplies(operation, count, 20));
     ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
   }
 

@@ -63,12 +63,7 @@ class EntryFixture : public app_testing::AppStateFixture {
 
   // Waits until no queue or pool thread has work left.
   static void idle() {
-    int quiet = 0;
-    for (int i = 0; i < 10000 && quiet < 3; ++i) {
-      quiet = core::DispatchQueue::outstandingWork() == 0 ? quiet + 1 : 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(quiet, 3) << "work never finished";
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(10)) << "work never finished";
   }
 
   static healthstore::SampleList storeObjects() {

@@ -14,6 +14,7 @@
 
 #include "health/health_data_store.h"
 #include "platform/core/paths.h"
+#include "platform/core/run_loop.h"
 #include "platform/system/bundle_info.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/context_menu.h"
@@ -181,11 +182,11 @@ class HistoryList : public entry_testing::EntryFixture {
   // while the manager is held again, when waiting for every queue to go quiet cannot end.
   template <class Done>
   bool handleUntil(Done done) {
-    for (int i = 0; i < 10000 && !done(); ++i) {
+    for (;;) {
       advance(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (done()) return true;
+      if (!core::RunLoop::main().waitForWork(10)) return done();
     }
-    return done();
   }
   // Deletions in the journal.
   static std::size_t journaled() {

@@ -21,13 +21,7 @@ class AccessTest : public StoreTest {
   }
 
   // Waits for the sheet to go up (the request travels through the database queue first).
-  std::optional<AccessRequest> waitForSheet() {
-    for (int i = 0; i < 2000; ++i) {
-      if (auto sheet = presentedSheet()) return sheet;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::nullopt;
-  }
+  static std::optional<AccessRequest> waitForSheet() { return waitForPresentedSheet(); }
 
   static std::vector<std::string> ids(const std::vector<SampleType>& types) {
     std::vector<std::string> out;

@@ -261,10 +261,8 @@ TEST_F(ObserverTest, NoUpdateRunsOnceTheStoreIsGone) {
   ASSERT_EQ(heldReplyCount(Operation::observer), 1u);
   store.reset();
   releaseReplies(Operation::observer);
-  // The released update runs on the pool; a store-less query of another store queues after it.
-  auto other = open("com.example.other");
-  samples(*other, kHeartRate);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The released update has run (and found no store to run for) before the count is read.
+  finishReleasedReplies();
   EXPECT_EQ(hr.updates(), 0);
 }
 

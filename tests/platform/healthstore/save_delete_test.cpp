@@ -206,21 +206,16 @@ TEST_F(SaveTest, RepliesRunOnThePoolNeverOnTheCallersThreadNorAfterTheStoreIsGon
   EXPECT_NE(*thread, std::this_thread::get_id());
 
   holdReplies(Operation::save);
-  std::atomic<bool> ran{false};
-  store->save(heartRate(71, kT0), [&](bool, std::optional<Error>) { ran = true; });
+  // Shared with the reply, which may outlive this test if it runs after all.
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  store->save(heartRate(71, kT0), [ran](bool, std::optional<Error>) { *ran = true; });
   // Wait until the reply is parked, then let the store go before releasing it.
-  for (int i = 0; i < 1000 && heldReplyCount(Operation::save) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(waitForHeldReplies(Operation::save, 1));
   ASSERT_EQ(heldReplyCount(Operation::save), 1u);
   store.reset();
-  Await<bool> marker;
-  auto done = marker.setter();
   EXPECT_EQ(releaseReplies(Operation::save), 1u);
-  core::DispatchQueue::global()->async([done] { done(true); });
-  marker.get();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(ran);
+  finishReleasedReplies();
+  EXPECT_FALSE(*ran);
 }
 
 TEST_F(SaveTest, HeldRepliesAreReleasedInTheOrderTheyCame) {
@@ -241,9 +236,7 @@ TEST_F(SaveTest, HeldRepliesAreReleasedInTheOrderTheyCame) {
       if (last) done(true);
     });
   }
-  for (int i = 0; i < 1000 && heldReplyCount(Operation::save) < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(waitForHeldReplies(Operation::save, 3));
   EXPECT_EQ(releaseReplies(Operation::save, 1), 1u);
   stopHoldingReplies(Operation::save);
   ASSERT_TRUE(last.get());
