@@ -504,6 +504,84 @@ TEST_F(MeasuringCycleTest, InTheBackgroundNothingIsMeasuredOrPlayedAndTheCountdo
   EXPECT_TRUE(screen->qxs_status_AlertView);
 }
 
+// A step of the countdown comes 0.1 s after the reading it was taken for; a finger lifted in
+// between keeps it from coming, down to the last one: the measurement stays paused at 0.1 s left,
+// with the guide up, and ends only on a reading once the finger is back.
+TEST_F(MeasuringCycleTest, AFingerLiftedBeforeTheLastCountdownStepComesKeepsTheStepBack) {
+  auto screen = open();
+  frames(*screen, 8, true);
+  frames(*screen, 9.9, true, "72");
+  ASSERT_NEAR(screen->qxs_measure_test_ducationTime, 0.1, 1e-9);
+  const double ring = screen->qxs_circle_progress;
+  play(*screen, {on(), reading("72"), off(), wait(0.1)});
+  frames(*screen, 2, false);
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 0.1, 1e-9);
+  EXPECT_EQ(screen->qxs_circle_progress, ring);
+  EXPECT_EQ(screen->qxs_measuringStatusLabel->text(), "Calibrating...");
+  EXPECT_FALSE(screen->qxs_guide_BottomView->isHidden());
+  EXPECT_EQ(screen->qxs_circle_progressType, 0) << "the next finger starts a segment of its own";
+
+  frames(*screen, 8, true);
+  EXPECT_NEAR(screen->qxs_measure_test_ducationTime, 0.1, 1e-9);
+  frames(*screen, 0.1, true, "74");
+  EXPECT_EQ(screen->qxs_measure_test_ducationTime, 0);
+  EXPECT_EQ(screen->qxs_measuringStatusLabel->text(), "Measuring: 0.0s");
+  finish(*screen, 74);
+  advance(0.2);
+  EXPECT_TRUE(screen->qxs_status_AlertView);
+}
+
+// Reports of frames taken before the capture stopped may still come in the background, in any
+// state; none of them may start the measuring or the capture while the application is away.
+TEST_F(MeasuringCycleTest, ReportsThatStillComeInTheBackgroundStartNothing) {
+  struct Case {
+    const char* name;
+    bool fingerOffFirst;  // the finger lifted (and seen off) before the application went away
+    double reportSeconds;
+    bool finger;
+  };
+  const Case cases[] = {
+      // Past the finger-on gate: handled, they would bring back the measuring views and the tick.
+      {"finger and readings for longer than the finger-on gate", false, 2, true},
+      // A reading after the finger was seen off: handled, it would start the capture again.
+      {"a reading after the finger was seen off", true, 0.1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = open();
+    frames(*screen, 8, true);
+    frames(*screen, 1, true, "72");
+    if (c.fingerOffFirst) frames(*screen, 1, false);
+    const double left = screen->qxs_measure_test_ducationTime;
+    const std::vector<int> values = screen->qxs_measure_heart_values;
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(views::kApplicationWillResignActiveNotification);
+    center.post(views::kApplicationDidEnterBackgroundNotification);
+    spy->calls.clear();
+    const int ticks = sys::SystemSound::playCount(Screen::kFeedbackSound);
+
+    if (c.finger) {
+      frames(*screen, c.reportSeconds, true, "72");
+    } else {
+      play(*screen, {reading("72"), wait(c.reportSeconds)});
+    }
+    advance(3);
+    EXPECT_EQ(spy->count("appear"), 0u);
+    EXPECT_EQ(spy->count("light on"), 0u);
+    EXPECT_FALSE(screen->qxs_measure_timer);
+    EXPECT_EQ(sys::SystemSound::playCount(Screen::kFeedbackSound), ticks);
+    EXPECT_FALSE(screen->qxs_guide_BottomView->isHidden());
+    EXPECT_EQ(screen->qxs_measure_test_ducationTime, left);
+    EXPECT_EQ(screen->qxs_measure_heart_values, values);
+
+    center.post(views::kApplicationWillEnterForegroundNotification);
+    center.post(views::kApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(spy->count("appear"), 1u) << "started again only on the return";
+    navigation->popToRootViewController(false);
+    advance(1);
+  }
+}
+
 // The finishing countdown is display only, but it too waits while the application is away.
 TEST_F(MeasuringCycleTest, TheFinishingCountdownWaitsInTheBackground) {
   auto screen = open();
