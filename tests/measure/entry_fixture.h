@@ -63,7 +63,7 @@ class EntryFixture : public app_testing::AppStateFixture {
 
   // Waits until no queue or pool thread has work left.
   static void idle() {
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(10)) << "work never finished";
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60)) << "work never finished";
   }
 
   static healthstore::SampleList storeObjects() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -31,7 +32,13 @@ using Clock = std::chrono::steady_clock;
 // render.
 class Scratch {
  public:
-  explicit Scratch(const char* argv0) {
+  Scratch(int argc, char** argv) {
+    // A death test's child runs the program again; it keeps the folders of the test that started
+    // it, which reads back what the child wrote.
+    for (int i = 1; i < argc; ++i) {
+      if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test")) return;
+    }
+    const char* argv0 = argv[0];
     std::string program = std::filesystem::path(argv0 != nullptr ? argv0 : "test").filename();
     std::string pattern = (std::filesystem::temp_directory_path() /
                            ("tav-" + program + "-" + std::to_string(::getpid()) + "-XXXXXX"))
@@ -45,6 +52,7 @@ class Scratch {
     ::setenv("TAVRILLON_HOME", (path_ / "home").c_str(), 1);
   }
   void remove() const {
+    if (path_.empty()) return;
     if (std::getenv("TAV_KEEP_TEST_FILES") != nullptr) {
       std::fprintf(stderr, "test files kept in %s\n", path_.c_str());
       return;
@@ -142,9 +150,9 @@ long testLimitSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const Scratch& scratch = *new Scratch(argc, argv);  // the watchdog's, never destroyed
   testing::InitGoogleMock(&argc, argv);
-  static const Scratch& scratch = *new Scratch(argv[0]);  // the watchdog's, never destroyed
-  static Watchdog& watchdog = *new Watchdog(scratch);     // never destroyed, see the class
+  static Watchdog& watchdog = *new Watchdog(scratch);  // never destroyed, see the class
   // GoogleTest owns and deletes its listeners; this one only refers to the watchdog.
   testing::UnitTest::GetInstance()->listeners().Append(
       new WatchdogListener(watchdog, testLimitSeconds()));
