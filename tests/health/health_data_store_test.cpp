@@ -56,6 +56,23 @@ Sample storeSample(const std::string& uuid, Kind kind = Kind::heartRate, double 
   return s;
 }
 
+// A sleep sample with every optional field of the store's row set.
+Sample fullySourcedSleep(std::optional<double> value) {
+  Sample full = storeSample("FULL", Kind::sleep, kStoreT0 + 5.25, value);
+  full.secondaryValue = 80;
+  full.sourceName = "Watch";
+  full.sourceBundleIdentifier = "com.example.watch";
+  full.sourceVersion = "10.1";
+  full.sourceProductType = "Watch7,1";
+  full.deviceName = "My Watch";
+  full.deviceManufacturer = "Example Inc.";
+  full.deviceModel = "Watch";
+  full.metadataData = sys::archivedData(core::Value{{"HKMetadataKeySyncVersion", 3}});
+  full.sleepStage = 4;
+  full.appRecordID = "REC-1";
+  return full;
+}
+
 // A second connection to the file, as another program (or an older build) would write it.
 class PlantedFile {
  public:
@@ -174,19 +191,8 @@ TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsI
 }
 
 TEST_F(HealthDataStoreTest, EveryFieldSurvivesAReopenAndAnUpdateClearsWhatTheNewSampleLacks) {
-  Sample full = storeSample("FULL", Kind::sleep, kStoreT0 + 5.25, std::nullopt);
-  full.secondaryValue = 80;
+  Sample full = fullySourcedSleep(std::nullopt);
   full.unit = "sleepStage";
-  full.sourceName = "Watch";
-  full.sourceBundleIdentifier = "com.example.watch";
-  full.sourceVersion = "10.1";
-  full.sourceProductType = "Watch7,1";
-  full.deviceName = "My Watch";
-  full.deviceManufacturer = "Example Inc.";
-  full.deviceModel = "Watch";
-  full.metadataData = sys::archivedData(core::Value{{"HKMetadataKeySyncVersion", 3}});
-  full.sleepStage = 4;
-  full.appRecordID = "REC-1";
   ASSERT_TRUE(store()->upsert(full));
 
   Store::resetShared();
@@ -245,18 +251,7 @@ TEST_F(HealthDataStoreTest, BatchesDeduplicateAndFetchInChunksOf500InOneTransact
 
 TEST_F(HealthDataStoreTest, ABatchWritesOnlyTheSamplesTheFileDoesNotHoldAsTheyAre) {
   auto s = store();
-  Sample full = storeSample("FULL", Kind::sleep, kStoreT0 + 5.25, 3);
-  full.secondaryValue = 80;
-  full.sourceName = "Watch";
-  full.sourceBundleIdentifier = "com.example.watch";
-  full.sourceVersion = "10.1";
-  full.sourceProductType = "Watch7,1";
-  full.deviceName = "My Watch";
-  full.deviceManufacturer = "Example Inc.";
-  full.deviceModel = "Watch";
-  full.metadataData = sys::archivedData(core::Value{{"HKMetadataKeySyncVersion", 3}});
-  full.sleepStage = 4;
-  full.appRecordID = "REC-1";
+  Sample full = fullySourcedSleep(3);
   Sample bare = storeSample("BARE", Kind::sleep, kStoreT0, std::nullopt);
   bare.unit = std::nullopt;
   Sample emptyMetadata = storeSample("EMPTY", Kind::sleep, kStoreT0 + 1);
