@@ -36,8 +36,10 @@ void syncDirectory(const std::filesystem::path& dir) {
   ::close(fd);
 }
 
+// Leaves errno as `err` for the caller.
 bool fail(std::string* error, const std::string& what, int err) {
   if (error) *error = what + ": " + std::strerror(err);
+  errno = err;
   return false;
 }
 
@@ -75,19 +77,30 @@ bool writeAll(int fd, std::string_view bytes) {
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          unsigned mode, std::string* error,
-                         const std::function<bool()>& beforeRename) {
+                         const std::function<bool()>& beforeRename, const WriteFaultHook& fault) {
+  // A step the hook fails is not run; errno is what the system would have set.
+  const auto injected = [&](WriteStep step) {
+    const int err = fault ? fault(step) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+  };
   const auto dir = directoryOf(file);
   const auto temp =
       dir / (tempPrefix(file) + std::to_string(::getpid()) + "-" + std::to_string(++gTempCounter));
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = ::open(temp.c_str(), flags, mode);
-  if (fd < 0 && errno == ENOENT && Paths::ensurePrivateDirectory(dir)) {
+  const bool createFails = injected(WriteStep::kCreate);
+  int fd = createFails ? -1 : ::open(temp.c_str(), flags, mode);
+  if (fd < 0 && !createFails && errno == ENOENT && Paths::ensurePrivateDirectory(dir)) {
     fd = ::open(temp.c_str(), flags, mode);
   }
-  if (fd < 0) return fail(error, "cannot create " + temp.string(), errno);
+  if (fd < 0) {
+    const int err = errno;
+    return fail(error, "cannot create " + temp.string(), err);
+  }
 
   // fchmod because the umask may have narrowed `mode` at creation.
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && !injected(WriteStep::kWrite) && writeAll(fd, contents) &&
+            !injected(WriteStep::kSync) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -97,7 +110,7 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
     if (error) *error = "stopped before rename";
     return false;
   }
-  if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
+  if (ok && (injected(WriteStep::kRename) || ::rename(temp.c_str(), file.c_str()) != 0)) {
     ok = false;
     err = errno;
   }

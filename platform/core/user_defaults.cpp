@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <limits>
 
@@ -46,6 +48,7 @@ UserDefaults::~UserDefaults() {
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mutex_);
+    retryFailedWriteLocked();
     seq = changeSeq_;
   }
   {
@@ -97,6 +100,7 @@ void UserDefaults::load() {
   if (aside.empty()) {
     writable_ = false;
     lastWriteOk_ = false;
+    lastWriteError_ = errno != 0 ? errno : EIO;
     log(std::string(kTag) + " " + file_.string() + " " + why +
         " and cannot be moved aside; changes stay in memory only");
     return;
@@ -154,6 +158,15 @@ void UserDefaults::changedLocked() {
   writeWake_.notify_all();
 }
 
+void UserDefaults::retryFailedWriteLocked() {
+  {
+    std::lock_guard lock(writeMutex_);
+    if (!retryWanted_) return;
+    retryWanted_ = false;
+  }
+  changedLocked();
+}
+
 namespace {
 
 // The text dumpJson(store, 2) gives, made one key at a time so that each value is let go as soon
@@ -182,24 +195,31 @@ std::string serialize(std::vector<std::pair<std::string, std::shared_ptr<const V
 
 }  // namespace
 
-bool UserDefaults::writeSnapshot(Snapshot snapshot) {
+int UserDefaults::writeSnapshot(Snapshot snapshot) {
   const std::string text = serialize(std::move(snapshot));
+  std::string error;
+  std::function<bool()> hook;
+  WriteFaultHook fault;
+  {
+    std::lock_guard lock(writeMutex_);
+    hook = beforeRename_;
+    fault = fault_;
+  }
+  const auto injected = [&](WriteStep step) { return fault && fault(step) != 0; };
   // The file about to be replaced stays as the previous generation: linked under a temporary
   // name and renamed into place, so a crash leaves either the older or the newer one whole.
   const auto previous = previousGenerationPath();
   const auto linked = previous.string() + ".tmp-" + std::to_string(::getpid()) + "-link";
   ::unlink(linked.c_str());
-  if (::link(file_.c_str(), linked.c_str()) == 0 && ::rename(linked.c_str(), previous.c_str()) != 0)
+  if (!injected(WriteStep::kLinkPrevious) && ::link(file_.c_str(), linked.c_str()) == 0 &&
+      (injected(WriteStep::kRotatePrevious) || ::rename(linked.c_str(), previous.c_str()) != 0))
     ::unlink(linked.c_str());
-  std::string error;
-  std::function<bool()> hook;
-  {
-    std::lock_guard lock(writeMutex_);
-    hook = beforeRename_;
-  }
-  const bool ok = writeFileAtomically(file_, text, 0600, &error, hook);
-  if (!ok) log(std::string(kTag) + " " + error);
-  return ok;
+  errno = 0;
+  if (writeFileAtomically(file_, text, 0600, &error, hook, fault)) return 0;
+  // A write stopped by the test hook before its rename sets no errno.
+  const int err = errno != 0 ? errno : EIO;
+  log(std::string(kTag) + " " + error);
+  return err;
 }
 
 void UserDefaults::writerLoop() {
@@ -232,10 +252,15 @@ void UserDefaults::writerLoop() {
       snapshot.reserve(ordered.size());
       for (auto& [order, item] : ordered) snapshot.push_back(std::move(item));
     }
-    const bool ok = writable && writeSnapshot(std::move(snapshot));
+    const int err = writable ? writeSnapshot(std::move(snapshot)) : 0;
+    const bool ok = writable && err == 0;
     lock.lock();
     writtenSeq_ = std::max(writtenSeq_, seq);
     lastWriteOk_ = ok;
+    if (writable) {
+      lastWriteError_ = err;
+      retryWanted_ = !ok;
+    }
     if (ok) ++writes_;
     // Changes made while this write ran wait for company from now on.
     if (knownSeq_ > writtenSeq_) firstUnwritten_ = std::chrono::steady_clock::now();
@@ -262,6 +287,7 @@ bool UserDefaults::flush() {
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mutex_);
+    retryFailedWriteLocked();
     seq = changeSeq_;
   }
   std::unique_lock lock(writeMutex_);
@@ -276,6 +302,7 @@ void UserDefaults::flushAsync(std::function<void(bool)> done) {
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mutex_);
+    retryFailedWriteLocked();
     seq = changeSeq_;
   }
   std::unique_lock lock(writeMutex_);
@@ -450,9 +477,19 @@ bool UserDefaults::lastWriteSucceeded() const {
   return lastWriteOk_;
 }
 
+int UserDefaults::lastWriteError() const {
+  std::lock_guard lock(writeMutex_);
+  return lastWriteError_;
+}
+
 void UserDefaults::setBeforeRenameHookForTesting(std::function<bool()> hook) {
   std::lock_guard lock(writeMutex_);
   beforeRename_ = std::move(hook);
+}
+
+void UserDefaults::setWriteFailureHookForTesting(WriteFaultHook hook) {
+  std::lock_guard lock(writeMutex_);
+  fault_ = std::move(hook);
 }
 
 }  // namespace core

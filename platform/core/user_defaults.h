@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/date.h"
+#include "platform/core/file_io.h"
 #include "platform/core/settle.h"
 #include "platform/core/value.h"
 
@@ -28,7 +29,9 @@ namespace core {
 // complete new file (a temporary file in the same directory, fsync, rename, fsync of the
 // directory), with mode 0600, and the file it replaces is kept as "<file>.prev". flush() and
 // flushAsync() write without waiting, for callers that go on only once their change is durable;
-// destroying the store flushes it.
+// destroying the store flushes it. A write that fails (a full disk) is reported to those waiting
+// for it, and everything still in memory is written again by the next flush, flushAsync or the
+// store's end, changed or not.
 //
 // A file that cannot be read or parsed is renamed aside to "<file>.corrupt-<unix seconds>" and
 // the previous generation is loaded in its place; only when none parses does the store start
@@ -90,6 +93,7 @@ class UserDefaults {
   void transaction(const std::function<void()>& fn);
 
   // Blocks until every change made before the call is on disk; false when the write failed.
+  // After a failed write it writes the whole store again, even with no change since.
   bool flush();
   // Starts a write of every change made before the call at once; `done` (may be empty) is told on
   // the store's writer thread (or at once, on the caller's, when nothing waits) whether they
@@ -104,6 +108,8 @@ class UserDefaults {
 
   // False after a write failed or while the store will not write (see above).
   bool lastWriteSucceeded() const;
+  // The errno of the last failed write (ENOSPC on a full disk), 0 after a write succeeded.
+  int lastWriteError() const;
   // "<file>.prev": the file the last write replaced.
   std::filesystem::path previousGenerationPath() const;
 
@@ -111,6 +117,9 @@ class UserDefaults {
   // before it is renamed over the store. Returning false abandons the write there, as a crash
   // would.
   void setBeforeRenameHookForTesting(std::function<bool()> hook);
+  // Test hook, asked on the writer thread before each step of a write: a step it answers an
+  // errno for fails with it.
+  void setWriteFailureHookForTesting(WriteFaultHook hook);
 
  private:
   // One key's value, shared with a write that is turning it into text: a change while it does
@@ -129,9 +138,12 @@ class UserDefaults {
   bool eraseLocked(const std::string& key);
   // Every change counts up the change sequence; the writer writes up to the number it read.
   void changedLocked();
+  // After a failed write, counts as a change so that the next write takes everything again.
+  void retryFailedWriteLocked();
   void ensureWriterLocked();
   void writerLoop();
-  bool writeSnapshot(Snapshot snapshot);
+  // 0, or the errno of the step that failed.
+  int writeSnapshot(Snapshot snapshot);
   void runDone(std::uint64_t upTo, bool ok);
 
   const std::filesystem::path file_;
@@ -157,8 +169,11 @@ class UserDefaults {
   std::uint64_t writes_ = 0;
   std::chrono::steady_clock::time_point firstUnwritten_{};
   bool lastWriteOk_ = true;
+  int lastWriteError_ = 0;
+  bool retryWanted_ = false;  // the last write failed and nothing has asked for it again yet
   std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> done_;
   std::function<bool()> beforeRename_;
+  WriteFaultHook fault_;
   SettleHooks::Registration settle_;
 };
 

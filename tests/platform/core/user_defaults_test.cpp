@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -192,6 +194,68 @@ TEST_F(UserDefaultsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
   EXPECT_FALSE(d->lastWriteSucceeded());
   EXPECT_EQ(readFile(file()), before);
   EXPECT_EQ(open()->stringForKey("kept"), "old");
+}
+
+// How a test asks for everything still in memory after a failed write.
+enum class Retry { kFlush, kFlushAsync, kStoreEnd };
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndTheNextFlushWritesEverythingAgain) {
+  const WriteStep steps[] = {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync,
+                             WriteStep::kRename};
+  for (const WriteStep step : steps) {
+    for (const Retry retry : {Retry::kFlush, Retry::kFlushAsync, Retry::kStoreEnd}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "step " << static_cast<int>(step) << ", retry " << static_cast<int>(retry));
+      for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove(p);
+      // Written only when asked, so that the test decides when each write runs.
+      auto d = std::make_unique<UserDefaults>(file(), -1);
+      d->set("kept", "old");
+      ASSERT_TRUE(d->flush());
+      const std::string before = readFile(file());
+
+      int tries = 0;
+      d->setWriteFailureHookForTesting([&](WriteStep at) {
+        if (at != step) return 0;
+        ++tries;
+        return ENOSPC;
+      });
+      d->set("kept", "new");
+      EXPECT_FALSE(d->flush());
+      EXPECT_FALSE(d->lastWriteSucceeded());
+      EXPECT_EQ(d->lastWriteError(), ENOSPC);
+      EXPECT_EQ(readFile(file()), before);
+      EXPECT_TRUE(filesStartingWith("defaults.json.tmp-").empty());
+      // The disk is still full: asked again with no new change, the store tries again and says
+      // it failed.
+      std::promise<bool> told;
+      d->flushAsync([&](bool ok) { told.set_value(ok); });
+      EXPECT_FALSE(told.get_future().get());
+      EXPECT_EQ(tries, 2);
+
+      // Space is back.
+      d->setWriteFailureHookForTesting(nullptr);
+      switch (retry) {
+        case Retry::kFlush:
+          EXPECT_TRUE(d->flush());
+          break;
+        case Retry::kFlushAsync: {
+          std::promise<bool> written;
+          d->flushAsync([&](bool ok) { written.set_value(ok); });
+          EXPECT_TRUE(written.get_future().get());
+          break;
+        }
+        case Retry::kStoreEnd:
+          d.reset();
+          break;
+      }
+      if (d) {
+        EXPECT_TRUE(d->lastWriteSucceeded());
+        EXPECT_EQ(d->lastWriteError(), 0);
+      }
+      EXPECT_EQ(parseJson(readFile(file())), Value({{"kept", "new"}}));
+      EXPECT_TRUE(filesStartingWith("defaults.json.tmp-").empty());
+    }
+  }
 }
 
 TEST_F(UserDefaultsTest, AStaleTemporaryFromADeadProcessIsIgnoredAndCleared) {

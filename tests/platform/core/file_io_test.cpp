@@ -1,0 +1,70 @@
+#include "platform/core/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/platform/core/temp_dir.h"
+
+namespace core {
+namespace {
+
+using core::testing::readFile;
+using core::testing::TempDir;
+using core::testing::writeFile;
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(WriteFileAtomically, AStepThatFailsLeavesTheFileAsItWasAndErrnoAsTheStepSetIt) {
+  struct Case {
+    WriteStep step;
+    int err;
+  };
+  const Case cases[] = {{WriteStep::kCreate, ENOSPC},
+                        {WriteStep::kWrite, ENOSPC},
+                        {WriteStep::kSync, EIO},
+                        {WriteStep::kRename, EROFS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    TempDir dir;
+    const auto file = dir / "state.json";
+    writeFile(file, "old");
+    std::vector<WriteStep> asked;
+    const WriteFaultHook fault = [&](WriteStep step) {
+      asked.push_back(step);
+      return step == c.step ? c.err : 0;
+    };
+    std::string error;
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomically(file, "new", 0600, &error, {}, fault));
+    EXPECT_EQ(errno, c.err);
+    EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+    EXPECT_EQ(asked.back(), c.step) << "no step runs after the one that failed";
+  }
+}
+
+TEST(WriteFileAtomically, AHookThatFailsNothingAsksEveryStepInOrder) {
+  TempDir dir;
+  const auto file = dir / "state.json";
+  std::vector<WriteStep> asked;
+  EXPECT_TRUE(writeFileAtomically(file, "new", 0600, nullptr, {}, [&](WriteStep step) {
+    asked.push_back(step);
+    return 0;
+  }));
+  EXPECT_EQ(readFile(file), "new");
+  EXPECT_EQ(asked, (std::vector<WriteStep>{WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync,
+                                           WriteStep::kRename}));
+}
+
+}  // namespace
+}  // namespace core
