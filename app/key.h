@@ -100,9 +100,11 @@ struct Tavrillon_Key_QX {
 namespace Tavrillon_PlainKey {
 // Boolean, false when absent; written by the health subsystem.
 inline constexpr std::string_view healthKitConnected = "Tavrillon.HealthKit.connected";
-// The last configuration answer of the server client.
+// Where the last configuration answer of the server client was kept before it had a file of
+// its own (services/outside_state_file.h); read only to move it there.
 inline constexpr std::string_view allConfigurationCache = "qxs_myCache_all_json";
-// Failed requests awaiting resend.
+// Where failed requests awaiting resend were kept before the outbox file; read only to move
+// them there.
 inline constexpr std::string_view uploadFailedRequests = "Upload_Faild_Api";
 // The attribution device id.
 inline constexpr std::string_view adjustDeviceId = "Tavrillon_MyAdjustID_Single";

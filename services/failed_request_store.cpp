@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/key.h"
 #include "platform/core/log.h"
-#include "platform/core/user_defaults.h"
+#include "services/outside_state_file.h"
 
 namespace {
-
-const std::string kStoreKey(Tavrillon_PlainKey::uploadFailedRequests);
 
 // Whole numbers compare exactly, whatever their stored kind (signed, unsigned or a whole double).
 bool numbersEqual(const core::Value& a, const core::Value& b) {
@@ -62,9 +59,13 @@ bool parametersEqual(const core::Value& a, const core::Value& b) {
 }
 
 FailedRequestStore::FailedRequestStore() {
-  auto stored = core::UserDefaults::standard()->objectForKey(kStoreKey);
-  if (!stored) return;
-  if (!stored->is_array()) {
+  auto stored = services::OutsideStateFile::outbox().read();
+  if (!stored.usable) {
+    readable_ = false;
+    return;
+  }
+  if (!stored.value) return;
+  if (!stored.value->is_array()) {
     readable_ = false;
     // Once per process: the store is read at every call's end.
     static std::atomic<bool> reported{false};
@@ -73,7 +74,7 @@ FailedRequestStore::FailedRequestStore() {
     }
     return;
   }
-  elements_ = std::move(*stored);
+  elements_ = std::move(*stored.value);
 }
 
 std::optional<FailedRequestStore::Entry> FailedRequestStore::entry(std::size_t index) const {
@@ -124,6 +125,6 @@ std::size_t FailedRequestStore::removeAll(const std::string& path, const core::V
 
 void FailedRequestStore::save() {
   if (!readable_ || !changed_) return;
-  core::UserDefaults::standard()->set(kStoreKey, elements_);
+  services::OutsideStateFile::outbox().write(elements_);
   changed_ = false;
 }

@@ -12,8 +12,8 @@
 // and arrays element by element.
 bool parametersEqual(const core::Value& a, const core::Value& b);
 
-// The failed calls kept under "Upload_Faild_Api" in the standard user-defaults store: an
-// array, oldest first, of one-key dictionaries {path: body}.
+// The failed calls kept in the outbox file (see OutsideStateFile::outbox): an array, oldest
+// first, of one-key dictionaries {path: body}.
 //
 // Elements this program would not have written (not a one-key dictionary whose value is a
 // dictionary) are left where they are and never matched. A value that is not an array cannot be
@@ -45,7 +45,8 @@ class FailedRequestStore {
   std::size_t removeAll(const std::string& path, const core::Value& body,
                         const std::function<void()>& removed = {});
 
-  // Writes the array back when it changed.
+  // Writes the array back when it changed; on return it is on disk unless the write failed (it is
+  // then kept in memory for the next write).
   void save();
 
  private:

@@ -10,17 +10,18 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
 #include "platform/core/log.h"
-#include "platform/core/user_defaults.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/device_info.h"
 #include "services/analytics_bridge.h"
 #include "services/failed_request_store.h"
+#include "services/outside_state_file.h"
 #include "services/reply_limits.h"
 #include "services/shared_instance.h"
 
 namespace {
 
-const std::string kConfigCacheKey(Tavrillon_PlainKey::allConfigurationCache);
+// What a call to a server whose base address is not set fails with.
+constexpr const char* kNoServerAddress = "no server address";
 
 // The launch animation's length from the server is used only within these bounds (seconds).
 constexpr double kLongestLaunchAnimation = 10.0;
@@ -184,8 +185,8 @@ void Tavrillon_Network_QX::requestConfig() {
 }
 
 void Tavrillon_Network_QX::loadCachedConfig() {
-  auto cached = core::UserDefaults::standard()->dictionaryForKey(kConfigCacheKey);
-  if (!cached || cached->empty()) return;
+  const auto cached = services::OutsideStateFile::configurationReply().read().value;
+  if (!cached || !cached->is_object() || cached->empty()) return;
   core::log("[qxs_AD] 使用数据：本地最新配置");
   qxs_model_global = Tavrillon_AllModel_QX::mapping(*cached);
 }
@@ -204,8 +205,15 @@ void Tavrillon_Network_QX::send(const Tavrillon_NetworkTarget_QX& target, int re
     });
     return;
   }
+  if (!target.baseURL()) {
+    // Nowhere to send it: kept, it would only be tried again and again, and fill the outbox.
+    core::DispatchQueue::main()->async([failure = std::move(failure)] {
+      if (failure) failure(std::string(kNoServerAddress));
+    });
+    return;
+  }
   if (target.kind() != Tavrillon_NetworkTarget_QX::Case::qxs_api_url_all) {
-    // Kept before it goes out, so that a quit, a kill or a server that never answers loses
+    // On disk before it goes out, so that a quit, a kill or a server that never answers loses
     // nothing: the success path takes it out again.
     inFlight_.emplace_back(target.path(), target.parameters());
     FailedRequestStore store;
@@ -270,7 +278,9 @@ void Tavrillon_Network_QX::handleResponse(const net::URLResult& result,
     auto response = json->find("response");
     const bool hasObject = response != json->end() && response->is_object();
     if (hasObject && target.kind() == Tavrillon_NetworkTarget_QX::Case::qxs_api_url_all) {
-      core::UserDefaults::standard()->set(kConfigCacheKey, *response);
+      auto& cache = services::OutsideStateFile::configurationReply();
+      const auto cached = cache.read().value;
+      if (!cached || *cached != *response) cache.write(*response);
     }
     auto model = hasObject ? Tavrillon_AllModel_QX::mapping(*response) : std::nullopt;
     if (model) {
@@ -359,10 +369,14 @@ void Tavrillon_Network_QX::retryFailedUploads() {
   resendQueue_.clear();
   for (std::size_t i = store.size(); i-- > 0;) {
     auto entry = store.entry(i);
-    if (!entry || !Tavrillon_NetworkTarget_QX::forPath(entry->path, entry->body)) {
+    const auto target =
+        entry ? Tavrillon_NetworkTarget_QX::forPath(entry->path, entry->body) : std::nullopt;
+    if (!target) {
       core::log("[QXS_API_ERROR] Could: i:" + std::to_string(i) + " No apiTaget");
       continue;
     }
+    // Kept for when its server has an address again.
+    if (!target->baseURL()) continue;
     if (isInFlight(entry->path, entry->body)) {
       core::log("[QXS_Network] Faild -inFlight- api:" + entry->path);
       continue;

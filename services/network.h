@@ -62,8 +62,9 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
 
   // The one transport. Exactly one of `success` and `failure` runs in the end (on the main
   // queue), after the resend when there is one. Every call but the configuration request is
-  // kept in the failed-request store before it goes out and taken out when it succeeds.
-  // Callable from any thread (the call starts on the main queue).
+  // written to the failed-request store before it goes out and taken out when it succeeds. A
+  // call whose server has no base address fails at once with "no server address": nothing is
+  // tried, kept or logged. Callable from any thread (the call starts on the main queue).
   void send(const Tavrillon_NetworkTarget_QX& target, int retryCount, Success success,
             Failure failure);
   void handleResponse(const net::URLResult& result, const Tavrillon_NetworkTarget_QX& target,
@@ -75,7 +76,8 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
   void updateFailedUploads(std::optional<Tavrillon_AllModel_QX> value,
                            const Tavrillon_NetworkTarget_QX& target, int retryCount,
                            Success success);
-  // Resends the stored calls, kResendsAtOnce of them at a time.
+  // Resends the stored calls, kResendsAtOnce of them at a time; those whose server has no base
+  // address stay stored.
   void retryFailedUploads();
 
  private:

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/screen_metrics.h"
-#include "platform/core/user_defaults.h"
+#include "platform/core/file_io.h"
+#include "platform/core/paths.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/keyboard.h"
@@ -92,10 +93,11 @@ class FeedbackScreenTest : public home_testing::PushedScreenFixture {
     released_ = true;
   }
 
+  // The outbox as it is on disk.
   static core::Value stored() {
-    return core::UserDefaults::standard()
-        ->objectForKey("Upload_Faild_Api")
-        .value_or(core::Value::array());
+    std::string text;
+    core::readWholeFile(core::Paths::dataDirectory() / "outbox.json", text);
+    return core::parseJson(text).value_or(core::Value::array());
   }
 
   std::promise<void> answer_;
@@ -235,7 +237,7 @@ TEST_F(FeedbackScreenTest, AnUndeliveredFormKeepsItsTextsSaysSoAndIsStoredOnce) 
   for (const auto& c : {Case{"closed port", nullptr}, Case{"status 500", R"({"status":500})"},
                         Case{"no response", R"({"status":200})"}}) {
     SCOPED_TRACE(c.name);
-    core::UserDefaults::standard()->set("Upload_Faild_Api", core::Value::array());
+    std::filesystem::remove(core::Paths::dataDirectory() / "outbox.json");
     LoopbackServer failing;
     if (c.reply) failing.reply("/dwx/feedback", 200, c.reply);
     pointAt(c.reply ? failing.baseURL() : "http://127.0.0.1:" + std::to_string(closedPort));

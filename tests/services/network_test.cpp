@@ -50,15 +50,6 @@ class NetworkTest : public ServerFixture {
  protected:
   std::shared_ptr<Tavrillon_Network_QX> client = Tavrillon_Network_QX::shared();
 
-  static core::Value storedFailures() {
-    return core::UserDefaults::standard()->objectForKey("Upload_Faild_Api").value_or(core::Value());
-  }
-  static void storeFailures(const core::Value& value) {
-    core::UserDefaults::standard()->set("Upload_Faild_Api", value);
-  }
-  static core::Value entry(const std::string& path, const core::Value& body) {
-    return core::Value{{path, body}};
-  }
 
   // Starts the monitor as the session start does and returns the scope that plays paths.
   void startMonitor() {
@@ -327,16 +318,18 @@ TEST_F(NetworkTest, NoReplyAtAllFailsWithTheTransportError) {
     LoopbackServer gone;
     closedPort = gone.port();
   }
-  writeSettings("http://127.0.0.1:" + std::to_string(closedPort), std::nullopt);
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort);
+  writeSettings(closed, closed);
   core::LogCapture log;
   struct Case {
     Target target;
     const char* description;
   };
   const core::Value b = core::Value::object();
-  for (const auto& c : {Case{Target::qxs_api_url_all(b), "Could not connect to the server."},
-                        Case{Target::qxs_api_url_upload_shushu_event(b), "unsupported URL"}}) {
-    SCOPED_TRACE(c.description);
+  for (const auto& c :
+       {Case{Target::qxs_api_url_all(b), "Could not connect to the server."},
+        Case{Target::qxs_api_url_upload_shushu_event(b), "Could not connect to the server."}}) {
+    SCOPED_TRACE(c.target.path());
     Outcome out;
     client->send(c.target, 1, out.success(), out.failure());
     ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
@@ -355,8 +348,7 @@ TEST_F(NetworkTest, TheServerConfigurationIsTakenCachedAndItsAnimationTimeSaved)
   EXPECT_EQ(client->qxs_model_global->subType, 1);
   EXPECT_EQ(client->qxs_model_global->time_open, 5.0);
   EXPECT_EQ(Tavrillon_Key_QX::animationTime(), 5.0);
-  EXPECT_EQ(core::UserDefaults::standard()->dictionaryForKey("qxs_myCache_all_json"),
-            core::Value::parse(R"({"rate_d":true,"extra":null})"));
+  EXPECT_EQ(cachedReply(), core::Value::parse(R"({"rate_d":true,"extra":null})"));
   EXPECT_TRUE(
       core::UserDefaults::standard()->objectForKey("qxs_myGet_AnimationTime")->is_number_float());
   const auto body = bodyOf(config.requests("/dwx/conf").front());
@@ -393,8 +385,8 @@ TEST_F(NetworkTest, AFailedConfigurationFallsBackToTheCacheAndIsNeitherResentNor
   ASSERT_TRUE(receive(config, 1));
   EXPECT_FALSE(client->qxs_model_global);  // empty cache: nothing changes
 
-  core::UserDefaults::standard()->set("qxs_myCache_all_json",
-                                      core::Value::parse(R"({"subType":3,"rate_d":true})"));
+  core::testing::writeFile(home.path() / "configuration-reply.json",
+                           R"({"subType":3,"rate_d":true})");
   Tavrillon_Key_QX::animationTimeKey.set(2.0);
   core::LogCapture log;
   client->requestConfig();
@@ -506,18 +498,49 @@ TEST_F(NetworkTest, EveryReturnOfTheNetworkRunsTheWholeStartOfConnectivityWork) 
   EXPECT_EQ(config.count("/dwx/conf"), 2u);
 }
 
-TEST_F(NetworkTest, AMissingAddressFailsAtOnceAndTheStoreTakesTheCallAsAnyFailure) {
-  writeSettings(config.baseURL(), std::nullopt);
+TEST_F(NetworkTest, AMissingAddressFailsAtOnceAndNothingIsTriedKeptOrLogged) {
+  // Calls kept for a server without an address were only tried again at every return of the
+  // network, each with two log lines, until the outbox was full of them.
+  writeSettings(std::nullopt, std::nullopt);
   const core::Value body = {{"type", "track"}};
-  Outcome out;
-  client->send(Target::qxs_api_url_upload_shushu_event(body), 0, out.success(), out.failure());
-  ASSERT_TRUE(settle());
-  EXPECT_FALSE(out.done());
-  advance(1);
-  ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
-  EXPECT_EQ(out.message, "unsupported URL");
-  EXPECT_EQ(storedFailures(), core::Value::array({entry("/te/eventReport", body)}));
+  core::LogCapture log;
+  Outcome event, feedback;
+  client->send(Target::qxs_api_url_upload_shushu_event(body), 0, event.success(),
+               event.failure());
+  client->send(Target::qxs_api_url_feedback(body), 0, feedback.success(), feedback.failure());
+  ASSERT_TRUE(runMainUntil([&] { return event.done() && feedback.done(); }));
+  for (const Outcome* out : {&event, &feedback}) {
+    EXPECT_TRUE(out->failed);
+    EXPECT_EQ(out->message, "no server address");
+  }
+  // The configuration request falls back to the cached reply at once.
+  core::testing::writeFile(home.path() / "configuration-reply.json", R"({"subType":4})");
+  client->requestConfig();
+  ASSERT_TRUE(runMainUntil([&] { return client->qxs_model_global.has_value(); }));
+  EXPECT_EQ(client->qxs_model_global->subType, 4);
+  EXPECT_EQ(net::URLSession::tasksInProgress(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "outbox.json"));
+  EXPECT_TRUE(config.requests().empty());
   EXPECT_TRUE(relay.requests().empty());
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.find("[QXS_Network]"), std::string::npos) << line;
+  }
+
+  // Calls stored while an address was set stay for when it is set again; the others go.
+  writeSettings(config.baseURL(), std::nullopt);
+  config.reply("/dwx/feedback", 200, R"({"status":200,"response":{}})");
+  storeFailures(core::Value::array(
+      {entry("/te/eventReport", body), entry("/dwx/feedback", core::Value{{"descFeed", "a"}})}));
+  client->retryFailedUploads();
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().size() == 1; }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(storedFailures(), core::Value::array({entry("/te/eventReport", body)}));
+  EXPECT_EQ(config.count("/dwx/feedback"), 1u);
+  writeSettings(config.baseURL(), relay.baseURL());
+  relay.reply("/te/eventReport", 200, R"({"code":200})");
+  client->retryFailedUploads();
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().empty(); }));
+  EXPECT_EQ(relay.count("/te/eventReport"), 1u);
 }
 
 TEST_F(NetworkTest, TheStoreSkipsWhatItCannotUseAndKeepsItWhereItIs) {
@@ -619,7 +642,7 @@ TEST_F(NetworkTest, TheStoreKeepsAtMostFiveHundredEntriesDroppingTheOldest) {
 }
 
 TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
-  // The configuration is cached in defaults.json: a deep reply once crashed every start (printed
+  // The configuration reply is cached in a file: a deep reply once crashed every start (printed
   // through recursion) or, less deep, grew the file by an indent per level.
   const auto nestedReply = [](std::size_t depth) {
     return R"({"status":200,"response":{"subType":2,"deep":)" + std::string(depth, '[') +
@@ -634,7 +657,7 @@ TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
   for (const Case& c :
        {Case{200'000, false}, Case{20'000, false}, Case{129, false}, Case{126, true}}) {
     SCOPED_TRACE(c.depth);
-    core::UserDefaults::standard()->removeObjectForKey("qxs_myCache_all_json");
+    std::filesystem::remove(home.path() / "configuration-reply.json");
     client->qxs_model_global.reset();
     config.reply("/dwx/conf", 200, nestedReply(c.depth));
     core::LogCapture log;
@@ -642,10 +665,10 @@ TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
     client->requestConfig();
     ASSERT_TRUE(runMainUntil([&] { return config.count("/dwx/conf") > before; }));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
+    EXPECT_EQ(std::filesystem::exists(home.path() / "configuration-reply.json"), c.kept);
     EXPECT_EQ(client->qxs_model_global.has_value(), c.kept);
     EXPECT_EQ(log.contains("nested too deep"), !c.kept);
-    const auto file = home.path() / "defaults.json";
+    const auto file = home.path() / "configuration-reply.json";
     EXPECT_TRUE(!std::filesystem::exists(file) || std::filesystem::file_size(file) < (64u << 10));
   }
 }
@@ -659,7 +682,7 @@ TEST_F(NetworkTest, AReplyOverAMebibyteIsAFailedRequestAndALogLineShowsAtMostTwo
   for (const Case& c : {Case{"60 MB", 60u << 20, false}, Case{"just over", 1u << 20, false},
                         Case{"large but allowed", 900u << 10, true}}) {
     SCOPED_TRACE(c.name);
-    core::UserDefaults::standard()->removeObjectForKey("qxs_myCache_all_json");
+    std::filesystem::remove(home.path() / "configuration-reply.json");
     config.reply("/dwx/conf", 200,
                  R"({"status":200,"response":{"pad":")" + std::string(c.padding, 'x') + "\"}}");
     core::LogCapture log;
@@ -668,7 +691,7 @@ TEST_F(NetworkTest, AReplyOverAMebibyteIsAFailedRequestAndALogLineShowsAtMostTwo
     // The server takes its time to give up writing 60 MB nobody reads.
     ASSERT_TRUE(runMainUntil([&] { return out.done(); }, 120));
     EXPECT_EQ(out.succeeded, c.kept);
-    EXPECT_EQ(core::UserDefaults::standard()->hasKey("qxs_myCache_all_json"), c.kept);
+    EXPECT_EQ(std::filesystem::exists(home.path() / "configuration-reply.json"), c.kept);
     for (const std::string& line : log.lines()) {
       EXPECT_LE(line.size(), 2200u) << line.substr(0, 80);
     }

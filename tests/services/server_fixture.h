@@ -12,6 +12,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/file_io.h"
 #include "platform/core/locale.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settings.h"
@@ -115,6 +116,22 @@ class ServerFixture : public ::testing::Test {
 
   static core::Value bodyOf(const LoopbackServer::Received& r) {
     return core::parseJson(r.body).value_or(core::Value());
+  }
+
+  // The outbox and the cached configuration reply as they are on disk (null when absent).
+  core::Value storedFailures() const { return fileValue("outbox.json"); }
+  void storeFailures(const core::Value& value) const {
+    core::testing::writeFile(home.path() / "outbox.json", core::dumpJson(value));
+  }
+  core::Value cachedReply() const { return fileValue("configuration-reply.json"); }
+  core::Value fileValue(const char* name) const {
+    std::string text;
+    if (core::readWholeFile(home.path() / name, text) != core::ReadStatus::kOk) return {};
+    return core::parseJson(text).value_or(core::Value());
+  }
+  // One outbox element.
+  static core::Value entry(const std::string& path, const core::Value& body) {
+    return core::Value{{path, body}};
   }
 
   app_testing::AppHome home;

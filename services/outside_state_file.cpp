@@ -1,0 +1,183 @@
+#include "services/outside_state_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/key.h"
+#include "platform/core/bounded_json.h"
+#include "platform/core/file_io.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/user_defaults.h"
+#include "services/reply_limits.h"
+
+namespace services {
+
+namespace {
+
+constexpr const char* kLogTag = "[QXS_Network] ";
+
+// The outbox holds at most its 500 calls of a few kilobytes each; anything far beyond is no
+// outbox this program wrote.
+constexpr std::size_t kOutboxLimit = 16u << 20;
+
+// The whole of a regular file of at most `limit` bytes; none, with the reason, for anything
+// else (a FIFO would block the reader for good, a link to a device would be read without end).
+std::optional<std::string> readRegular(const std::filesystem::path& file, std::size_t limit,
+                                       std::string& why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+    why = "is larger than " + std::to_string(limit) + " bytes";
+  } else {
+    std::string bytes;
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) {
+        text = std::move(bytes);
+        break;
+      }
+      bytes.append(buf, static_cast<std::size_t>(n));
+      if (bytes.size() > limit) {
+        why = "is larger than " + std::to_string(limit) + " bytes";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+OutsideStateFile& OutsideStateFile::outbox() {
+  static OutsideStateFile file("outbox.json", Tavrillon_PlainKey::uploadFailedRequests,
+                               kOutboxLimit);
+  return file;
+}
+
+OutsideStateFile& OutsideStateFile::configurationReply() {
+  // The reply whole is capped; its response object, written indented, stays within twice that.
+  static OutsideStateFile file("configuration-reply.json",
+                               Tavrillon_PlainKey::allConfigurationCache, 2 * kMaximumReplyBytes);
+  return file;
+}
+
+OutsideStateFile::OutsideStateFile(std::string fileName, std::string_view legacyKey,
+                                   std::size_t limit)
+    : fileName_(std::move(fileName)), legacyKey_(legacyKey), limit_(limit) {}
+
+std::filesystem::path OutsideStateFile::path() const {
+  return core::Paths::dataDirectory() / fileName_;
+}
+
+OutsideStateFile::Stamp OutsideStateFile::stampOf(const std::filesystem::path& file) {
+  struct stat st {};
+  Stamp stamp;
+  if (::lstat(file.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtimeNanos = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL +
+                     st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+void OutsideStateFile::refreshLocked(const std::filesystem::path& file) {
+  if (file != loadedFrom_) {
+    loadedFrom_ = file;
+    stamp_.reset();
+    current_ = Reading{};
+  }
+  const Stamp now = stampOf(file);
+  // Unchanged since it was last read or written, or since a write of the value in memory failed.
+  if (stamp_ && *stamp_ == now) return;
+  stamp_ = now;
+  current_ = Reading{};
+  if (!now.exists) return;
+  std::string why;
+  const auto text = readRegular(file, limit_, why);
+  if (text) {
+    core::JsonReading reading = core::readJson(*text);
+    if (reading.value) {
+      current_.value = std::move(reading.value);
+      return;
+    }
+    why = reading.reason();
+  }
+  current_.usable = false;
+  core::log(kLogTag + fileName_ + " " + why + "; it is left as it is and not used");
+}
+
+void OutsideStateFile::migrateLocked(const std::filesystem::path& file) {
+  auto defaults = core::UserDefaults::standard();
+  if (!defaults->hasKey(legacyKey_)) return;
+  refreshLocked(file);
+  if (!current_.usable) return;
+  if (stamp_->exists) {
+    // A kill came between the file's write and the key's removal: the file is the newer.
+    defaults->removeObjectForKey(legacyKey_);
+    return;
+  }
+  // A value in memory whose write failed was made from the key's and is the newer.
+  if (const auto legacy = current_.value ? current_.value : defaults->objectForKey(legacyKey_)) {
+    writeLocked(file, *legacy);
+  }
+}
+
+bool OutsideStateFile::writeLocked(const std::filesystem::path& file, const core::Value& value) {
+  current_ = Reading{value, true};
+  std::string error;
+  if (!core::writeFileAtomically(file, core::dumpJson(value), 0600, &error)) {
+    core::log(kLogTag + fileName_ + " could not be written (" + error + "); kept in memory");
+    return false;
+  }
+  stamp_ = stampOf(file);
+  auto defaults = core::UserDefaults::standard();
+  if (defaults->hasKey(legacyKey_)) {
+    defaults->removeObjectForKey(legacyKey_);
+    core::log(kLogTag + legacyKey_ + " moved from " + defaults->path().filename().string() +
+              " to " + fileName_);
+  }
+  return true;
+}
+
+OutsideStateFile::Reading OutsideStateFile::read() {
+  std::lock_guard lock(mutex_);
+  const auto file = path();
+  migrateLocked(file);
+  refreshLocked(file);
+  return current_;
+}
+
+bool OutsideStateFile::write(const core::Value& value) {
+  std::lock_guard lock(mutex_);
+  const auto file = path();
+  migrateLocked(file);
+  refreshLocked(file);
+  if (!current_.usable) return false;
+  return writeLocked(file, value);
+}
+
+}  // namespace services

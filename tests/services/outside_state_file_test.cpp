@@ -1,0 +1,171 @@
+#include "services/outside_state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/user_defaults.h"
+#include "services/failed_request_store.h"
+#include "tests/services/server_fixture.h"
+
+namespace {
+
+using services_testing::LoopbackServer;
+using services_testing::ServerFixture;
+using Target = Tavrillon_NetworkTarget_QX;
+namespace fs = std::filesystem;
+
+class OutboxTest : public ServerFixture {
+ protected:
+  std::shared_ptr<Tavrillon_Network_QX> client = Tavrillon_Network_QX::shared();
+
+  fs::path file(const char* name) const { return home.path() / name; }
+
+  // The text of defaults.json once everything in memory is written.
+  static std::string recordFileText() {
+    auto defaults = core::UserDefaults::standard();
+    EXPECT_TRUE(defaults->flush());
+    std::string text;
+    core::readWholeFile(defaults->path(), text);
+    return text;
+  }
+};
+
+TEST_F(OutboxTest, AFeedbackKilledInFlightIsOnDiskAndResentAfterTheRestart) {
+  // The server holds the form; while it does, the data directory is what a kill would leave.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  config.handle("/dwx/feedback", [released](const LoopbackServer::Received&) {
+    released.wait();
+    return LoopbackServer::Reply{200, R"({"status":200,"response":{}})"};
+  });
+  client->uploadFeedback("it froze", "me@example.com");
+  ASSERT_TRUE(arrived(config, 1));
+  const core::Value left = storedFailures();
+  const std::string defaultsLeft = recordFileText();
+
+  ASSERT_TRUE(left.is_array());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["/dwx/feedback"]["descFeed"], "it froze");
+  EXPECT_EQ(left[0]["/dwx/feedback"]["email"], "me@example.com");
+  EXPECT_EQ(defaultsLeft.find("it froze"), std::string::npos);
+
+  // The kill: nothing of this process goes on; the next start finds what was left.
+  resetShared();
+  client.reset();
+  release.set_value();
+  ASSERT_TRUE(settle());
+  app_testing::AppHome::restartProcess();
+  storeFailures(left);
+  client = Tavrillon_Network_QX::shared();
+  client->retryFailedUploads();
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().empty(); }));
+  ASSERT_EQ(config.count("/dwx/feedback"), 2u);
+  EXPECT_EQ(bodyOf(config.requests("/dwx/feedback").back()), left[0]["/dwx/feedback"]);
+}
+
+TEST_F(OutboxTest, AnOutboxAndACachedReplyInTheRecordFileMoveToFilesOfTheirOwn) {
+  const core::Value oldOutbox = core::Value::array({entry("/te/eventReport", {{"n", 1}})});
+  const core::Value oldReply = {{"subType", 3}};
+  const core::Value newerOutbox = core::Value::array({entry("/te/userReport", {{"n", 2}})});
+  const core::Value newerReply = {{"subType", 5}};
+  struct Case {
+    const char* name;
+    bool filesThere;  // a kill came after the files were written, before the keys went
+  };
+  for (const Case& c : {Case{"only in the record file", false}, Case{"files there", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file("outbox.json"));
+    fs::remove(file("configuration-reply.json"));
+    if (c.filesThere) {
+      storeFailures(newerOutbox);
+      core::testing::writeFile(file("configuration-reply.json"), core::dumpJson(newerReply));
+    }
+    auto defaults = core::UserDefaults::standard();
+    defaults->set("Upload_Faild_Api", oldOutbox);
+    defaults->set("qxs_myCache_all_json", oldReply);
+    ASSERT_TRUE(defaults->flush());
+    app_testing::AppHome::restartProcess();
+    resetShared();
+    client = Tavrillon_Network_QX::shared();
+
+    EXPECT_EQ(FailedRequestStore().elements(), c.filesThere ? newerOutbox : oldOutbox);
+    client->loadCachedConfig();
+    ASSERT_TRUE(client->qxs_model_global);
+    EXPECT_EQ(client->qxs_model_global->subType, c.filesThere ? 5 : 3);
+    EXPECT_EQ(storedFailures(), c.filesThere ? newerOutbox : oldOutbox);
+    EXPECT_EQ(cachedReply(), c.filesThere ? newerReply : oldReply);
+    const std::string text = recordFileText();
+    EXPECT_EQ(text.find("Upload_Faild_Api"), std::string::npos);
+    EXPECT_EQ(text.find("qxs_myCache_all_json"), std::string::npos);
+  }
+
+  // Later replies and calls go to their own files; a call leaves the record file as it was.
+  config.reply("/dwx/conf", 200, R"({"status":200,"response":{"subType":9}})");
+  relay.reply("/te/eventReport", 200, R"({"code":500})");
+  client->requestConfig();
+  ASSERT_TRUE(receive(config, 1));
+  ASSERT_TRUE(core::UserDefaults::standard()->flush());
+  const std::uint64_t writes = core::UserDefaults::standard()->writeCount();
+  const core::Value failing = {{"n", 7}};
+  bool failed = false;
+  client->send(Target::qxs_api_url_upload_shushu_event(failing), 1, {},
+               [&failed](std::optional<std::string>) { failed = true; });
+  ASSERT_TRUE(runMainUntil([&] { return failed; }));
+  EXPECT_EQ(cachedReply(), core::Value({{"subType", 9}}));
+  EXPECT_EQ(storedFailures().back(), entry("/te/eventReport", failing));
+  ASSERT_TRUE(core::UserDefaults::standard()->flush());
+  EXPECT_EQ(core::UserDefaults::standard()->writeCount(), writes);
+}
+
+TEST_F(OutboxTest, AnOutboxThatIsNoRegularFileOrTooLargeOrDamagedIsNotReadNorWrittenOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       "is a symbolic link"},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }, "is a directory"},
+      {"17 MB",
+       [](const fs::path& f) {
+         core::testing::writeFile(f, "[" + std::string(17u << 20, ' ') + "]");
+       },
+       "is larger than"},
+      {"cut short", [](const fs::path& f) { core::testing::writeFile(f, R"([{"/te/eve)"); },
+       "not valid JSON"},
+  };
+  relay.reply("/te/eventReport", 200, R"({"code":500})");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path outbox = file("outbox.json");
+    fs::remove_all(outbox);
+    c.make(outbox);
+    const auto type = fs::symlink_status(outbox).type();
+    const auto size = type == fs::file_type::regular ? fs::file_size(outbox) : 0;
+    core::LogCapture log;
+
+    EXPECT_FALSE(FailedRequestStore().readable());
+    const std::size_t sent = relay.count("/te/eventReport");
+    bool failed = false;
+    client->send(Target::qxs_api_url_upload_shushu_event({{"n", 1}}), 1, {},
+                 [&failed](std::optional<std::string>) { failed = true; });
+    ASSERT_TRUE(runMainUntil([&] { return failed; }));
+    EXPECT_EQ(relay.count("/te/eventReport"), sent + 1);
+    EXPECT_EQ(fs::symlink_status(outbox).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(outbox), size);
+    }
+    EXPECT_TRUE(log.contains(std::string("[QXS_Network] outbox.json ") + c.why)) << c.why;
+  }
+}
+
+}  // namespace
