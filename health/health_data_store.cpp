@@ -14,6 +14,7 @@
 #include "app/console_log.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/paths.h"
 #include "platform/healthstore/sqlite.h"
@@ -279,9 +280,10 @@ struct Shared {
   core::ObserverToken foreground;
 };
 
+// Never destroyed: its observer token would reach a notification centre built after it.
 Shared& sharedSlot() {
-  static Shared slot;
-  return slot;
+  static core::NeverDestroyed<Shared> slot;
+  return *slot;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "health/health_kit_manager_internal.h"
 #include "health/health_sync_coordinator.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 
@@ -15,14 +16,16 @@ namespace {
 
 using Permission = Tavrillon_HealthPermissionResult_QX;
 
+// The shared manager is ended by resetShared() (the application's quit path does), never among
+// the static objects at exit, whose order would let it answer into a store already gone.
 std::mutex& sharedMutex() {
-  static std::mutex m;
-  return m;
+  static core::NeverDestroyed<std::mutex> m;
+  return *m;
 }
 
 std::shared_ptr<Tavrillon_HealthKitManager_QX>& sharedSlot() {
-  static std::shared_ptr<Tavrillon_HealthKitManager_QX> slot;
-  return slot;
+  static core::NeverDestroyed<std::shared_ptr<Tavrillon_HealthKitManager_QX>> slot;
+  return *slot;
 }
 
 // The union of each kind's types, first appearance first.

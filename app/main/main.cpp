@@ -16,11 +16,14 @@
 #include "app/main/open_result_script_line.h"
 #include "app/main/ruler_script_line.h"
 #include "app/main/scene_delegate.h"
+#include "health/health_data_store.h"
+#include "health/health_kit_manager.h"
 #include "platform/core/directory_lock.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
 #include "platform/core/user_defaults.h"
+#include "platform/net/url_session.h"
 #include "platform/shell/host.h"
 #include "platform/shell/shell.h"
 #include "platform/views/application.h"
@@ -91,6 +94,12 @@ int main(int argc, char** argv) {
   // objects at exit.
   ZVConsoleBoard::resetShared();
   Tavrillon_All_QX::resetShared();
+  // The sync ends while the health store is there to take the answers to its open updates, and
+  // the network's transfers end while the TLS library is there (it goes at exit before the
+  // static objects that hold the sessions).
+  Tavrillon_HealthKitManager_QX::resetShared();
+  Tavrillon_HealthDataStore_QX::resetShared();
+  net::URLSession::finishAllBeforeExit();
   // No queue's thread may still run while the static objects are destroyed.
   if (!core::DispatchQueue::finishAllBeforeExit()) std::_Exit(status != 0 ? status : 1);
   // The settings that wait to be written are on disk before the directory is let go.

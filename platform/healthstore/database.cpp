@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/core/paths.h"
 #include "platform/healthstore/sqlite.h"
 #include "platform/system/uuid.h"
@@ -90,9 +91,10 @@ struct Registry {
   std::map<std::filesystem::path, std::weak_ptr<detail::Database>> open;
 };
 
+// Never destroyed: a store held by a static object may close its file during the exit.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static core::NeverDestroyed<Registry> r;
+  return *r;
 }
 
 std::string lastError(sqlite3* db) {

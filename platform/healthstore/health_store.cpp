@@ -30,9 +30,11 @@ struct ReplyGate {
   std::map<Operation, std::deque<std::function<void()>>> held;
 };
 
+// The gate, the registers and the access sheets are never destroyed: a store or a query held by
+// a static object may still answer through them while the process exits.
 ReplyGate& gate() {
-  static ReplyGate g;
-  return g;
+  static core::NeverDestroyed<ReplyGate> g;
+  return *g;
 }
 
 // Released replies run one after another on a queue of their own, so that replies let go by two
@@ -66,8 +68,8 @@ void deliver(Operation operation, std::function<void()> reply) {
 }
 
 Registers& registers() {
-  static Registers r;
-  return r;
+  static core::NeverDestroyed<Registers> r;
+  return *r;
 }
 
 HealthStore::HealthStore() : HealthStore(Options{}) {}

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/healthstore/health_store_state.h"
 
 // Authorisation: the write status of a type, and requests through the access sheet, one sheet at
@@ -37,8 +38,8 @@ AuthorizationStatus HealthStore::authorizationStatus(const SampleType& type) con
 // ---- Access sheet ----
 
 Sheets& sheets() {
-  static Sheets s;
-  return s;
+  static core::NeverDestroyed<Sheets> s;
+  return *s;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/never_destroyed.h"
 #include "platform/net/curl_init.h"
 #include "platform/net/url.h"
 
@@ -285,60 +286,64 @@ struct Transfer {
 // The session's transfer thread: one libcurl multi handle driving every running task.
 class Engine : public std::enable_shared_from_this<Engine> {
  public:
-  Engine() {
+  // `stopped`: made after the process began to exit; it never starts a thread.
+  explicit Engine(bool stopped) : stopping_(stopped) {
     ensureCurlInitialised();
     multi_ = curl_multi_init();
   }
 
-  ~Engine() {
-    shutdown();
-    if (multi_) curl_multi_cleanup(multi_);
-  }
+  ~Engine() { finish(); }
 
   // False once the engine has shut down.
   bool add(std::shared_ptr<URLSessionDataTask> task) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_ || !multi_) return false;
-      pendingAdds_.push_back(std::move(task));
-      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    }
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !multi_) return false;
+    pendingAdds_.push_back(std::move(task));
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     curl_multi_wakeup(multi_);
     return true;
   }
 
   void cancel(std::shared_ptr<URLSessionDataTask> task) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      pendingCancels_.push_back(std::move(task));
-    }
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !multi_) return;
+    pendingCancels_.push_back(std::move(task));
     curl_multi_wakeup(multi_);
   }
 
   void cancelAll() {
-    {
-      std::lock_guard lock(mutex_);
-      cancelAll_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    cancelAll_ = true;
     if (multi_) curl_multi_wakeup(multi_);
   }
 
+  // Cancels what runs and lets the transfer thread go; later tasks complete with kCancelled.
   void shutdown() {
     std::thread joining;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
       joining.swap(thread_);
+      if (joining.joinable() && multi_) curl_multi_wakeup(multi_);
     }
     if (joining.joinable()) {
-      curl_multi_wakeup(multi_);
       if (joining.get_id() == std::this_thread::get_id()) {
         joining.detach();
       } else {
         joining.join();
       }
     }
+  }
+
+  // Shuts down and closes the multi handle with the connections it keeps (TLS sessions too).
+  void finish() {
+    shutdown();
+    CURLM* multi = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      std::swap(multi, multi_);
+    }
+    if (multi) curl_multi_cleanup(multi);
   }
 
  private:
@@ -450,6 +455,27 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::unordered_map<CURL*, std::shared_ptr<URLSessionDataTask>> active_;
 };
 
+// Every engine made, so that the process can end them all before it exits.
+struct Engines {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<Engine>> made;
+  bool finished = false;
+};
+
+Engines& engines() {
+  static core::NeverDestroyed<Engines> all;
+  return *all;
+}
+
+std::shared_ptr<Engine> makeEngine() {
+  auto& all = engines();
+  std::lock_guard lock(all.mutex);
+  auto engine = std::make_shared<Engine>(all.finished);
+  std::erase_if(all.made, [](const std::weak_ptr<Engine>& e) { return e.expired(); });
+  all.made.push_back(engine);
+  return engine;
+}
+
 }  // namespace detail
 
 URLSessionDataTask::URLSessionDataTask(PassKey) {}
@@ -512,7 +538,7 @@ std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configurati
 URLSession::URLSession(URLSessionConfiguration configuration)
     : configuration_(std::move(configuration)),
       delegateQueue_(core::DispatchQueue::make("net.urlsession.delegate")),
-      engine_(std::make_shared<detail::Engine>()) {}
+      engine_(detail::makeEngine()) {}
 
 URLSession::~URLSession() {
   engine_->shutdown();
@@ -536,6 +562,18 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
 }
 
 void URLSession::invalidateAndCancel() { engine_->cancelAll(); }
+
+void URLSession::finishAllBeforeExit() {
+  std::vector<std::shared_ptr<detail::Engine>> running;
+  {
+    auto& all = detail::engines();
+    std::lock_guard lock(all.mutex);
+    all.finished = true;
+    for (const auto& weak : all.made)
+      if (auto engine = weak.lock()) running.push_back(std::move(engine));
+  }
+  for (const auto& engine : running) engine->finish();
+}
 
 std::size_t URLSession::tasksInProgress() { return gTasksInProgress.load(); }
 

@@ -142,6 +142,11 @@ class URLSession {
   // Cancels every running task; later tasks complete with kCancelled when resumed.
   void invalidateAndCancel();
 
+  // Before the process exits: cancels the running tasks of every session (they complete with
+  // kCancelled), ends the transfer threads and closes their connections while the TLS library is
+  // still there. Sessions made afterwards send nothing.
+  static void finishAllBeforeExit();
+
   // Tasks of all sessions that were resumed and whose completion has not finished running (or
   // been dropped unrun by its queue). Lets a test wait until every answer has been taken in.
   static std::size_t tasksInProgress();
