@@ -5,6 +5,7 @@
 //   TAV_KILL_DIR    the directory watched (absolute)
 //   TAV_KILL_AT     the operation to die before, counted from 1; 0 or unset counts only
 //   TAV_KILL_COUNT  a file that receives the number of operations seen, at a normal exit
+//   TAV_KILL_TRACE  a file that receives a line per operation: its number and the file it changes
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,12 +21,15 @@ static const char* watched;
 static size_t watchedLength;
 static long killAt;
 static atomic_long seen;
+static int traceFd = -1;
 
 __attribute__((constructor)) static void setUp(void) {
   watched = getenv("TAV_KILL_DIR");
   watchedLength = watched ? strlen(watched) : 0;
   const char* at = getenv("TAV_KILL_AT");
   killAt = at ? atol(at) : 0;
+  const char* trace = getenv("TAV_KILL_TRACE");
+  if (trace && *trace) traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
 }
 
 __attribute__((destructor)) static void report(void) {
@@ -42,20 +46,36 @@ static int under(const char* path) {
          (path[watchedLength] == '/' || path[watchedLength] == 0);
 }
 
-static int fdUnder(int fd) {
-  if (watchedLength == 0 || fd < 0) return 0;
-  char link[64];
-  char target[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
-  if (n <= 0) return 0;
-  target[n] = 0;
-  return under(target);
+// The file an operation changes when it lies under the watched directory, else NULL.
+static const char* watchedPath(const char* path) {
+  return under(path) ? path : NULL;
 }
 
-static void count(int counted) {
-  if (!counted) return;
+static _Thread_local char fdTarget[4096];
+
+static const char* fdUnder(int fd) {
+  if (watchedLength == 0 || fd < 0) return NULL;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, fdTarget, sizeof fdTarget - 1);
+  if (n <= 0) return NULL;
+  fdTarget[n] = 0;
+  return watchedPath(fdTarget);
+}
+
+static void count(const char* path) {
+  if (!path) return;
   long n = atomic_fetch_add(&seen, 1) + 1;
+  if (traceFd >= 0) {
+    static __typeof__(write)* realWrite;
+    if (!realWrite) realWrite = (__typeof__(write)*)dlsym(RTLD_NEXT, "write");
+    char line[4200];
+    int length = snprintf(line, sizeof line, "%ld %s\n", n, path);
+    if (length > 0) {
+      if ((size_t)length >= sizeof line) length = (int)sizeof line - 1;
+      realWrite(traceFd, line, (size_t)length);
+    }
+  }
   if (killAt > 0 && n >= killAt) {
     kill(getpid(), SIGKILL);
     for (;;) pause();
@@ -98,24 +118,24 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) {
   NEXT(rename);
-  count(under(from) || under(to));
+  count(under(from) ? from : watchedPath(to));
   return real(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   NEXT(renameat);
-  count(under(from) || under(to));
+  count(under(from) ? from : watchedPath(to));
   return real(fromDir, from, toDir, to);
 }
 
 int link(const char* from, const char* to) {
   NEXT(link);
-  count(under(to));
+  count(watchedPath(to));
   return real(from, to);
 }
 
 int unlink(const char* path) {
   NEXT(unlink);
-  count(under(path));
+  count(watchedPath(path));
   return real(path);
 }

@@ -110,7 +110,8 @@ class KillTest : public ::testing::Test {
     return run;
   }
 
-  // The session, killed before operation `killAt` (0: never); answers the wait status.
+  // The session, killed before operation `killAt` (0: never, and each operation is traced);
+  // answers the wait status.
   int session(const fs::path& run, long killAt) const {
     auto env = baseEnv();
     const std::string home = fs::absolute(run / "home").string();
@@ -120,6 +121,7 @@ class KillTest : public ::testing::Test {
     env.push_back("TAV_KILL_DIR=" + home);
     env.push_back("TAV_KILL_AT=" + std::to_string(killAt));
     env.push_back("TAV_KILL_COUNT=" + (run / "count").string());
+    if (killAt == 0) env.push_back("TAV_KILL_TRACE=" + (run / "trace").string());
     return runChild(application(run, TAV_SOURCE_DIR "/tests/durability/session.script"), env,
                     run / "shots", run / "session.log");
   }
@@ -224,6 +226,32 @@ class KillTest : public ::testing::Test {
     return found;
   }
 
+  // From the count run's trace, a point inside each save that reaches the health store and each
+  // deletion asked of it: the store's first write after the settings' write that starts it (the
+  // record and its queued write, or the deletion's journal), where the local copy's write follows
+  // before the settings are written again. A kill there leaves what the next start has to carry
+  // on. Other writes of the store (its set-up, the sync's notes) are no such window.
+  static std::vector<long> saveAndDeletionWindows(const fs::path& trace) {
+    std::vector<long> points;
+    std::ifstream in(trace);
+    bool afterSettings = false;
+    std::optional<long> candidate;
+    long n = 0;
+    for (std::string path; in >> n && std::getline(in >> std::ws, path);) {
+      if (path.find("/defaults.json") != std::string::npos) {
+        afterSettings = true;
+        candidate.reset();
+      } else if (path.find("/platform/health.sqlite") != std::string::npos) {
+        if (afterSettings && !candidate) candidate = n;
+        afterSettings = false;
+      } else if (path.find("/TavrillonHealth.sqlite") != std::string::npos && candidate) {
+        points.push_back(*candidate);
+        candidate.reset();
+      }
+    }
+    return points;
+  }
+
   fs::path root_;
 };
 
@@ -262,9 +290,9 @@ TEST_F(KillTest, NoKillPointLosesOrRevivesARecord) {
   if (sweep && std::string(sweep) == "all") {
     for (long k = 1; k <= points; ++k) chosen.push_back(k);
   } else {
-    // A sample across the session: the saves, the deletions and the writes behind them.
-    constexpr long kSample = 4;
-    for (long i = 1; i <= kSample; ++i) chosen.push_back(std::max(1L, points * i / (kSample + 1)));
+    // Points spread evenly over the session fall between those windows.
+    chosen = saveAndDeletionWindows(counted / "trace");
+    EXPECT_GE(chosen.size(), 3u) << "two saves and a deletion of a record in the health store";
   }
   // Several points at a time, each in a directory of its own.
   const char* jobsText = std::getenv("TAV_KILL_JOBS");
