@@ -61,9 +61,15 @@ std::vector<ApplicationLine> applicationLines() {
 // interrupted write of an earlier process left goes.
 std::optional<core::DirectoryLock> holdDataDirectory() {
   const auto directory = core::Paths::dataDirectory();
-  auto lock = core::DirectoryLock::acquire(directory);
+  core::DirectoryLock::Failure failure;
+  auto lock = core::DirectoryLock::acquire(directory, &failure);
   if (!lock) {
-    std::fprintf(stderr, "%s is in use by another Tavrillon\n", directory.c_str());
+    if (failure.inUse) {
+      std::fprintf(stderr, "%s is in use by another Tavrillon\n", directory.c_str());
+    } else {
+      std::fprintf(stderr, "The data directory %s cannot be used: %s\n", directory.c_str(),
+                   failure.reason.c_str());
+    }
     std::fflush(stderr);
     std::_Exit(1);
   }

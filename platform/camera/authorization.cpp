@@ -52,23 +52,26 @@ std::filesystem::path storePath() {
 // Called with the state's mutex held, so a read never sees half of a write of this process.
 AuthorizationStatus readStatus() {
   std::string text;
-  if (core::readWholeFile(storePath(), text) != core::ReadStatus::kOk) {
-    return AuthorizationStatus::notDetermined;
-  }
-  const core::JsonReading reading = core::readJson(text);
-  const std::optional<core::Value>& value = reading.value;
-  if (value && value->is_object() && value->contains(kStatusKey) &&
-      (*value)[kStatusKey].is_string()) {
-    const std::string name = (*value)[kStatusKey].get<std::string>();
-    for (const auto& entry : kStatusNames) {
-      if (name == entry.name) return entry.status;
+  std::string why;
+  const core::ReadStatus read =
+      core::readRegularFile(storePath(), text, core::kSmallFileLimit, &why);
+  if (read == core::ReadStatus::kMissing) return AuthorizationStatus::notDetermined;
+  if (read == core::ReadStatus::kOk) {
+    const core::JsonReading reading = core::readJson(text);
+    const std::optional<core::Value>& value = reading.value;
+    if (value && value->is_object() && value->contains(kStatusKey) &&
+        (*value)[kStatusKey].is_string()) {
+      const std::string name = (*value)[kStatusKey].get<std::string>();
+      for (const auto& entry : kStatusNames) {
+        if (name == entry.name) return entry.status;
+      }
     }
+    why = "is " + (reading.tooDeep() ? reading.reason() : std::string("not readable"));
   }
   // Kept aside rather than overwritten, and asked again.
   const std::filesystem::path aside = core::moveAside(storePath(), "corrupt");
-  core::log("[camera] camera.json is " +
-            (reading.tooDeep() ? reading.reason() : std::string("not readable")) + "; kept as " +
-            aside.filename().string() + " and camera access counts as not asked");
+  core::log("[camera] camera.json " + why + "; kept as " + aside.filename().string() +
+            " and camera access counts as not asked");
   return AuthorizationStatus::notDetermined;
 }
 

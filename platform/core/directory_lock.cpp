@@ -4,21 +4,40 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/core/paths.h"
 
 namespace core {
 
-std::optional<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory) {
-  Paths::ensurePrivateDirectory(directory);
+std::optional<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory,
+                                                    Failure* failure) {
+  const auto refuse = [&](bool inUse, std::string reason) -> std::optional<DirectoryLock> {
+    if (failure) *failure = Failure{inUse, std::move(reason)};
+    return std::nullopt;
+  };
+  if (!Paths::ensurePrivateDirectory(directory)) {
+    // Once more, for the system's reason.
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    return refuse(false,
+                  "cannot create it: " + (ec ? ec.message() : std::string(std::strerror(ENOTDIR))));
+  }
   const auto file = directory / kFileName;
   // Close-on-exec: a child the holder starts (the health tool) must not keep the hold after it.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    const int err = errno;
+    return refuse(false, "cannot open " + file.string() + ": " + std::strerror(err));
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     ::close(fd);
-    return std::nullopt;
+    if (err == EWOULDBLOCK) return refuse(true, "");
+    return refuse(false, "cannot lock " + file.string() + ": " + std::strerror(err));
   }
   return DirectoryLock(fd);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace core {
 
@@ -12,8 +13,16 @@ class DirectoryLock {
  public:
   static constexpr const char* kFileName = ".tavrillon.lock";
 
-  // None when another process holds the directory (or the lock file cannot be opened).
-  static std::optional<DirectoryLock> acquire(const std::filesystem::path& directory);
+  // Why a directory was not held.
+  struct Failure {
+    bool inUse = false;  // another process holds it
+    std::string reason;  // otherwise: "cannot create it: Not a directory", "cannot open ...: ..."
+  };
+
+  // None when another process holds the directory or it cannot be created, opened or locked;
+  // `failure` (if given) says which.
+  static std::optional<DirectoryLock> acquire(const std::filesystem::path& directory,
+                                              Failure* failure = nullptr);
 
   DirectoryLock(DirectoryLock&& other) noexcept;
   DirectoryLock& operator=(DirectoryLock&& other) noexcept;

@@ -63,6 +63,63 @@ ReadStatus readWholeFile(const std::filesystem::path& file, std::string& out) {
   return ReadStatus::kOk;
 }
 
+ReadStatus readRegularFile(const std::filesystem::path& file, std::string& out,
+                           std::uintmax_t limit, std::string* why) {
+  const auto refuse = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return ReadStatus::kFailed;
+  };
+  // Not following a symbolic link, and not waiting on a FIFO that no one writes to.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return ReadStatus::kMissing;
+    if (err == ELOOP) return refuse("is a symbolic link");
+    return refuse(std::string("cannot be read: ") + std::strerror(err));
+  }
+  struct stat st {};
+  std::string reason;
+  if (::fstat(fd, &st) != 0) {
+    reason = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (S_ISFIFO(st.st_mode)) {
+    reason = "is a FIFO";
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    reason = "is a device";
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = "is a directory";
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "is not a regular file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    reason = "is larger than " + std::to_string(limit) + " bytes";
+  }
+  if (!reason.empty()) {
+    ::close(fd);
+    return refuse(reason);
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::string("cannot be read: ") + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (text.size() + static_cast<std::size_t>(n) > limit) {
+      reason = "is larger than " + std::to_string(limit) + " bytes";
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!reason.empty()) return refuse(reason);
+  out = std::move(text);
+  return ReadStatus::kOk;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -177,28 +234,50 @@ std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory) 
   return removed;
 }
 
-std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {
+namespace {
+
+// A free name "<file>.<tag>-<unix seconds>[-n]" for `file`, linked (or, without hard links,
+// renamed) there; `linked` tells which.
+std::filesystem::path secondName(const std::filesystem::path& file, std::string_view tag,
+                                 bool& linked) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
   const std::string base = file.string() + "." + std::string(tag) + "-" + std::to_string(seconds);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    // link + unlink rather than rename: rename would silently replace an earlier copy.
+    // A link rather than a rename: rename would silently replace an earlier copy.
     if (::link(file.c_str(), target.c_str()) == 0) {
-      ::unlink(file.c_str());
+      linked = true;
       return target;
     }
     if (errno != EEXIST) {
       // Filesystems without hard links: fall back to a rename onto a name checked to be free.
       std::error_code ec;
-      if (!std::filesystem::exists(target, ec) && ::rename(file.c_str(), target.c_str()) == 0) {
+      if (std::filesystem::exists(target, ec)) {
+        errno = EEXIST;
+      } else if (::rename(file.c_str(), target.c_str()) == 0) {
+        linked = false;
         return target;
       }
       return {};
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {
+  bool linked = false;
+  auto target = secondName(file, tag, linked);
+  if (linked) ::unlink(file.c_str());
+  return target;
+}
+
+std::filesystem::path keepAside(const std::filesystem::path& file, std::string_view tag) {
+  bool linked = false;
+  return secondName(file, tag, linked);
 }
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,18 @@ enum class ReadStatus { kOk, kMissing, kFailed };
 
 // Reads the whole file into `out`. kMissing when it does not exist, kFailed on any other error.
 ReadStatus readWholeFile(const std::filesystem::path& file, std::string& out);
+
+// How much of a file of the data directory is read: a file larger is treated as damaged. The
+// record file and its generations hold years of records; the others a few values.
+inline constexpr std::uintmax_t kRecordFileLimit = std::uintmax_t{256} << 20;
+inline constexpr std::uintmax_t kSmallFileLimit = std::uintmax_t{1} << 20;
+
+// Reads `file` into `out` only if it is a regular file, not a symbolic link, and no larger than
+// `limit` bytes: a FIFO would block the read for good, a link to a device would be read without
+// end. kMissing when it does not exist; kFailed otherwise, with `why` ("is a FIFO", "is larger
+// than N bytes", "cannot be read: ...") for a log line.
+ReadStatus readRegularFile(const std::filesystem::path& file, std::string& out,
+                           std::uintmax_t limit, std::string* why = nullptr);
 
 // Writes every byte, retrying short writes and interruptions.
 bool writeAll(int fd, std::string_view bytes);
@@ -44,7 +57,12 @@ void removeStaleTemporaries(const std::filesystem::path& file);
 std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory);
 
 // Renames `file` to "<file>.<tag>-<unix seconds>[-n]", never replacing an existing file.
-// Returns the new path, or empty on failure.
+// Returns the new path, or empty on failure (errno says why).
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag);
+
+// Gives `file` the second name moveAside would give it and leaves it under its own name too (a
+// hard link); on a filesystem without hard links it is renamed. Returns the new path, or empty
+// on failure (errno says why).
+std::filesystem::path keepAside(const std::filesystem::path& file, std::string_view tag);
 
 }  // namespace core

@@ -58,7 +58,7 @@ void Journal::record(const std::filesystem::path& file, std::string_view name,
 std::vector<Value> Journal::read(const std::filesystem::path& file) {
   std::string text;
   std::vector<Value> lines;
-  if (readWholeFile(file, text) != ReadStatus::kOk) return lines;
+  if (readRegularFile(file, text, kRecordFileLimit) != ReadStatus::kOk) return lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (auto value = parseJson(line)) lines.push_back(std::move(*value));

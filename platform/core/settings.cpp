@@ -25,11 +25,12 @@ std::shared_ptr<const Settings>& standardInstance() {
 
 Settings::Settings(const std::filesystem::path& file) {
   std::string text;
-  switch (readWholeFile(file, text)) {
+  std::string why;
+  switch (readRegularFile(file, text, kSmallFileLimit, &why)) {
     case ReadStatus::kMissing:
       return;
     case ReadStatus::kFailed:
-      log("[Settings] cannot read " + file.string() + "; no settings are used");
+      log("[Settings] " + file.string() + " " + why + "; no settings are used");
       return;
     case ReadStatus::kOk:
       break;

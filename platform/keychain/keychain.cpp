@@ -106,11 +106,12 @@ std::optional<Item> itemFrom(const core::Value& entry) {
 Contents readContents(const std::filesystem::path& file) {
   Contents contents;
   std::string text;
-  switch (core::readWholeFile(file, text)) {
+  std::string why;
+  switch (core::readRegularFile(file, text, core::kSmallFileLimit, &why)) {
     case core::ReadStatus::kMissing:
       return contents;  // no file yet: an empty keychain
     case core::ReadStatus::kFailed:
-      core::log(std::string(kTag) + " cannot read " + file.string());
+      core::log(std::string(kTag) + " " + file.string() + " " + why);
       contents.status = Status::readFailed;
       return contents;
     case core::ReadStatus::kOk:

@@ -15,7 +15,8 @@ namespace {
 
 std::optional<std::string> readKept(const std::filesystem::path& file) {
   std::string text;
-  if (core::readWholeFile(file, text) != core::ReadStatus::kOk) return std::nullopt;
+  if (core::readRegularFile(file, text, core::kSmallFileLimit) != core::ReadStatus::kOk)
+    return std::nullopt;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (!isUUIDString(text)) return std::nullopt;
   return text;

@@ -43,7 +43,8 @@ std::filesystem::path storeFile() {
 std::vector<double> readShowings() {
   std::vector<double> out;
   std::string text;
-  if (core::readWholeFile(storeFile(), text) != core::ReadStatus::kOk) return out;
+  if (core::readRegularFile(storeFile(), text, core::kSmallFileLimit) != core::ReadStatus::kOk)
+    return out;
   auto parsed = core::parseJson(text);
   if (!parsed || !parsed->is_object()) return out;
   auto it = parsed->find("shown");

@@ -39,7 +39,7 @@ std::filesystem::path storeFile() {
 
 TrackingAuthorizationStatus readKept() {
   std::string text;
-  if (core::readWholeFile(storeFile(), text) != core::ReadStatus::kOk) {
+  if (core::readRegularFile(storeFile(), text, core::kSmallFileLimit) != core::ReadStatus::kOk) {
     return TrackingAuthorizationStatus::notDetermined;
   }
   auto parsed = core::parseJson(text);

@@ -32,12 +32,13 @@ std::filesystem::path storeFile() {
 struct Stored {
   core::ReadStatus status = core::ReadStatus::kMissing;
   std::optional<std::string> identifier;  // when the file holds one
+  std::string why;                        // when it cannot be read
 };
 
 Stored readStored(const std::filesystem::path& file) {
   Stored stored;
   std::string value;
-  stored.status = core::readWholeFile(file, value);
+  stored.status = core::readRegularFile(file, value, core::kSmallFileLimit, &stored.why);
   while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
   if (stored.status == core::ReadStatus::kOk && isUUIDString(value)) stored.identifier = value;
   return stored;
@@ -68,13 +69,21 @@ std::optional<std::string> identifierForVendor() {
   if (stored.identifier) return stored.identifier;
   if (stored.status == core::ReadStatus::kFailed) {
     // Unreadable is not absent: making a new one here would change the installation's identity.
-    core::log(std::string(kTag) + " cannot read " + file.string());
+    core::log(std::string(kTag) + " " + file.string() + " " + stored.why +
+              "; no vendor identifier is given");
     return std::nullopt;
   }
   if (stored.status == core::ReadStatus::kOk) {
-    core::log(std::string(kTag) + " " + file.string() + " holds no identifier; replacing it");
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
+    // Kept aside like the other damaged files, for whoever looks into it.
+    const auto aside = core::moveAside(file, "corrupt");
+    if (!aside.empty()) {
+      core::log(std::string(kTag) + " " + file.string() + " holds no identifier; kept as " +
+                aside.filename().string() + " and replaced");
+    } else if (errno != ENOENT) {  // gone: another caller replaces it right now
+      core::log(std::string(kTag) + " " + file.string() +
+                " holds no identifier and cannot be moved aside");
+      return std::nullopt;
+    }
   }
   if (!publishOnce(file, makeUUIDString())) {
     core::log(std::string(kTag) + " cannot keep the vendor identifier in " + file.string());

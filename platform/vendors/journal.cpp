@@ -33,11 +33,12 @@ LoadedFile loadObject(std::string_view name, std::string_view tag) {
   LoadedFile loaded;
   const auto path = Journal::directory() / std::string(name);
   std::string text;
-  switch (core::readWholeFile(path, text)) {
+  std::string why;
+  switch (core::readRegularFile(path, text, core::kSmallFileLimit, &why)) {
     case core::ReadStatus::kMissing:
       return loaded;
     case core::ReadStatus::kFailed:
-      core::log(std::string(tag) + " cannot read " + path.string());
+      core::log(std::string(tag) + " " + path.string() + " " + why);
       loaded.state = FileState::kUnusable;
       return loaded;
     case core::ReadStatus::kOk:

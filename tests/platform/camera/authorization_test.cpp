@@ -1,5 +1,7 @@
 #include "platform/camera/authorization.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -105,6 +107,14 @@ TEST_F(AuthorizationTest, RestrictedAndDeniedAreNotAskedAndACorruptStoreIsKeptAs
     EXPECT_EQ(keptAside, 1u);
     EXPECT_EQ(log.contains("nested too deep"), text == deep);
   }
+}
+
+TEST_F(AuthorizationTest, AStoreThatIsNotARegularFileIsKeptAsideWithALogLine) {
+  ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0);
+  core::LogCapture log;
+  EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::notDetermined);
+  EXPECT_TRUE(log.contains("[camera] camera.json is a FIFO; kept as camera.json.corrupt-"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(store())));
 }
 
 }  // namespace

@@ -30,6 +30,35 @@ TEST(DirectoryLock, HoldsTheDirectoryUntilLetGo) {
   EXPECT_TRUE(DirectoryLock::acquire(dir.path()));
 }
 
+TEST(DirectoryLock, SaysWhetherTheDirectoryIsInUseOrWhyItCannotBeUsed) {
+  TempDir dir;
+  auto held = DirectoryLock::acquire(dir / "held");
+  ASSERT_TRUE(held);
+  writeFile(dir / "a-file", "x");
+  std::filesystem::create_directories(dir / "lock-is-a-directory" / DirectoryLock::kFileName);
+  struct Case {
+    std::filesystem::path directory;
+    bool inUse;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "held", true, ""},
+      {dir / "a-file", false, "cannot create it: "},
+      {dir / "a-file" / "below", false, "cannot create it: Not a directory"},
+      {dir / "lock-is-a-directory", false,
+       "cannot open " + (dir / "lock-is-a-directory" / DirectoryLock::kFileName).string() +
+           ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    DirectoryLock::Failure failure;
+    EXPECT_FALSE(DirectoryLock::acquire(c.directory, &failure));
+    EXPECT_EQ(failure.inUse, c.inUse);
+    EXPECT_EQ(failure.reason.substr(0, c.reason.size()), c.reason) << failure.reason;
+    EXPECT_EQ(failure.reason.empty(), c.inUse) << failure.reason;
+  }
+}
+
 TEST(StaleTemporaries, WhatInterruptedWritesLeftGoesAndNothingElse) {
   TempDir dir;
   const std::string live = std::to_string(::getppid());

@@ -1,5 +1,7 @@
 #include "platform/core/file_io.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -64,6 +66,38 @@ TEST(WriteFileAtomically, AHookThatFailsNothingAsksEveryStepInOrder) {
   EXPECT_EQ(readFile(file), "new");
   EXPECT_EQ(asked, (std::vector<WriteStep>{WriteStep::kCreate, WriteStep::kWrite, WriteStep::kSync,
                                            WriteStep::kRename}));
+}
+
+TEST(ReadRegularFile, ReadsOnlyARegularFileWithinItsLimit) {
+  TempDir dir;
+  writeFile(dir / "small", "12345");
+  writeFile(dir / "large", "123456");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "to-zero");
+  std::filesystem::create_symlink(dir / "small", dir / "to-small");
+  std::filesystem::create_directory(dir / "directory");
+  struct Case {
+    const char* name;
+    ReadStatus status;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"small", ReadStatus::kOk, ""},
+      {"absent", ReadStatus::kMissing, ""},
+      {"large", ReadStatus::kFailed, "is larger than 5 bytes"},
+      {"fifo", ReadStatus::kFailed, "is a FIFO"},
+      {"to-zero", ReadStatus::kFailed, "is a symbolic link"},
+      {"to-small", ReadStatus::kFailed, "is a symbolic link"},
+      {"directory", ReadStatus::kFailed, "is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::string why;
+    EXPECT_EQ(readRegularFile(dir / c.name, text, 5, &why), c.status);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(text, c.status == ReadStatus::kOk ? "12345" : "");
+  }
 }
 
 }  // namespace

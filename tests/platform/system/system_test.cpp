@@ -1,8 +1,13 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/system/keyed_archiver.h"
 #include "platform/system/uuid.h"
@@ -12,6 +17,7 @@
 namespace sys {
 namespace {
 
+using core::testing::readFile;
 using core::testing::ScopedEnv;
 using core::testing::TempDir;
 using core::testing::writeFile;
@@ -94,12 +100,31 @@ TEST_F(VendorIdentifier, UnavailableGivesNothingAndStoresNothing) {
   EXPECT_TRUE(identifierForVendor());
 }
 
-TEST_F(VendorIdentifier, AStoredTextThatIsNoIdentifierIsReplaced) {
-  writeFile(core::Paths::platformDirectory() / "identifier_for_vendor", "garbage\n");
+TEST_F(VendorIdentifier, AStoredTextThatIsNoIdentifierIsKeptAsideAndReplaced) {
+  const auto file = core::Paths::platformDirectory() / "identifier_for_vendor";
+  writeFile(file, "garbage\n");
+  core::LogCapture log;
   auto id = identifierForVendor();
   ASSERT_TRUE(id);
   EXPECT_TRUE(isUUIDString(*id));
   EXPECT_EQ(identifierForVendor(), id);
+  EXPECT_TRUE(
+      log.contains("identifier_for_vendor holds no identifier; kept as "
+                   "identifier_for_vendor.corrupt-"));
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+    if (e.path().filename().string().rfind("identifier_for_vendor.corrupt-", 0) == 0)
+      kept.push_back(readFile(e.path()));
+  EXPECT_EQ(kept, std::vector<std::string>{"garbage\n"});
+}
+
+TEST_F(VendorIdentifier, AStoreThatIsNotARegularFileGivesNoneAndIsLeftAsItIs) {
+  const auto file = core::Paths::platformDirectory() / "identifier_for_vendor";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  core::LogCapture log;
+  EXPECT_FALSE(identifierForVendor());
+  EXPECT_TRUE(log.contains("identifier_for_vendor is a FIFO; no vendor identifier is given"));
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 }  // namespace
