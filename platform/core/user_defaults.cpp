@@ -1,8 +1,10 @@
 #include "platform/core/user_defaults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <limits>
@@ -30,8 +32,9 @@ std::mutex& standardMutex() {
 
 }  // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file, double writeDelaySeconds)
-    : file_(std::move(file)), writeDelaySeconds_(writeDelaySeconds) {
+UserDefaults::UserDefaults(std::filesystem::path file, double writeDelaySeconds,
+                           WriteFaultHook fault)
+    : file_(std::move(file)), writeDelaySeconds_(writeDelaySeconds), fault_(std::move(fault)) {
   if (file_.has_parent_path()) Paths::ensurePrivateDirectory(file_.parent_path());
   load();
   // A host on the virtual clock lets a write that someone waits for land before time moves on,
@@ -71,51 +74,109 @@ std::filesystem::path UserDefaults::previousGenerationPath() const {
   return file_.string() + ".prev";
 }
 
-bool UserDefaults::loadGeneration(const std::filesystem::path& file, bool* tooDeep) {
+namespace {
+
+// A generation's file: its text, and its object when it parses as one.
+struct Generation {
+  ReadStatus read = ReadStatus::kMissing;
   std::string text;
-  if (readWholeFile(file, text) != ReadStatus::kOk) return false;
-  JsonReading parsed = readJson(text);
-  if (tooDeep) *tooDeep = parsed.tooDeep();
-  if (!parsed.value || !parsed.value->is_object()) return false;
+  std::optional<Value> value;
+  std::string why;  // for a log line, when there is no object
+};
+
+Generation readGeneration(const std::filesystem::path& file) {
+  Generation g;
+  g.read = readRegularFile(file, g.text, kRecordFileLimit, &g.why);
+  if (g.read != ReadStatus::kOk) return g;
+  JsonReading parsed = readJson(g.text);
+  if (parsed.value && parsed.value->is_object()) {
+    g.value = std::move(parsed.value);
+  } else {
+    g.why = parsed.tooDeep() ? "is nested too deep" : "does not parse";
+  }
+  return g;
+}
+
+}  // namespace
+
+void UserDefaults::adopt(Value object) {
   store_.clear();
   nextOrder_ = 0;
-  for (auto& [key, value] : parsed.value->items()) {
+  for (auto& [key, value] : object.items()) {
     store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value))};
   }
-  return true;
 }
 
 void UserDefaults::load() {
+  const auto previous = previousGenerationPath();
   removeStaleTemporaries(file_);
-  removeStaleTemporaries(previousGenerationPath());
-  std::string text;
-  const ReadStatus read = readWholeFile(file_, text);
-  if (read == ReadStatus::kMissing) return;
-  bool tooDeep = false;
-  if (read == ReadStatus::kOk && loadGeneration(file_, &tooDeep)) return;
-  const char* why = read != ReadStatus::kOk ? "cannot be read"
-                    : tooDeep               ? "is nested too deep"
-                                            : "does not parse";
-  const auto aside = moveAside(file_, "corrupt");
-  if (aside.empty()) {
+  removeStaleTemporaries(previous);
+  Generation current = readGeneration(file_);
+  if (current.value) {
+    adopt(std::move(*current.value));
+    fileIsSound_ = true;
+    return;
+  }
+  std::string line = std::string(kTag) + " " + file_.string();
+  if (current.read == ReadStatus::kMissing) {
+    line += " is missing";
+  } else {
+    // The damaged file keeps its name until the restored generation replaces it, so that a kill
+    // at any point of this start leaves it, the restored file or the previous generation there.
+    const auto aside = keepAside(file_, "corrupt");
+    if (aside.empty()) {
+      writable_ = false;
+      lastWriteOk_ = false;
+      lastWriteError_ = errno != 0 ? errno : EIO;
+      log(line + " " + current.why + " and cannot be kept aside; changes stay in memory only");
+      return;
+    }
+    line += " " + current.why + "; kept as " + aside.string();
+  }
+  Generation earlier = readGeneration(previous);
+  if (earlier.value) {
+    adopt(std::move(*earlier.value));
+    restore(earlier.text, line + "; restored the previous generation " + previous.string() + " (" +
+                              std::to_string(store_.size()) + " keys)");
+    return;
+  }
+  // Nothing to restore: the damaged file needs its own name no longer, and keeping it would let a
+  // change made to it in place reach the copy kept aside.
+  if (current.read != ReadStatus::kMissing) ::unlink(file_.c_str());
+  if (earlier.read == ReadStatus::kMissing) {
+    // A new installation, or a damaged file with nothing before it.
+    if (current.read != ReadStatus::kMissing)
+      log(line + "; no earlier generation parses, starting with empty settings");
+    return;
+  }
+  // A fresh start never replaces a previous generation that may still hold the records.
+  const auto earlierAside = moveAside(previous, "corrupt");
+  if (earlierAside.empty()) {
     writable_ = false;
     lastWriteOk_ = false;
     lastWriteError_ = errno != 0 ? errno : EIO;
-    log(std::string(kTag) + " " + file_.string() + " " + why +
+    log(line + "; " + previous.string() + " " + earlier.why +
         " and cannot be moved aside; changes stay in memory only");
     return;
   }
-  const std::string kept =
-      std::string(kTag) + " " + file_.string() + " " + why + "; kept as " + aside.string();
-  const auto previous = previousGenerationPath();
-  if (loadGeneration(previous)) {
-    log(kept + "; restored the previous generation " + previous.string() + " (" +
-        std::to_string(store_.size()) + " keys)");
-    // The restored generation becomes the file again.
-    changedLocked();
+  log(line + "; " + previous.string() + " " + earlier.why + ", kept as " + earlierAside.string() +
+      "; no earlier generation parses, starting with empty settings");
+}
+
+void UserDefaults::restore(const std::string& text, const std::string& line) {
+  std::string error;
+  errno = 0;
+  if (writeFileAtomically(file_, text, 0600, &error, {}, fault_)) {
+    fileIsSound_ = true;
+    log(line);
     return;
   }
-  log(kept + "; no earlier generation parses, starting with empty settings");
+  // A full disk: the restored generation stays in memory and is written with the next write;
+  // the damaged file is never rotated into the previous generation's place meanwhile.
+  lastWriteOk_ = false;
+  lastWriteError_ = errno != 0 ? errno : EIO;
+  log(line + "; " + error + ", kept in memory until a write succeeds");
+  changedLocked();
 }
 
 Value* UserDefaults::findLocked(const std::string& key) const {
@@ -195,6 +256,17 @@ std::string serialize(std::vector<std::pair<std::string, std::shared_ptr<const V
 
 }  // namespace
 
+namespace {
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 int UserDefaults::writeSnapshot(Snapshot snapshot) {
   const std::string text = serialize(std::move(snapshot));
   std::string error;
@@ -205,20 +277,46 @@ int UserDefaults::writeSnapshot(Snapshot snapshot) {
     hook = beforeRename_;
     fault = fault_;
   }
-  const auto injected = [&](WriteStep step) { return fault && fault(step) != 0; };
-  // The file about to be replaced stays as the previous generation: linked under a temporary
-  // name and renamed into place, so a crash leaves either the older or the newer one whole.
+  const auto injected = [&](WriteStep step) {
+    const int err = fault ? fault(step) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+  };
+  // The file about to be replaced becomes the previous generation, but only once the new one is
+  // written, synced and in place: until then it is held by a link under a temporary name, so a
+  // write that fails (or a crash) leaves the file and the previous generation as they were, two
+  // files. A file that is not a whole generation (damaged, with the restored one still unwritten)
+  // is never kept as one.
   const auto previous = previousGenerationPath();
-  const auto linked = previous.string() + ".tmp-" + std::to_string(::getpid()) + "-link";
-  ::unlink(linked.c_str());
-  if (!injected(WriteStep::kLinkPrevious) && ::link(file_.c_str(), linked.c_str()) == 0 &&
-      (injected(WriteStep::kRotatePrevious) || ::rename(linked.c_str(), previous.c_str()) != 0))
-    ::unlink(linked.c_str());
+  const std::string held = previous.string() + ".tmp-" + std::to_string(::getpid()) + "-link";
+  const auto cannotKeepPrevious = [&] {
+    log(std::string(kTag) + " cannot keep the previous generation " + previous.string() + ": " +
+        std::strerror(errno));
+  };
+  bool holding = false;
+  if (fileIsSound_) {
+    holding = !injected(WriteStep::kLinkPrevious) && ::link(file_.c_str(), held.c_str()) == 0;
+    // Left by an earlier process of the same number.
+    if (!holding && errno == EEXIST && ::unlink(held.c_str()) == 0)
+      holding = ::link(file_.c_str(), held.c_str()) == 0;
+    if (!holding) cannotKeepPrevious();
+  }
   errno = 0;
-  if (writeFileAtomically(file_, text, 0600, &error, hook, fault)) return 0;
+  const bool written = writeFileAtomically(file_, text, 0600, &error, hook, fault);
   // A write stopped by the test hook before its rename sets no errno.
-  const int err = errno != 0 ? errno : EIO;
-  log(std::string(kTag) + " " + error);
+  const int err = written ? 0 : errno != 0 ? errno : EIO;
+  if (!written) log(std::string(kTag) + " " + error);
+  if (written) fileIsSound_ = true;
+  if (holding) {
+    // rename(2) does nothing when both names are one file already; the link goes then too.
+    bool rotated = false;
+    if (written && !sameFile(held, previous)) {
+      rotated =
+          !injected(WriteStep::kRotatePrevious) && ::rename(held.c_str(), previous.c_str()) == 0;
+      if (!rotated) cannotKeepPrevious();
+    }
+    if (!rotated) ::unlink(held.c_str());
+  }
   return err;
 }
 

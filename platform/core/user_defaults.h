@@ -27,16 +27,21 @@ namespace core {
 // caller waits for the disk: a burst of changes becomes one write (at most one write runs and one
 // waits, each no later than `kWriteDelaySeconds` after its first change). Every write is a
 // complete new file (a temporary file in the same directory, fsync, rename, fsync of the
-// directory), with mode 0600, and the file it replaces is kept as "<file>.prev". flush() and
+// directory), with mode 0600, and the file it replaces becomes "<file>.prev" once the new one is in
+// place (a write that fails leaves both as they were, as two files). flush() and
 // flushAsync() write without waiting, for callers that go on only once their change is durable;
 // destroying the store flushes it. A write that fails (a full disk) is reported to those waiting
 // for it, and everything still in memory is written again by the next flush, flushAsync or the
 // store's end, changed or not.
 //
-// A file that cannot be read or parsed is renamed aside to "<file>.corrupt-<unix seconds>" and
-// the previous generation is loaded in its place; only when none parses does the store start
-// empty. Both are reported through the log. Should the rename aside fail, the store keeps its
-// changes in memory only, so the unreadable file is never overwritten.
+// A file that cannot be read or parsed (or is not a regular file, or is larger than
+// kRecordFileLimit) is kept as "<file>.corrupt-<unix seconds>" and the previous generation is
+// written whole in its place before the store is used; a missing file beside a previous generation
+// that parses is restored the same way. A previous generation that does not parse is kept as
+// "<file>.prev.corrupt-<unix seconds>" before the store starts empty. Each is reported through the
+// log. At no point of such a start is the damaged file, the restored one or the previous
+// generation without its name. Should keeping a file aside fail, the store keeps its changes in
+// memory only, so the unreadable file is never overwritten.
 //
 // Getters are strict about kinds: a value of another kind yields `absent` (the string "1" is not
 // a bool, 4.0 is not an integer). The one widening allowed is an integer read as a double.
@@ -49,8 +54,10 @@ class UserDefaults {
   static constexpr double kWriteDelaySeconds = 0.5;
 
   // `writeDelaySeconds` (tests) bounds how long a change may wait for company before it is written;
-  // a negative delay writes only when flushed.
-  explicit UserDefaults(std::filesystem::path file, double writeDelaySeconds = kWriteDelaySeconds);
+  // a negative delay writes only when flushed. `fault` (tests) is the write failure hook from the
+  // start on (see setWriteFailureHookForTesting), for the writes of the start itself.
+  explicit UserDefaults(std::filesystem::path file, double writeDelaySeconds = kWriteDelaySeconds,
+                        WriteFaultHook fault = {});
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -131,7 +138,9 @@ class UserDefaults {
   using Snapshot = std::vector<std::pair<std::string, std::shared_ptr<const Value>>>;
 
   void load();
-  bool loadGeneration(const std::filesystem::path& file, bool* tooDeep = nullptr);
+  void adopt(Value object);
+  // Writes a restored generation's text as the file, or keeps it in memory for the next write.
+  void restore(const std::string& text, const std::string& logLine);
   Value* findLocked(const std::string& key) const;
   Value& mutableValue(Entry& entry);
   void putLocked(const std::string& key, Value value);
@@ -155,6 +164,9 @@ class UserDefaults {
   std::uint64_t nextOrder_ = 0;
   std::uint64_t changeSeq_ = 0;
   bool writable_ = true;
+  // The file holds a generation this store read or wrote, which the next write may keep as the
+  // previous one (never a damaged file). The writer's, once it runs.
+  bool fileIsSound_ = false;
 
   // The writer's state; taken after mutex_ where both are held, never before it.
   mutable std::mutex writeMutex_;

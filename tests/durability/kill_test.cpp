@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -110,9 +111,10 @@ class KillTest : public ::testing::Test {
     return run;
   }
 
-  // The session, killed before operation `killAt` (0: never, and each operation is traced);
-  // answers the wait status.
-  int session(const fs::path& run, long killAt) const {
+  // The session (or another script), killed before operation `killAt` (0: never, and each
+  // operation is traced); answers the wait status.
+  int session(const fs::path& run, long killAt,
+              const std::string& script = TAV_SOURCE_DIR "/tests/durability/session.script") const {
     auto env = baseEnv();
     const std::string home = fs::absolute(run / "home").string();
     std::string preload = TAV_KILL_SHIM;
@@ -122,8 +124,7 @@ class KillTest : public ::testing::Test {
     env.push_back("TAV_KILL_AT=" + std::to_string(killAt));
     env.push_back("TAV_KILL_COUNT=" + (run / "count").string());
     if (killAt == 0) env.push_back("TAV_KILL_TRACE=" + (run / "trace").string());
-    return runChild(application(run, TAV_SOURCE_DIR "/tests/durability/session.script"), env,
-                    run / "shots", run / "session.log");
+    return runChild(application(run, script), env, run / "shots", run / "session.log");
   }
 
   std::vector<std::string> application(const fs::path& run, const std::string& script) const {
@@ -252,6 +253,60 @@ class KillTest : public ::testing::Test {
     return points;
   }
 
+  // Runs `script` in a directory `prepare` makes, killed before each of `chosen` (every point up
+  // to `points` with TAV_KILL_SWEEP=all), several at a time, then the start after it; answers the
+  // points where that start failed or `check` found something wrong, and counts those tried.
+  std::vector<std::pair<long, std::vector<std::string>>> killEach(
+      long points, std::vector<long> chosen,
+      const std::function<fs::path(const std::string&)>& prepare, const std::string& script,
+      const std::function<std::vector<std::string>(const fs::path&)>& check, long& tried) const {
+    const char* sweep = std::getenv("TAV_KILL_SWEEP");
+    if (sweep && std::string(sweep) == "all") {
+      chosen.clear();
+      for (long k = 1; k <= points; ++k) chosen.push_back(k);
+    }
+    const char* jobsText = std::getenv("TAV_KILL_JOBS");
+    const long jobs = std::max(1L, jobsText ? std::atol(jobsText) : 4L);
+    std::mutex mutex;
+    std::size_t next = 0;
+    tried = 0;
+    std::vector<std::pair<long, std::vector<std::string>>> failures;
+    const auto worker = [&] {
+      for (;;) {
+        long k = 0;
+        {
+          std::lock_guard lock(mutex);
+          if (next == chosen.size()) return;
+          k = chosen[next++];
+        }
+        const fs::path run = prepare("kill-" + std::to_string(k));
+        const int killed = session(run, k, script);
+        // Timing moves a few writes between runs; a point past the end is a whole run.
+        std::vector<std::string> wrong;
+        if (!(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) &&
+            !(WIFEXITED(killed) && WEXITSTATUS(killed) == 0))
+          wrong.push_back("the session failed: " + slurp(run / "session.log"));
+        const int again =
+            runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"), baseEnv(),
+                     run / "shots", run / "restart.log");
+        if (!(WIFEXITED(again) && WEXITSTATUS(again) == 0))
+          wrong.push_back("the start after the kill failed: " + slurp(run / "restart.log"));
+        if (wrong.empty()) wrong = check(run);
+        if (wrong.empty()) fs::remove_all(run);
+        std::lock_guard lock(mutex);
+        ++tried;
+        if (!wrong.empty()) failures.emplace_back(k, std::move(wrong));
+      }
+    };
+    std::vector<std::thread> threads;
+    for (long j = 0; j < jobs; ++j) threads.emplace_back(worker);
+    for (auto& t : threads) t.join();
+    for (const auto& [k, wrong] : failures)
+      ADD_FAILURE() << "killed before operation " << k << ":\n  "
+                    << ::testing::PrintToString(wrong);
+    return failures;
+  }
+
   fs::path root_;
 };
 
@@ -294,47 +349,87 @@ TEST_F(KillTest, NoKillPointLosesOrRevivesARecord) {
     chosen = saveAndDeletionWindows(counted / "trace");
     EXPECT_GE(chosen.size(), 3u) << "two saves and a deletion of a record in the health store";
   }
-  // Several points at a time, each in a directory of its own.
-  const char* jobsText = std::getenv("TAV_KILL_JOBS");
-  const long jobs = std::max(1L, jobsText ? std::atol(jobsText) : 4L);
-  std::mutex mutex;
-  std::size_t next = 0;
   long tried = 0;
-  std::vector<std::pair<long, std::vector<std::string>>> failures;
-  const auto worker = [&] {
-    for (;;) {
-      long k = 0;
-      {
-        std::lock_guard lock(mutex);
-        if (next == chosen.size()) return;
-        k = chosen[next++];
-      }
-      const fs::path run = freshRun("kill-" + std::to_string(k));
-      const int killed = session(run, k);
-      // Timing moves a few writes between runs; a point past the end is a whole session.
-      std::vector<std::string> wrong;
-      if (!(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) &&
-          !(WIFEXITED(killed) && WEXITSTATUS(killed) == 0))
-        wrong.push_back("the session failed: " + slurp(run / "session.log"));
-      const int again =
-          runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"), baseEnv(),
-                   run / "shots", run / "restart.log");
-      if (!(WIFEXITED(again) && WEXITSTATUS(again) == 0))
-        wrong.push_back("the start after the kill failed: " + slurp(run / "restart.log"));
-      if (wrong.empty()) wrong = problems(run);
-      if (wrong.empty()) fs::remove_all(run);
-      std::lock_guard lock(mutex);
-      ++tried;
-      if (!wrong.empty()) failures.emplace_back(k, std::move(wrong));
-    }
-  };
-  std::vector<std::thread> threads;
-  for (long j = 0; j < jobs; ++j) threads.emplace_back(worker);
-  for (auto& t : threads) t.join();
-  for (const auto& [k, wrong] : failures)
-    ADD_FAILURE() << "killed before operation " << k << ":\n  " << ::testing::PrintToString(wrong);
+  const auto failures = killEach(
+      points, chosen, [&](const std::string& name) { return freshRun(name); },
+      TAV_SOURCE_DIR "/tests/durability/session.script",
+      [&](const fs::path& run) { return problems(run); }, tried);
   std::printf("[kill] %ld operations in the session, %ld points tried, %zu lost something\n",
               points, tried, failures.size());
+}
+
+// A start that finds defaults.json damaged (cut by 3 bytes) beside a whole previous generation
+// restores that generation; killed before any of its writes, the start after it still holds
+// every key and record the generation held, and nothing is left half written.
+TEST_F(KillTest, NoKillPointOfARecoveryStartLosesARecord) {
+  const std::string start = TAV_SOURCE_DIR "/tests/durability/restart.script";
+  const auto planted =
+      core::parseJson(slurp(TAV_SOURCE_DIR "/tests/results/history_defaults.json"));
+  ASSERT_TRUE(planted && planted->is_object());
+  const auto damagedRun = [&](const std::string& name) {
+    const fs::path run = freshRun(name);
+    const fs::path defaults = run / "home" / "defaults.json";
+    fs::copy_file(defaults, run / "home" / "defaults.json.prev");
+    fs::resize_file(defaults, fs::file_size(defaults) - 3);
+    return run;
+  };
+  const auto lost = [&](const fs::path& run) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(run / "home")) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".tmp-") != std::string::npos) found.push_back(name + " was left");
+    }
+    const auto defaults = core::parseJson(slurp(run / "home" / "defaults.json"));
+    if (!defaults || !defaults->is_object()) return std::vector<std::string>{"no defaults.json"};
+    for (const auto& item : planted->items())
+      if (!defaults->contains(item.key())) found.push_back(item.key() + " is lost");
+    const auto ids = [](const core::Value& all) {
+      std::vector<std::string> listed;
+      if (auto list = all.find("qxs_myCache_pressure_json"); list != all.end() && list->is_array())
+        for (const auto& e : *list)
+          if (e.is_object()) listed.push_back(e.value("qxs_record_id", std::string()));
+      return listed;
+    };
+    const auto kept = ids(*defaults);
+    for (const auto& id : ids(*planted))
+      if (std::find(kept.begin(), kept.end(), id) == kept.end())
+        found.push_back("the record " + id + " is lost");
+    return found;
+  };
+
+  const fs::path counted = damagedRun("recovery-count");
+  const int status = session(counted, 0, start);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(counted / "session.log");
+  ASSERT_NE(slurp(counted / "session.log").find("restored the previous generation"),
+            std::string::npos)
+      << slurp(counted / "session.log");
+  const long points = std::stol(slurp(counted / "count"));
+  ASSERT_NO_FATAL_FAILURE(restart(counted));
+  EXPECT_EQ(lost(counted), std::vector<std::string>{});
+
+  // By default the first points, where the damaged file is kept and the restored one written,
+  // and a few of the start's later writes.
+  std::vector<long> chosen;
+  for (long k = 1; k <= std::min(points, 8L); ++k) chosen.push_back(k);
+  if (points > 8) chosen.push_back(points / 2);
+  long tried = 0;
+  const auto failures = killEach(points, chosen, damagedRun, start, lost, tried);
+  std::printf("[kill] %ld operations in the recovery start, %ld points tried, %zu lost something\n",
+              points, tried, failures.size());
+}
+
+// The second start on a directory says whether it is in use or why it cannot be used at all.
+TEST_F(KillTest, ADataDirectoryThatCannotBeUsedIsNamedWithTheSystemsReason) {
+  const fs::path run = freshRun("unusable");
+  fs::create_directories(run / "home" / core::DirectoryLock::kFileName);
+  const fs::path home = fs::absolute(run / "home");
+  const int status = runChild(application(run, TAV_SOURCE_DIR "/tests/durability/restart.script"),
+                              baseEnv(), run / "shots", run / "unusable.log");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(slurp(run / "unusable.log"),
+            "The data directory " + home.string() + " cannot be used: cannot open " +
+                (home / core::DirectoryLock::kFileName).string() + ": Is a directory\n");
 }
 
 }  // namespace

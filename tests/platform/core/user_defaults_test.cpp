@@ -1,14 +1,17 @@
 #include "platform/core/user_defaults.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -408,6 +411,191 @@ TEST_F(UserDefaultsTest, ADamagedFileGivesWayToThePreviousGeneration) {
   // The restored generation is the file again.
   ASSERT_TRUE(d->flush());
   EXPECT_EQ(parseJson(readFile(file())), d->dictionaryRepresentation());
+}
+
+bool oneFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
+         sa.st_dev == sb.st_dev;
+}
+
+// Three bytes cut off the file's end where it lies: every other name of the file sees it too.
+void cutInPlace(const std::filesystem::path& file) {
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+}
+
+TEST_F(UserDefaultsTest, AWriteThatFailsAtAnyStepLeavesBothGenerationsWholeAndApart) {
+  struct Case {
+    WriteStep step;
+    bool written;  // whether the new file still reaches the disk
+  };
+  const Case cases[] = {{WriteStep::kCreate, false},      {WriteStep::kWrite, false},
+                        {WriteStep::kSync, false},        {WriteStep::kRename, false},
+                        {WriteStep::kLinkPrevious, true}, {WriteStep::kRotatePrevious, true}};
+  const auto previous = dir_ / "defaults.json.prev";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove(p);
+    auto d = std::make_unique<UserDefaults>(file(), -1);
+    d->set("records", Value::array({1, 2, 3}));
+    for (const int generation : {1, 2}) {
+      d->set("generation", generation);
+      ASSERT_TRUE(d->flush());
+    }
+    const std::string first = readFile(previous);
+    const std::string second = readFile(file());
+    d->setWriteFailureHookForTesting([&](WriteStep step) { return step == c.step ? ENOSPC : 0; });
+    d->set("generation", 3);
+    EXPECT_EQ(d->flush(), c.written);
+    EXPECT_TRUE(filesStartingWith("defaults.json.prev.tmp-").empty());
+    EXPECT_TRUE(filesStartingWith("defaults.json.tmp-").empty());
+    EXPECT_FALSE(oneFile(file(), previous)) << "the two generations are two files";
+    EXPECT_EQ(readFile(previous), first);
+    EXPECT_EQ(readFile(file()) == second, !c.written);
+
+    // The file damaged where it lies: the previous generation is still there to restore.
+    cutInPlace(file());
+    {
+      auto reopened = open();
+      EXPECT_EQ(reopened->integerForKey("generation"), 1);
+      EXPECT_EQ(reopened->arrayForKey("records"), Value::array({1, 2, 3}));
+    }
+    // Space is back: what the failed write held reaches the disk, and the rotation is as any.
+    d->setWriteFailureHookForTesting(nullptr);
+    ASSERT_TRUE(d->flush());
+    d->set("generation", 4);
+    ASSERT_TRUE(d->flush());
+    EXPECT_EQ(parseJson(readFile(previous))->value("generation", 0), c.written ? 1 : 3);
+    EXPECT_EQ(open()->integerForKey("generation"), 4);
+    EXPECT_TRUE(filesStartingWith("defaults.json.prev.tmp-").empty());
+  }
+}
+
+TEST_F(UserDefaultsTest, APreviousGenerationThatIsTheFileItselfIsReplacedAndNothingIsLeft) {
+  auto d = std::make_unique<UserDefaults>(file(), -1);
+  d->set("generation", 1);
+  ASSERT_TRUE(d->flush());
+  // Two names of one file, as one failed write of an earlier version left them.
+  std::filesystem::remove(dir_ / "defaults.json.prev");
+  std::filesystem::create_hard_link(file(), dir_ / "defaults.json.prev");
+  d->set("generation", 2);
+  ASSERT_TRUE(d->flush());
+  EXPECT_TRUE(filesStartingWith("defaults.json.prev.tmp-").empty());
+  EXPECT_FALSE(oneFile(file(), dir_ / "defaults.json.prev"));
+  EXPECT_EQ(parseJson(readFile(dir_ / "defaults.json.prev"))->value("generation", 0), 1);
+}
+
+TEST_F(UserDefaultsTest, ARecoveryStartWritesTheRestoredGenerationBeforeTheStoreIsUsed) {
+  const std::string good = "{\n  \"records\": [1, 2, 3],\n  \"generation\": 1\n}\n";
+  const std::string cut = good.substr(0, good.size() - 3);
+  const std::string broken = "{\"records\": [1, 2";
+  struct Case {
+    const char* name;
+    std::optional<std::string> current;   // defaults.json, when there is one
+    std::optional<std::string> previous;  // defaults.json.prev, when there is one
+    const char* logged;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"damaged", cut, good, "does not parse; kept as", true},
+      {"missing", std::nullopt, good, "is missing; restored the previous generation", true},
+      {"missing, previous damaged", std::nullopt, broken,
+       "is missing; " /* then the previous generation's fate */, false},
+      {"both damaged", cut, broken, "no earlier generation parses", false},
+  };
+  const auto previous = dir_ / "defaults.json.prev";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove(p);
+    if (c.current) writeFile(file(), *c.current);
+    if (c.previous) writeFile(previous, *c.previous);
+    LogCapture capture;
+    auto d = std::make_unique<UserDefaults>(file(), -1);
+    EXPECT_TRUE(capture.contains(c.logged));
+    // Before any write of the store: what a kill here leaves.
+    if (c.restored) {
+      EXPECT_EQ(readFile(file()), good) << "the restored generation is the file, whole";
+      EXPECT_EQ(readFile(previous), good);
+      EXPECT_EQ(d->integerForKey("generation"), 1);
+    } else {
+      EXPECT_FALSE(d->hasKey("records"));
+    }
+    if (c.current) {
+      const auto aside = filesStartingWith("defaults.json.corrupt-");
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(readFile(aside[0]), *c.current);
+    }
+    // A previous generation that does not parse is never replaced by a fresh start's writes.
+    for (int i = 0; i < 2; ++i) {
+      d->set("fresh", i);
+      ASSERT_TRUE(d->flush());
+    }
+    if (!c.restored) {
+      const auto kept = filesStartingWith("defaults.json.prev.corrupt-");
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(readFile(kept[0]), *c.previous);
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, ARestoreThatCannotBeWrittenKeepsBothGenerationsUntilAWriteSucceeds) {
+  {
+    auto d = open();
+    d->set("records", Value::array({1, 2, 3}));
+    ASSERT_TRUE(d->flush());
+    d->set("connected", true);
+  }
+  const std::string restoredText = readFile(dir_ / "defaults.json.prev");
+  cutInPlace(file());
+  const std::string damaged = readFile(file());
+  std::atomic<bool> full{true};
+  UserDefaults d(file(), -1,
+                 [&](WriteStep step) { return full && step == WriteStep::kCreate ? ENOSPC : 0; });
+  EXPECT_EQ(d.arrayForKey("records"), Value::array({1, 2, 3}));
+  EXPECT_FALSE(d.lastWriteSucceeded());
+  EXPECT_EQ(d.lastWriteError(), ENOSPC);
+  EXPECT_EQ(readFile(file()), damaged);
+  EXPECT_FALSE(d.flush()) << "the disk is still full";
+  EXPECT_EQ(readFile(dir_ / "defaults.json.prev"), restoredText);
+
+  full = false;
+  ASSERT_TRUE(d.flush());
+  EXPECT_EQ(parseJson(readFile(file())), d.dictionaryRepresentation());
+  EXPECT_EQ(readFile(dir_ / "defaults.json.prev"), restoredText)
+      << "the damaged file never becomes the previous generation";
+}
+
+TEST_F(UserDefaultsTest, AFileThatIsNotARegularFileIsSetAsideAndThePreviousOneRestored) {
+  struct Case {
+    const char* reason;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"is a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"is a symbolic link",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"is a directory", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"is larger than 268435456 bytes",
+       [](const auto& p) {
+         writeFile(p, "{}");
+         std::filesystem::resize_file(p, (std::uintmax_t{256} << 20) + 1);
+       }},
+  };
+  const std::string good = "{\n  \"records\": [1, 2, 3]\n}\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove_all(p);
+    writeFile(dir_ / "defaults.json.prev", good);
+    c.make(file());
+    LogCapture capture;
+    auto d = open();
+    EXPECT_TRUE(capture.contains(std::string("defaults.json ") + c.reason + "; kept as"));
+    EXPECT_EQ(d->arrayForKey("records"), Value::array({1, 2, 3}));
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file())));
+    EXPECT_EQ(readFile(file()), good);
+    EXPECT_EQ(filesStartingWith("defaults.json.corrupt-").size(), 1u);
+  }
 }
 
 TEST_F(UserDefaultsTest, WithNoGenerationThatParsesTheStoreStartsEmptyAndSaysSo) {
