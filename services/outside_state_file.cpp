@@ -1,11 +1,7 @@
 #include "services/outside_state_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "app/key.h"
@@ -25,48 +21,6 @@ constexpr const char* kLogTag = "[QXS_Network] ";
 // The outbox holds at most its 500 calls of a few kilobytes each; anything far beyond is no
 // outbox this program wrote.
 constexpr std::size_t kOutboxLimit = 16u << 20;
-
-// The whole of a regular file of at most `limit` bytes; none, with the reason, for anything
-// else (a FIFO would block the reader for good, a link to a device would be read without end).
-std::optional<std::string> readRegular(const std::filesystem::path& file, std::size_t limit,
-                                       std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    why = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
-  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
-    why = "is larger than " + std::to_string(limit) + " bytes";
-  } else {
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = std::strerror(errno);
-        break;
-      }
-      if (n == 0) {
-        text = std::move(bytes);
-        break;
-      }
-      bytes.append(buf, static_cast<std::size_t>(n));
-      if (bytes.size() > limit) {
-        why = "is larger than " + std::to_string(limit) + " bytes";
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  return text;
-}
 
 }  // namespace
 
@@ -99,8 +53,8 @@ OutsideStateFile::Stamp OutsideStateFile::stampOf(const std::filesystem::path& f
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
   stamp.size = st.st_size;
-  stamp.mtimeNanos = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL +
-                     st.st_mtim.tv_nsec;
+  stamp.mtimeNanos =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
   return stamp;
 }
 
@@ -117,9 +71,11 @@ void OutsideStateFile::refreshLocked(const std::filesystem::path& file) {
   current_ = Reading{};
   if (!now.exists) return;
   std::string why;
-  const auto text = readRegular(file, limit_, why);
-  if (text) {
-    core::JsonReading reading = core::readJson(*text);
+  std::string text;
+  const core::ReadStatus read = core::readRegularFile(file, text, limit_, &why);
+  if (read == core::ReadStatus::kMissing) why = "is gone";
+  if (read == core::ReadStatus::kOk) {
+    core::JsonReading reading = core::readJson(text);
     if (reading.value) {
       current_.value = std::move(reading.value);
       return;

@@ -131,7 +131,7 @@ TEST_F(OutboxTest, AnOutboxThatIsNoRegularFileOrTooLargeOrDamagedIsNotReadNorWri
   };
   const std::vector<Case> cases = {
       {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-       "is not a regular file"},
+       "is a FIFO"},
       {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
        "is a symbolic link"},
       {"directory", [](const fs::path& f) { fs::create_directory(f); }, "is a directory"},
