@@ -105,6 +105,9 @@ class Tavrillon_HealthKitManager_QX
   // Queues the record for the health store when connected, on the caller's thread; otherwise it
   // is dropped for good. Written to the store once the queue is durable.
   void save(const Tavrillon_HealthAppRecord_QX& record);
+  // Takes the record's entry out of the queue, on the caller's thread: for a save whose record
+  // could not be stored, so that nothing of it reaches the health store.
+  void dropPendingWrite(const std::string& recordID);
   // Takes the record out of the queue, the health store and the local copy; the completion runs
   // on queue().
   void deleteRecord(const std::string& recordID, Tavrillon_HealthCompletion completion);

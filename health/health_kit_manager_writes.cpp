@@ -240,13 +240,30 @@ void Tavrillon_HealthKitManager_QX::enqueuePendingWrite(
   schedulePendingWrites();
 }
 
+void Tavrillon_HealthKitManager_QX::dropPendingWrite(const std::string& recordID) {
+  modifyPendingWrites([&](std::vector<PendingWrite>& writes) {
+    std::erase_if(writes, [&](const PendingWrite& w) { return w.record.recordID == recordID; });
+  });
+}
+
 void Tavrillon_HealthKitManager_QX::flushPendingWrites() {
   if (!isConnected()) return;
   // Nothing reaches the health store before the queue entry, and the record saved with it, are
-  // on disk: a kill in between would leave an object no record of the application names.
-  defaults()->flush();
+  // on disk: a kill in between would leave an object no record of the application names. So
+  // only entries queued before a flush that succeeded are written, and only those still queued
+  // after it: an entry queued while the flush ran may belong to a save whose own write is still
+  // to come, and may fail; a save whose write failed has taken its entry out again by the time
+  // the flush returns. What is left waits for its own flush.
+  const std::vector<PendingWrite> queued = loadPendingWrites();
+  if (queued.empty() || !defaults()->flush()) return;
+  const auto durable = [&queued](const PendingWrite& write) {
+    return std::any_of(queued.begin(), queued.end(), [&](const PendingWrite& q) {
+      return q.record.recordID == write.record.recordID && q.syncVersion == write.syncVersion;
+    });
+  };
   std::weak_ptr<Tavrillon_HealthKitManager_QX> weak = weak_from_this();
   for (const auto& write : loadPendingWrites()) {
+    if (!durable(write)) continue;
     if (!inFlightRecordIDs_.insert(write.record.recordID).second) continue;
     writeRecord(write, [weak, queue = queue_, write](bool success) {
       queue->async([weak, write, success] {

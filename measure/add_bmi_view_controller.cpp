@@ -306,7 +306,8 @@ void Tavrillon_AddBMIViewController::saveBMI() {
   auto result = std::make_shared<Tavrillon_HeartResultViewController>();
   result->qxs_type = Tavrillon_HealthResultType::bmi;
   result->qxs_model_bmi = record;
-  saveThenShow([&] { measure::RecordCache::standard().append(*record); }, result);
+  saveThenShow(record, Tavrillon_HealthResultType::bmi,
+               [&] { measure::RecordCache::standard().append(*record); }, result);
   printStoredList(kJsonPrefix, measure::RecordCache::bmiKey());
 
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::add_bmi_data);

@@ -20,10 +20,12 @@
 #include "platform/system/system_sound.h"
 #include "platform/system/uuid.h"
 #include "platform/views/navigation_controller.h"
+#include "records/durable_write.h"
 #include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
 #include "services/firebase_remote.h"
 #include "services/upload_point.h"
+#include "ui/toast.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ constexpr int kFillSpread = 3;
 constexpr int kEmptyFillValue = 70;
 // Heart-score measurements are counted 1, 2, 3 and round again.
 constexpr std::int64_t kHeartScoreRound = 3;
+constexpr double kSaveFailureToastSeconds = 3;
 
 }  // namespace
 
@@ -113,7 +116,8 @@ void Tavrillon_AddHeartViewController::qxs_app_enter_foreground() {
     scheduleFinishingTimer();
   }
   if (!isInWindow()) return;
-  if (qxs_isMeasureComplete) {
+  // A record still on its way to the disk may not be kept: its result waits for the write.
+  if (qxs_isMeasureComplete && !saveInFlight_) {
     auto result = std::make_shared<Tavrillon_HeartResultViewController>();
     result->qxs_type = Tavrillon_HealthResultType::heart;
     result->qxs_myHeartModel = qxs_myHeartModel;
@@ -387,6 +391,10 @@ void Tavrillon_AddHeartViewController::stopMeasuring() {
 void Tavrillon_AddHeartViewController::showStatusAlert() {
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_data_save,
                                   position(qxs_source));
+  presentStatusSheet();
+}
+
+void Tavrillon_AddHeartViewController::presentStatusSheet() {
   auto sheet = Tavrillon_AddHeartAlertView::make({0, 0, screenWidth(), screenHeight()});
   auto weak = weakAs<Tavrillon_AddHeartViewController>();
   sheet->qxs_clickActionBlock = [weak](int choice) {
@@ -409,6 +417,11 @@ void Tavrillon_AddHeartViewController::handleStatusChoice(int choice) {
 void Tavrillon_AddHeartViewController::saveAndContinue() {
   // One measurement is one record, however often this is reached.
   if (qxs_isMeasureComplete) return;
+  // Asked again after a save that could not be stored: the same record, only its state anew.
+  if (recordPrepared_) {
+    storeRecord();
+    return;
+  }
   Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
   measure::RandomSource& random = *randomSource;
   record.qxs_time = measure::currentTimeSeconds();
@@ -469,34 +482,58 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
   }
 
   if (record.qxs_record_id.empty()) record.qxs_record_id = sys::makeUUIDString();
+  recordPrepared_ = true;
+  storeRecord();
+}
 
+void Tavrillon_AddHeartViewController::storeRecord() {
+  Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
   Tavrillon_HealthAppRecord_QX health;
   health.recordID = record.qxs_record_id;
   health.dataType = Tavrillon_HealthDataType_QX::heartRate;
   health.value = static_cast<double>(record.qxs_heart_value);
   health.date = core::Date{static_cast<double>(record.qxs_time)};
-  // One write: a kill never keeps the record without its pending health write.
-  core::UserDefaults::standard()->transaction([&] {
+  const bool heartScore = qxs_heartScore;
+  const std::optional<std::int64_t> scoreCount = Tavrillon_Key_QX::heartScoreIndexKey.value();
+  // One write: a kill never keeps the record without its pending health write or the heart
+  // score's count.
+  auto changes = [&] {
     measure::RecordCache::standard().append(record);
     Tavrillon_HealthKitManager_QX::shared()->save(health);
-  });
-
-  if (qxs_heartScore) {
-    std::int64_t index = Tavrillon_Key_QX::heartScoreIndex();
-    if (index >= kHeartScoreRound) index = 0;
-    Tavrillon_Key_QX::heartScoreIndexKey.set(index + 1);
-    record.qxs_isScore = true;
-  }
+    if (heartScore) {
+      std::int64_t index = scoreCount.value_or(0);
+      if (index >= kHeartScoreRound) index = 0;
+      Tavrillon_Key_QX::heartScoreIndexKey.set(index + 1);
+    }
+  };
+  auto undo = [stored = qxs_myHeartModel, heartScore, scoreCount] {
+    measure::RecordCache::standard().take(*stored, Tavrillon_HealthResultType::heart);
+    Tavrillon_HealthKitManager_QX::shared()->dropPendingWrite(stored->qxs_record_id);
+    if (heartScore) Tavrillon_Key_QX::heartScoreIndexKey.set(scoreCount);
+  };
+  if (heartScore) record.qxs_isScore = true;
 
   qxs_isMeasureComplete = true;
+  saveInFlight_ = true;
 
   auto next = nextScreenAfterSaving();
   auto weak = weakAs<Tavrillon_AddHeartViewController>();
-  measure::storeDurably(nullptr, [weak, next] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto navigation = self->navigationController()) navigation->pushViewController(next, true);
-  });
+  measure::storeDurably(changes, std::move(undo),
+                        [weak, next](std::optional<measure::WriteFailure> failure) {
+                          auto self = weak.lock();
+                          if (!self) return;
+                          self->saveInFlight_ = false;
+                          if (failure) {
+                            // Not kept: the question comes back, and its answer stores the record.
+                            self->qxs_isMeasureComplete = false;
+                            self->presentStatusSheet();
+                            showToast(measure::saveFailureText(*failure), self->view(),
+                                      kSaveFailureToastSeconds);
+                            return;
+                          }
+                          if (auto navigation = self->navigationController())
+                            navigation->pushViewController(next, true);
+                        });
 }
 
 std::shared_ptr<views::ViewController> Tavrillon_AddHeartViewController::nextScreenAfterSaving()

@@ -157,6 +157,11 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   static double tipCardHeight(const std::string& text);
 
  private:
+  // The status question without its event: asked again after a save that was not stored.
+  void presentStatusSheet();
+  // Stores the completed record, its health write and the heart score's count in one durable
+  // write, then opens the next screen; a write that fails takes them back and asks again.
+  void storeRecord();
   // Remakes the top card's constraints at a design height.
   void layoutTopCard(double designHeight);
   void layoutTipCard();
@@ -180,6 +185,10 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   // Runs `step` on the screen after `seconds`, unless the screen has gone by then.
   void afterDelay(double seconds, std::function<void(Tavrillon_AddHeartViewController&)> step);
 
+  // The record has its time, values and figures; a later save stores it as it is.
+  bool recordPrepared_ = false;
+  // Its write is on its way to the disk.
+  bool saveInFlight_ = false;
   // Owned, so that it stops when the screen goes.
   std::shared_ptr<core::Timer> finishingTimer_;
   int finishingBpm_ = 0;

@@ -173,6 +173,7 @@ void Tavrillon_AddPressureViewController::savePressure() {
   result->qxs_model_pressure = record;
   result->qxs_type = Tavrillon_HealthResultType::pressure;
   saveThenShow(
+      record, Tavrillon_HealthResultType::pressure,
       [&] {
         measure::RecordCache::standard().append(*record);
         // The pulse stays out of the health store.

@@ -107,6 +107,7 @@ void Tavrillon_AddSugarViewController::saveSugar() {
   result->qxs_model_sugar = record;
   result->qxs_type = Tavrillon_HealthResultType::sugar;
   saveThenShow(
+      record, Tavrillon_HealthResultType::sugar,
       [&] {
         measure::RecordCache::standard().append(*record);
         saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodGlucose,

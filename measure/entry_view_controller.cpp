@@ -11,8 +11,11 @@
 #include "platform/views/keyboard.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "records/durable_write.h"
 #include "records/my_model_protocol.h"
+#include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
+#include "ui/toast.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr double kSaveRadius = 16;
 constexpr double kSaveFontSize = 20;
 constexpr double kSelectedRowFontSize = 36;
 constexpr double kOtherRowFontSize = 24;
+constexpr double kFailureToastSeconds = 3;
 
 }  // namespace
 
@@ -122,15 +126,32 @@ void Tavrillon_EntryViewController::showResult(
 }
 
 void Tavrillon_EntryViewController::saveThenShow(
+    std::shared_ptr<const Tavrillon_MyModelProtocol> record, Tavrillon_HealthResultType type,
     const std::function<void()>& changes,
     const std::shared_ptr<Tavrillon_HeartResultViewController>& result) {
   auto weak = weakAs<Tavrillon_EntryViewController>();
-  measure::storeDurably(changes, [weak, result] {
-    if (auto self = weak.lock()) self->showResult(result);
-  });
+  auto undo = [record = std::move(record), type] {
+    measure::RecordCache::standard().take(*record, type);
+    if (!record->qxs_record_id.empty())
+      Tavrillon_HealthKitManager_QX::shared()->dropPendingWrite(record->qxs_record_id);
+  };
+  measure::storeDurably(
+      changes, std::move(undo),
+      [weak, result, previousSaveTime = previousSaveTime_](
+          std::optional<measure::WriteFailure> failure) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!failure) {
+          self->showResult(result);
+          return;
+        }
+        self->lastSaveTime_ = previousSaveTime;
+        showToast(measure::saveFailureText(*failure), self->view(), kFailureToastSeconds);
+      });
 }
 
 std::int64_t Tavrillon_EntryViewController::recordTimeForSave(std::int64_t openedAt) {
+  previousSaveTime_ = lastSaveTime_;
   const std::int64_t time =
       lastSaveTime_ ? std::max(measure::currentTimeSeconds(), *lastSaveTime_ + 1) : openedAt;
   lastSaveTime_ = time;

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "app/health_vocabulary.h"
 #include "health/health_types.h"
 #include "platform/picker/picker_view.h"
 #include "platform/views/button.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "records/my_model_protocol.h"
 #include "ui/base_view_controller.h"
 #include "ui/nav_view.h"
 
@@ -61,8 +63,13 @@ class Tavrillon_EntryViewController : public Tavrillon_BaseViewController {
   static double scaled(double design);
   // Pushes the result screen, animated; the entry screen stays below it.
   void showResult(const std::shared_ptr<Tavrillon_HeartResultViewController>& result);
-  // Stores a Save's changes in one durable write, then shows its result (see storeDurably).
-  void saveThenShow(const std::function<void()>& changes,
+  // Stores a Save's changes (the record's append to its list and its health write) in one
+  // durable write, then shows its result (see storeDurably). When the write fails the record and
+  // its health write are taken back out, a toast says so, the screen stays with its entry and
+  // the Save gives its time back, so that the next Save stores the record once.
+  void saveThenShow(std::shared_ptr<const Tavrillon_MyModelProtocol> record,
+                    Tavrillon_HealthResultType type,
+                    const std::function<void()>& changes,
                     const std::shared_ptr<Tavrillon_HeartResultViewController>& result);
 
   // The time of the record a Save stores: the screen's opening time for the first Save, the
@@ -80,6 +87,8 @@ class Tavrillon_EntryViewController : public Tavrillon_BaseViewController {
 
  private:
   std::optional<std::int64_t> lastSaveTime_;
+  // lastSaveTime_ before the latest Save, given back when that Save could not be stored.
+  std::optional<std::int64_t> previousSaveTime_;
 };
 
 // An entry screen whose values are turned on wheels: it is their data source and delegate, with

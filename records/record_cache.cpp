@@ -5,7 +5,6 @@
 
 #include "app/key.h"
 #include "app/record_element.h"
-#include "platform/core/dispatch_queue.h"
 #include "records/record_fields.h"
 
 namespace measure {
@@ -202,14 +201,6 @@ std::optional<RecordCache::Taken> RecordCache::take(const Tavrillon_MyModelProto
     }
   });
   return taken;
-}
-
-void storeDurably(const std::function<void()>& changes, std::function<void()> then) {
-  auto defaults = core::UserDefaults::standard();
-  if (changes) defaults->transaction(changes);
-  defaults->flushAsync([then = std::move(then)](bool) {
-    if (then) core::DispatchQueue::main()->async(then);
-  });
 }
 
 }  // namespace measure

@@ -88,10 +88,4 @@ class RecordCache {
   std::shared_ptr<core::UserDefaults> defaults_;
 };
 
-// Makes `changes` (a record's append and its pending health write) reach the disk in one write of
-// the standard store, and runs `then` on the main queue once they are there: what follows a save
-// (its result screen) never comes before the record is durable, yet the main thread never waits
-// for the disk. `changes` may be empty when they were made in a transaction of their own.
-void storeDurably(const std::function<void()>& changes, std::function<void()> then);
-
 }  // namespace measure

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/user_defaults.h"
 #include "platform/system/uuid.h"
+#include "records/durable_write.h"
 #include "records/record_cache.h"
 
 namespace measure {
@@ -49,6 +50,15 @@ std::string recordIdOf(const core::Value& record) {
   return id != record.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
+// Puts a record taken out of `list` back at its place.
+void putBack(const std::string& listKey, std::size_t index, core::Value record) {
+  core::UserDefaults::standard()->update(listKey, [&](std::optional<core::Value>& list) {
+    if (!list || !list->is_array()) list = core::Value::array();
+    const std::size_t at = std::min(index, list->size());
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+  });
+}
+
 // The entry leaves the journal; a refused deletion puts its record back at its place, in the
 // same write.
 void finish(const std::string& id, bool refused) {
@@ -67,24 +77,19 @@ void finish(const std::string& id, bool refused) {
       if (journal->empty()) journal.reset();
     });
     if (!finished || !refused) return;
-    defaults->update(finished->list, [&](std::optional<core::Value>& list) {
-      if (!list || !list->is_array()) list = core::Value::array();
-      const std::size_t at = std::min(finished->index, list->size());
-      list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), std::move(finished->record));
-    });
+    putBack(finished->list, finished->index, std::move(finished->record));
   });
 }
 
 // Asks the health store and the local copy, then finishes the entry on the main queue.
-void carryOut(const std::string& id, const std::string& recordID,
-              std::function<void(const std::optional<std::string>&)> done) {
+void carryOut(const std::string& id, const std::string& recordID, RecordDeletions::Done done) {
   Tavrillon_HealthKitManager_QX::shared()->deleteRecord(
       recordID, [id, done = std::move(done)](const std::optional<Tavrillon_HealthFailure_QX>& f) {
         std::optional<std::string> error;
         if (f) error = f->localizedDescription();
         core::DispatchQueue::main()->async([id, error, done] {
           finish(id, error.has_value());
-          if (done) done(error);
+          if (done) done(error, std::nullopt);
         });
       });
 }
@@ -97,8 +102,7 @@ const std::string& RecordDeletions::journalKey() {
 }
 
 void RecordDeletions::start(const Tavrillon_MyModelProtocol& record,
-                            Tavrillon_HealthResultType type, std::size_t occurrence,
-                            std::function<void(const std::optional<std::string>&)> done) {
+                            Tavrillon_HealthResultType type, std::size_t occurrence, Done done) {
   auto defaults = core::UserDefaults::standard();
   RecordCache cache(defaults);
   const std::string id = sys::makeUUIDString();
@@ -118,15 +122,41 @@ void RecordDeletions::start(const Tavrillon_MyModelProtocol& record,
   });
   if (!taken) {
     core::DispatchQueue::main()->async([done = std::move(done)] {
-      if (done) done(std::nullopt);
+      if (done) done(std::nullopt, std::nullopt);
     });
     return;
   }
   // The health store is asked only once the journal is on disk: a kill before then keeps the
-  // record in its list, a kill after it finds the entry at the next start.
-  defaults->flushAsync([id, recordID = recordIdOf(taken->record), done = std::move(done)](bool) {
-    carryOut(id, recordID, done);
-  });
+  // record in its list, a kill after it finds the entry at the next start. A journal that could
+  // not be written is taken back as a refusal is, and nothing is asked.
+  storeDurably(
+      nullptr, [id] { finish(id, true); },
+      [id, recordID = recordIdOf(taken->record),
+       done = std::move(done)](std::optional<WriteFailure> failure) {
+        if (!failure) {
+          carryOut(id, recordID, done);
+        } else if (done) {
+          done(std::nullopt, failure);
+        }
+      });
+}
+
+void RecordDeletions::removeStored(const Tavrillon_MyModelProtocol& record,
+                                   Tavrillon_HealthResultType type, std::size_t occurrence,
+                                   std::function<void(std::optional<WriteFailure>)> done) {
+  std::optional<RecordCache::Taken> taken = RecordCache::standard().take(record, type, occurrence);
+  if (!taken) {
+    core::DispatchQueue::main()->async([done = std::move(done)] {
+      if (done) done(std::nullopt);
+    });
+    return;
+  }
+  storeDurably(
+      nullptr,
+      [list = taken->list, index = taken->index, stored = taken->record] {
+        putBack(list, index, stored);
+      },
+      std::move(done));
 }
 
 void RecordDeletions::resumeUnfinished() {
@@ -139,7 +169,8 @@ void RecordDeletions::resumeUnfinished() {
   for (const auto& entry : entries) {
     core::log(std::string(kTag) + " finishing the deletion of a record of " + entry.list);
     carryOut(entry.id, recordIdOf(entry.record),
-             [list = entry.list](const std::optional<std::string>& error) {
+             [list = entry.list](const std::optional<std::string>& error,
+                                 std::optional<WriteFailure>) {
                if (error)
                  core::log(std::string(kTag) + " the health store refused it (" + *error +
                            "); the record is back in " + list);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/health_vocabulary.h"
+#include "records/durable_write.h"
 #include "records/my_model_protocol.h"
 
 namespace measure {
@@ -21,12 +22,21 @@ namespace measure {
 // refusal puts the record back without a word but a log line.
 class RecordDeletions {
  public:
-  // Main thread. `done` runs on the main queue with the health store's refusal, if any; it runs
-  // at once, with none, when the list holds no such record.
-  // `occurrence` picks among records that match alike (see RecordCache::deleteRecord).
+  // Told the health store's refusal, if any, or why the deletion could not be written (the
+  // record is then back at its place, and nothing was asked of the health store).
+  using Done = std::function<void(const std::optional<std::string>& refusal,
+                                  std::optional<WriteFailure> notWritten)>;
+  // Main thread. `done` runs on the main queue; it runs at once, with neither, when the list
+  // holds no such record. `occurrence` picks among records that match alike (see
+  // RecordCache::deleteRecord).
   static void start(const Tavrillon_MyModelProtocol& record, Tavrillon_HealthResultType type,
-                    std::size_t occurrence,
-                    std::function<void(const std::optional<std::string>& error)> done);
+                    std::size_t occurrence, Done done);
+  // The deletion of a record that never reaches the health store (BMI): taken out of its list at
+  // once, and put back when the write fails; `done` runs on the main queue once the write has
+  // ended (at once when the list holds no such record).
+  static void removeStored(const Tavrillon_MyModelProtocol& record,
+                           Tavrillon_HealthResultType type, std::size_t occurrence,
+                           std::function<void(std::optional<WriteFailure>)> done);
   // At launch: carries on every deletion the journal still holds.
   static void resumeUnfinished();
 

@@ -11,6 +11,7 @@
 #include "platform/views/alert_controller.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"
+#include "records/durable_write.h"
 #include "records/record_cache.h"
 #include "records/record_deletion.h"
 #include "results/heart_result_trend_cell.h"
@@ -21,6 +22,7 @@
 #include "results/history_record_count_cell.h"
 #include "services/firebase_remote.h"
 #include "services/upload_point.h"
+#include "ui/toast.h"
 
 using design_style::scaled;
 using Type = Tavrillon_HealthResultType;
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* kHeaderLayout = "vip_function_b_115";
 constexpr const char* kAlertTitle = "Apple Health";
 constexpr int kHeaderItems = 2;
+constexpr double kFailureToastSeconds = 3;
 
 // The name the show event gives the kind; none for the kinds without records.
 const char* eventTypeName(Type type) {
@@ -350,17 +353,23 @@ void Tavrillon_HistoryListViewController::deleteRecord(
   const Type type = qxs_type;
   // The row stays until the health store has answered: a refusal puts the record back in its
   // list, and the row never went.
-  measure::RecordDeletions::start(*record, type, occurrenceOf(*record),
-                                  [weak, record](const std::optional<std::string>& error) {
-                                    if (auto self = weak.lock())
-                                      self->deletionAnswered(record, error);
-                                  });
+  measure::RecordDeletions::start(
+      *record, type, occurrenceOf(*record),
+      [weak, record](const std::optional<std::string>& error,
+                     std::optional<measure::WriteFailure> notWritten) {
+        if (auto self = weak.lock()) self->deletionAnswered(record, error, notWritten);
+      });
 }
 
 void Tavrillon_HistoryListViewController::deletionAnswered(
     const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
-    const std::optional<std::string>& error) {
+    const std::optional<std::string>& error, std::optional<measure::WriteFailure> notWritten) {
   deleting_.erase(identityOf(*record));
+  if (notWritten) {
+    // The record is back in its list and its row never went; Delete may be chosen again.
+    showToast(measure::deleteFailureText(*notWritten), view(), kFailureToastSeconds);
+    return;
+  }
   if (!error) {
     loadRecords();
     return;
@@ -389,6 +398,14 @@ void Tavrillon_HistoryListViewController::showNextError() {
 
 void Tavrillon_HistoryListViewController::removeCachedRecord(
     const Tavrillon_MyModelProtocol& record) {
-  measure::RecordCache::standard().deleteRecord(record, qxs_type, occurrenceOf(record));
+  auto weak = weakAs<Tavrillon_HistoryListViewController>();
+  measure::RecordDeletions::removeStored(
+      record, qxs_type, occurrenceOf(record), [weak](std::optional<measure::WriteFailure> failure) {
+        auto self = weak.lock();
+        if (!self || !failure) return;
+        // Put back: its row comes back.
+        self->loadRecords();
+        showToast(measure::deleteFailureText(*failure), self->view(), kFailureToastSeconds);
+      });
   loadRecords();
 }

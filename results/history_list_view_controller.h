@@ -12,6 +12,7 @@
 #include "app/health_vocabulary.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
+#include "records/durable_write.h"
 #include "records/my_model_protocol.h"
 #include "ui/base_view_controller.h"
 
@@ -45,8 +46,8 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   // Reads the records from the cache, takes the header rule anew and reloads the list.
   void loadRecords();
   // Takes the record out of the health store and then out of its cache (BMI records at once);
-  // an error of the health store is shown and changes nothing. A record already on its way out
-  // is not sent again.
+  // an error of the health store is shown and changes nothing, and so does a deletion that could
+  // not be written (a toast says so). A record already on its way out is not sent again.
   void deleteRecord(const std::shared_ptr<Tavrillon_MyModelProtocol>& record);
   // Removes the record's cache entry and reloads: of listed records saved within one second
   // without an id, the entry of this one; for a record not listed, the first matching entry.
@@ -77,7 +78,8 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   // place among their cache entries.
   std::size_t occurrenceOf(const Tavrillon_MyModelProtocol& record) const;
   void deletionAnswered(const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
-                        const std::optional<std::string>& error);
+                        const std::optional<std::string>& error,
+                        std::optional<measure::WriteFailure> notWritten);
   // Presents the oldest waiting error unless the alert of an earlier one is still up.
   void showNextError();
 

@@ -15,6 +15,7 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/user_defaults.h"
+#include "records/durable_write.h"
 #include "records/record_cache.h"
 #include "records/record_deletion.h"
 
@@ -99,7 +100,7 @@ void BM_SaveHeartRecord(benchmark::State& state) {
           measure::RecordCache::standard().append(record);
           manager->save(health);
         },
-        nullptr);
+        nullptr, nullptr);
     if (durable) defaults->flush();
     state.PauseTiming();
     Planted::settle();

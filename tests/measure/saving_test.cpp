@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -19,6 +20,7 @@
 #include "platform/views/application.h"
 #include "results/heart_result_view_controller.h"
 #include "tests/measure/saving_fixture.h"
+#include "tests/records/write_faults.h"
 
 namespace {
 
@@ -454,6 +456,65 @@ TEST_F(SavingTest, AMeasurementCompletedAfterAReturnFromTheBackgroundSavesOneRec
   std::vector<int> measured(40, 70);
   measured.insert(measured.end(), 61, 76);
   EXPECT_EQ(std::vector<int>(values.end() - 101, values.end()), measured);
+}
+
+TEST_F(SavingTest, ASaveThatCannotBeWrittenAsksAgainAndTheNextAnswerStoresTheRecordOnce) {
+  using Manager = Tavrillon_HealthKitManager_QX;
+  records_testing::WriteFaults faults;
+  // Toasts go to the launched application's window.
+  views::Application::shared().launch(std::make_shared<app_testing::MainWindowDelegate>(main));
+  core::UserDefaults::standard()->set(Manager::connectedKey, core::Value(true));
+  ASSERT_TRUE(healthstore::Control().setAccess(
+      Manager::shared()->healthStore().application().bundleIdentifier, healthstore::kHeartRate,
+      healthstore::AccessStatus::authorized, std::nullopt));
+  Tavrillon_Key_QX::heartScoreIndexKey.set(1);
+  auto screen = measured(run(70, 30, 0), {}, {70, 40, 20, 30, 30});
+  screen->qxs_heartScore = true;
+  screen->showStatusAlert();
+  advance(0);
+  const std::size_t events = tracked("heart_data_save");
+  auto first = std::dynamic_pointer_cast<Tavrillon_AddHeartAlertView>(screen->qxs_status_AlertView);
+  ASSERT_TRUE(first);
+
+  faults.fail(ENOSPC);
+  tap(*first->qxs_itemSubView2);
+  advance(1);
+  // No next screen, the message above the question asked again, and nothing kept.
+  EXPECT_EQ(stackNames().back(), "Tavrillon_AddHeartViewController");
+  EXPECT_TRUE(shows("Could not save: the phone's storage is full."));
+  auto again = std::dynamic_pointer_cast<Tavrillon_AddHeartAlertView>(screen->qxs_status_AlertView);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->superview(), screen->view());
+  EXPECT_EQ(tracked("heart_data_save"), events);
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(Tavrillon_Key_QX::heartScoreIndex(), 1);
+  const Tavrillon_HeartModel_QX measuredRecord = *screen->qxs_myHeartModel;
+  faults.fail(0);
+  EXPECT_EQ(records_testing::recordsOnDisk(measure::RecordCache::heartKey()), 0u);
+  idle();
+  EXPECT_TRUE(healthstore::Control().objects().value_or(healthstore::SampleList{}).empty());
+  // A return from the background opens nothing of the record not kept.
+  auto& center = core::NotificationCenter::defaultCenter();
+  center.post(views::kApplicationDidEnterBackgroundNotification);
+  center.post(views::kApplicationWillEnterForegroundNotification);
+  advance(5);
+  EXPECT_EQ(stackNames().back(), "Tavrillon_AddHeartViewController");
+
+  // The answer stores the record measured, once, in its new state.
+  tap(*again->qxs_itemSubView1);
+  advance(1);
+  ASSERT_TRUE(handedOn());
+  const auto records = stored();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.front()->qxs_record_id, measuredRecord.qxs_record_id);
+  EXPECT_EQ(records.front()->qxs_time, measuredRecord.qxs_time);
+  EXPECT_EQ(records.front()->qxs_heart_values, measuredRecord.qxs_heart_values);
+  EXPECT_EQ(records.front()->qxs_state, State::Exercise);
+  EXPECT_EQ(records_testing::recordsOnDisk(measure::RecordCache::heartKey()), 1u);
+  EXPECT_EQ(Tavrillon_Key_QX::heartScoreIndex(), 2);
+  idle();
+  EXPECT_EQ(healthstore::Control().objects().value_or(healthstore::SampleList{}).size(), 1u);
 }
 
 }  // namespace

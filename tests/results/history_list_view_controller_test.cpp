@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "results/history_record_count_cell.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/platform/core/temp_dir.h"
+#include "tests/records/write_faults.h"
 
 namespace {
 
@@ -634,6 +636,79 @@ TEST_F(HistoryList, ARecordInNoCacheEntryChangesNothing) {
   list->removeCachedRecord(*listPressure("elsewhere", kBase));
   EXPECT_EQ(cachedPressureIds(), std::vector<std::string>{"P1"});
   EXPECT_EQ(listedIds(*list), std::vector<std::string>{"P1"});
+}
+
+TEST_F(HistoryList, ADeletionThatCannotBeWrittenKeepsTheRecordAndAsksNothingOfTheHealthStore) {
+  records_testing::WriteFaults faults;
+  struct Case {
+    const char* name;
+    Type type;
+    int error;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"sugar, full", Type::sugar, ENOSPC, "Could not delete: the phone's storage is full."},
+      {"sugar, failing", Type::sugar, EIO,
+       "Could not delete: the phone's storage cannot be written."},
+      {"BMI, full", Type::bmi, ENOSPC, "Could not delete: the phone's storage is full."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool sugar = c.type == Type::sugar;
+    const std::string& key = sugar ? measure::RecordCache::sugarKey() : measure::RecordCache::bmiKey();
+    core::UserDefaults::standard()->removeObjectForKey(key);
+    if (sugar) {
+      cache().append(*listSugar("S1", kBase - 100));
+      cache().append(*listSugar("S2", kBase));
+      // The newest has its object in the health store.
+      Tavrillon_HealthAppRecord_QX written;
+      written.recordID = "S2";
+      written.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
+      written.value = 5.5;
+      written.date = core::Date{static_cast<double>(kBase)};
+      Tavrillon_HealthKitManager_QX::shared()->save(written);
+      idle();
+      ASSERT_EQ(ownObjects("S2"), 1u);
+    } else {
+      cache().append(*listBmi(kBase - 100, 60));
+      cache().append(*listBmi(kBase, 80));
+    }
+    auto list = openList(c.type);
+    ASSERT_EQ(list->qxs_dataSource.size(), 2u);
+
+    faults.fail(c.error);
+    ASSERT_TRUE(longPress(*list, 0));
+    chooseDelete();
+    answer();
+    EXPECT_TRUE(shows(c.toast));
+    EXPECT_EQ(list->qxs_dataSource.size(), 2u);
+    EXPECT_FALSE(list->isDeleting(*list->qxs_dataSource[0]));
+    EXPECT_EQ(journaled(), 0u);
+    if (sugar) {
+      EXPECT_EQ(listedIds(*list), (std::vector<std::string>{"S2", "S1"}));
+      std::vector<std::string> cached;
+      for (const auto& r : cache().sugarRecords()) cached.push_back(r->qxs_record_id);
+      EXPECT_EQ(cached, (std::vector<std::string>{"S2", "S1"}));
+      EXPECT_EQ(ownObjects("S2"), 1u);
+    } else {
+      ASSERT_EQ(cache().bmiRecords().size(), 2u);
+      EXPECT_EQ(cache().bmiRecords()[0]->qxs_weight, 80);
+    }
+    faults.fail(0);
+    EXPECT_EQ(records_testing::recordsOnDisk(key), 2u);
+    advance(3);
+
+    // Delete may be chosen again, and now it goes.
+    ASSERT_TRUE(longPress(*list, 0));
+    chooseDelete();
+    EXPECT_TRUE(answerUntil([&] { return list->qxs_dataSource.size() == 1; }));
+    EXPECT_EQ(records_testing::recordsOnDisk(key), 1u);
+    if (sugar) {
+      EXPECT_EQ(ownObjects("S2"), 0u);
+    }
+    navigation->popViewController(false);
+    advance(0.5);
+  }
 }
 
 }  // namespace
