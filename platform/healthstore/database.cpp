@@ -101,6 +101,12 @@ std::string lastError(sqlite3* db) {
   return db ? sqlite3_errmsg(db) : "no database";
 }
 
+// What SQLite says of a file whose pages it cannot read as a store (extended codes included).
+bool isDamage(int code) {
+  code &= 0xff;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
 }  // namespace
 
 namespace detail {
@@ -140,29 +146,41 @@ bool Database::openFile() {
     const bool existed = std::filesystem::exists(file_);
     if (sql::openPrivate(file_, &db_, kBusyTimeoutMs) != SQLITE_OK) return false;
 
-    bool readable = false;
+    // Only a file SQLite finds damaged is set aside. Any other failure (a full disk, an I/O
+    // error, a file it cannot open, another program's lock) fails the open and leaves the file
+    // for a later one; the connection stays for the caller to read SQLite's message.
     std::int64_t userVersion = -1;
     std::int64_t tableCount = -1;
+    int failure = SQLITE_OK;
     {
       // Scoped: a statement left open would hold a read transaction, and the journal mode
       // cannot change inside one.
       sql::Statement version(db_, "PRAGMA user_version");
-      readable = version.step();
-      if (readable) userVersion = version.integer(0);
+      if (version.step()) {
+        userVersion = version.integer(0);
+      } else {
+        failure = sqlite3_extended_errcode(db_);
+      }
     }
-    {
+    if (failure == SQLITE_OK) {
       sql::Statement tables(db_, "SELECT count(*) FROM sqlite_master");
-      if (tables.step()) tableCount = tables.integer(0);
+      if (tables.step()) {
+        tableCount = tables.integer(0);
+      } else {
+        failure = sqlite3_extended_errcode(db_);
+      }
     }
+    if (failure != SQLITE_OK && !isDamage(failure)) return false;
 
     std::string problem;
-    if (!readable || tableCount < 0) {
-      problem = "not a database";
+    if (failure != SQLITE_OK) {
+      problem = "not a database (" + lastError(db_) + ")";
     } else if (userVersion == 0 && tableCount == 0) {
       // WAL first, so that making the tables is already one cheap commit.
       sql::exec(db_, "PRAGMA journal_mode=WAL");
       sql::exec(db_, "PRAGMA synchronous=NORMAL");
-      if (!createSchema()) problem = "cannot be set up";
+      // A file that cannot take its tables now is left as it is for the next open.
+      if (!createSchema()) return false;
     } else if (userVersion != kSchemaVersion) {
       problem = "an unknown layout (version " + std::to_string(userVersion) + ")";
     }
@@ -173,6 +191,8 @@ bool Database::openFile() {
       sql::Statement id(db_, "SELECT value FROM store WHERE key = 'identifier'");
       if (id.step() && !id.isNull(0)) {
         storeIdentifier_ = id.text(0);
+      } else if (id.failed() && !isDamage(sqlite3_extended_errcode(db_))) {
+        return false;
       } else {
         problem = "no store identifier";
       }

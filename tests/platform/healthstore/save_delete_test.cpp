@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
+#include "tests/platform/healthstore/full_disk.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 namespace healthstore::testing {
@@ -285,6 +287,50 @@ TEST_F(StoreFileTest, AStoreThatCannotBeOpenedFailsEveryOperation) {
   EXPECT_EQ(out.error->code, ErrorCode::databaseInaccessible);
   EXPECT_EQ(samples(*store, kHeartRate).error->code, ErrorCode::databaseInaccessible);
   EXPECT_TRUE(std::filesystem::is_directory(file)) << "never removed";
+}
+
+// A full disk is no damage: whatever is tried on it fails, and the store stays where it is with
+// what it holds for when there is room again.
+TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
+  const auto file = HealthStore::fileIn(dir.path());
+  grant("com.example.app", {kHeartRate});
+  {
+    auto store = open();
+    ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 60)}).success);
+  }
+  closeControl();
+  const auto setAside = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+      n += entry.path().filename().string().find("health.sqlite.unreadable-") == 0;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::optional<Error>(HealthStore&)> attempt;
+  };
+  const Case cases[] = {
+      {"a save", [](HealthStore& s) { return save(s, heartRate(72, kT0 + 120)).error; }},
+      {"a deletion", [](HealthStore& s) { return remove(s, kHeartRate, std::nullopt).error; }},
+      {"a read", [](HealthStore& s) { return samples(s, kHeartRate).error; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      core::LogCapture log;
+      FullDisk full;
+      ASSERT_TRUE(full.active());
+      auto store = open();
+      const auto error = c.attempt(*store);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code, ErrorCode::databaseInaccessible);
+      EXPECT_FALSE(log.contains("moved aside"));
+    }
+    EXPECT_EQ(setAside(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    auto store = open();
+    EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u) << "nothing lost, nothing added";
+  }
 }
 
 TEST_F(StoreFileTest, TheStoreKeepsItsIdentifierAndSequenceAcrossReopening) {
