@@ -126,11 +126,11 @@ class Run {
   }
   // A sample's time: in the years 1900 to 2200 (UTC), as no sample of a person's health lies
   // outside them; far enough out a time cannot even be printed.
+  static constexpr double kFirstSampleTime = -2208988800;  // 1900-01-01T00:00Z
+  static constexpr double kSampleTimeEnd = 7289654400;     // 2201-01-01T00:00Z
   std::optional<core::Date> sampleTime(const std::string& text, const char* what) {
     auto t = time(text, what);
-    constexpr double kFirst = -2208988800;  // 1900-01-01T00:00Z
-    constexpr double kEnd = 7289654400;     // 2201-01-01T00:00Z
-    if (t && !(t->secondsSince1970 >= kFirst && t->secondsSince1970 < kEnd)) {
+    if (t && !(t->secondsSince1970 >= kFirstSampleTime && t->secondsSince1970 < kSampleTimeEnd)) {
       return bad(std::string(what) + " '" + text + "' lies outside the years 1900 to 2200");
     }
     return t;

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <variant>
 
@@ -19,6 +20,7 @@ struct UnitChoice {
   const char* text;
   const char* stored;  // the unit the value is kept in
   double factor;       // value in `stored` = value given * factor
+  double most;         // the largest value in this unit that a device reports in one sample
 };
 
 struct KindUnits {
@@ -28,12 +30,13 @@ struct KindUnits {
 
 const std::vector<KindUnits>& kindUnits() {
   static const std::vector<KindUnits> table = {
-      {kHeartRate, {{"count/min", "count/min", 1}}},
-      {kHeartRateVariabilitySDNN, {{"ms", "ms", 1}, {"s", "s", 1}}},
-      {kBloodGlucose, {{"mg/dL", "mg/dL", 1}, {"mmol/L", "mg/dL", kGlucoseMolarFactor}}},
-      {kStepCount, {{"count", "count", 1}}},
-      {kActiveEnergyBurned, {{"kcal", "kcal", 1}, {"kJ", "kJ", 1}}},
-      {kBloodPressure, {{"mmHg", "mmHg", 1}}},
+      {kHeartRate, {{"count/min", "count/min", 1, 300}}},
+      {kHeartRateVariabilitySDNN, {{"ms", "ms", 1, 1000}, {"s", "s", 1, 1}}},
+      {kBloodGlucose,
+       {{"mg/dL", "mg/dL", 1, 1000}, {"mmol/L", "mg/dL", kGlucoseMolarFactor, 55.5}}},
+      {kStepCount, {{"count", "count", 1, 100'000}}},
+      {kActiveEnergyBurned, {{"kcal", "kcal", 1, 10'000}, {"kJ", "kJ", 1, 41'840}}},
+      {kBloodPressure, {{"mmHg", "mmHg", 1, 300}}},
       {kSleepAnalysis, {}},
   };
   return table;
@@ -112,9 +115,17 @@ CommandResult Run::add(const std::vector<std::string>& words) {
   // The value: a number, systolic/diastolic, or a sleep stage.
   std::vector<double> values;
   int stage = 0;
+  // A value no device reports (a count of steps of twenty digits) is refused as bad input, as a
+  // time outside the years is.
   auto checked = [&](std::string_view text) -> std::optional<double> {
     auto v = number(text);
     if (!v || *v < 0) return bad("'" + std::string(text) + "' is not a finite value of at least 0");
+    if (*v > unit->most) {
+      char most[32];
+      std::snprintf(most, sizeof most, "%g", unit->most);
+      return bad("'" + std::string(text) + "' " + unit->text +
+                 " is more than a device reports (at most " + most + ")");
+    }
     return v;
   };
   if (isSleep) {
@@ -135,7 +146,12 @@ CommandResult Run::add(const std::vector<std::string>& words) {
     } else {
       auto s = checked(std::string_view(valueText).substr(0, slash));
       auto d = checked(std::string_view(valueText).substr(slash + 1));
-      if (s && d) values = {*s, *d};
+      if (s && d && *s <= *d) {
+        bad("blood-pressure wants the systolic value above the diastolic, not '" + valueText +
+            "'");
+      } else if (s && d) {
+        values = {*s, *d};
+      }
     }
   } else if (auto v = checked(valueText)) {
     values = {*v * unit->factor};
@@ -313,12 +329,19 @@ CommandResult Run::seed(const std::vector<std::string>& words) {
     return badInput();
   }
   SeedSettings s;
-  s.end = timeOption(a, "--end").value_or(now_);
+  // The seeded days lie in the years a sample added by hand may.
+  if (auto end = a.value("--end")) {
+    if (auto t = sampleTime(*end, "--end")) s.end = *t;
+  } else {
+    s.end = now_;
+  }
   if (auto days = positive(a, "--days")) {
     // Ten years of heart rate every ten minutes is as much as a store is asked to hold.
     if (*days > kMaxSeedDays) bad("--days wants at most " + std::to_string(kMaxSeedDays));
     s.days = static_cast<int>(std::min(*days, kMaxSeedDays));
   }
+  if (!failed() && s.end.secondsSince1970 - s.days * 86'400.0 < kFirstSampleTime)
+    bad("seed reaches back before the year 1900");
   if (auto text = a.value("--seed")) {
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);

@@ -253,9 +253,15 @@ std::optional<std::string> resolveWebAddress(std::string_view base, std::string_
 }
 
 WebPage parseHTML(std::string_view html, std::string_view baseURL,
-                  std::optional<std::string> charset) {
+                  std::optional<std::string> charset, bool* shown) {
   WebPage page;
+  if (shown) *shown = true;
   if (html.empty()) return page;
+  // No text holds a zero byte; a picture or an archive nearly always does.
+  if (html.find('\0') != std::string_view::npos) {
+    if (shown) *shown = false;
+    return page;
+  }
   // Without a declared encoding the HTML parser would read bytes as Latin-1; pages today are UTF-8.
   const char* encoding = nullptr;
   if (charset && !charset->empty()) {
@@ -265,11 +271,20 @@ WebPage parseHTML(std::string_view html, std::string_view baseURL,
     encoding = "UTF-8";
   }
   const std::string base(baseURL);
-  htmlDocPtr doc =
-      htmlReadMemory(html.data(), static_cast<int>(std::min<std::size_t>(html.size(), INT32_MAX)),
-                     base.c_str(), encoding,
-                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                         HTML_PARSE_NONET | HTML_PARSE_NOBLANKS);
+  htmlParserCtxtPtr parser = htmlNewParserCtxt();
+  if (!parser) {
+    if (shown) *shown = false;
+    return page;
+  }
+  htmlDocPtr doc = htmlCtxtReadMemory(
+      parser, html.data(), static_cast<int>(std::min<std::size_t>(html.size(), INT32_MAX)),
+      base.c_str(), encoding,
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+          HTML_PARSE_NOBLANKS);
+  // The parser stops at a fatal error (nesting past its depth limit) and keeps what it had.
+  const bool stopped = parser->disableSAX != 0;
+  htmlFreeParserCtxt(parser);
+  if (shown && (!doc || stopped)) *shown = false;
   if (!doc) return page;
   const xmlNode* root = xmlDocGetRootElement(doc);
   if (root) {

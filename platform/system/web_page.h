@@ -31,8 +31,10 @@ struct WebPage {
 // page. Scripts, styles and the document head other than its title are left out; white space is
 // collapsed. Links are resolved against `baseURL`; a link that does not lead to an http or https
 // address stays in the page as text only. `charset` is the encoding the server named, if any.
+// `shown`, when given, tells whether the page could be read as a whole: false for a body that is
+// not text and for markup nested deeper than the parser follows (it stops there).
 WebPage parseHTML(std::string_view html, std::string_view baseURL,
-                  std::optional<std::string> charset = std::nullopt);
+                  std::optional<std::string> charset = std::nullopt, bool* shown = nullptr);
 
 // `reference` resolved against the absolute address `base`; nullopt unless the result is an
 // http or https address.

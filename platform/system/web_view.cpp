@@ -32,6 +32,17 @@ std::optional<std::string> charsetOf(const net::HTTPURLResponse& response) {
   return value;
 }
 
+// The session of web views no one gave another: it takes in a page up to the cap, and ends a
+// larger answer there rather than holding all of it.
+std::shared_ptr<net::URLSession> readerSession() {
+  static const auto session = [] {
+    net::URLSessionConfiguration configuration;
+    configuration.maximumResponseBytes = WebView::kMaximumPageBytes;
+    return net::URLSession::make(std::move(configuration));
+  }();
+  return session;
+}
+
 std::shared_ptr<views::Label> textLabel(const std::string& text, const views::Font& font) {
   auto label = views::Label::make();
   label->setText(text);
@@ -85,7 +96,7 @@ void WebView::start(net::URLRequest request, std::optional<std::size_t> historyT
   pendingHistoryIndex_ = historyTarget;
   pendingRequest_ = request;
   const std::uint64_t generation = ++generation_;
-  if (!session_) session_ = net::URLSession::shared();
+  if (!session_) session_ = readerSession();
   std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
   task_ = session_->dataTask(request, core::DispatchQueue::main(),
                              [weak, generation](net::URLResult result) {
@@ -143,6 +154,14 @@ void WebView::finished(std::uint64_t generation, net::URLResult result) {
     return;
   }
   std::string address = result.response->url.empty() ? pendingRequest_.url : result.response->url;
+  // A page the reader cannot show fails the load; the page shown before stays.
+  bool shown = true;
+  WebPage page = parseHTML(result.data.value_or(""), address, charsetOf(*result.response), &shown);
+  if (!shown) {
+    fail(net::URLError{net::URLError::Code::kUnknown,
+                       "The page cannot be shown."});
+    return;
+  }
   if (target && *target < history_.size()) {
     history_[*target] = address;
     historyIndex_ = target;
@@ -152,7 +171,7 @@ void WebView::finished(std::uint64_t generation, net::URLResult result) {
     historyIndex_ = history_.size() - 1;
   }
   if (auto d = delegate_.lock()) d->webViewDidCommit(*this, address);
-  show(parseHTML(result.data.value_or(""), address, charsetOf(*result.response)), address);
+  show(std::move(page), address);
   if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
 }
 

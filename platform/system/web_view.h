@@ -41,6 +41,8 @@ class WebViewNavigationDelegate {
 class WebView : public views::View {
  public:
   static constexpr double kDefaultTimeout = 60;
+  // The most of a page taken in: a reader page is far smaller; a larger answer fails the load.
+  static constexpr std::size_t kMaximumPageBytes = 4u << 20;
 
   static std::shared_ptr<WebView> make(const views::Rect& frame = {});
   explicit WebView(const views::Rect& frame = {});
@@ -68,7 +70,7 @@ class WebView : public views::View {
   void setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  // The session loads go through (URLSession::shared() unless set).
+  // The session loads go through (unless set, one that takes in at most kMaximumPageBytes).
   void setSession(std::shared_ptr<net::URLSession> session) { session_ = std::move(session); }
 
   void layoutSubviews() override;

@@ -168,6 +168,15 @@ TEST_F(CommandTest, BadInputChangesNothing) {
       {"add sleep 6 from -2h to -1h", 2, "is not a sleep stage"},
       {"add blood-pressure 120 at now", 2, "SYSTOLIC/DIASTOLIC"},
       {"add blood-pressure 120/-80 at now", 2, "not a finite value"},
+      // Values no device reports.
+      {"add steps 1e20 at now", 2, "'1e20' count is more than a device reports (at most 100000)"},
+      {"add heart-rate 1e308 at now", 2, "more than a device reports (at most 300)"},
+      {"add hrv 5 s at now", 2, "'5' s is more than a device reports (at most 1)"},
+      {"add blood-glucose 200 mmol/L at now", 2, "more than a device reports (at most 55.5)"},
+      {"add active-energy 100000 kJ from -1h to now", 2, "more than a device reports"},
+      {"add blood-pressure 400/80 at now", 2, "more than a device reports (at most 300)"},
+      {"add blood-pressure 80/120 at now", 2, "wants the systolic value above the diastolic"},
+      {"add blood-pressure 120/120 at now", 2, "wants the systolic value above the diastolic"},
       {std::string("add heart-rate 80 at now --uuid ") + kU1, 2, "already saved"},
       {"add heart-rate 80 at now --uuid 1234", 2, "'1234' is not a UUID"},
       {"add heart-rate 80 at now --sync-id a", 2, "--sync-id and --sync-version go together"},
@@ -200,6 +209,10 @@ TEST_F(CommandTest, BadInputChangesNothing) {
       {"device broken", 2, "device wants available or unavailable"},
       {"seed --days 0", 2, "--days wants a whole number of at least 1"},
       {"seed --seed -3", 2, "--seed wants a whole number"},
+      {"seed --end 2300-01-01T00:00Z", 2,
+       "--end '2300-01-01T00:00Z' lies outside the years 1900 to 2200"},
+      {"seed --end 1899-12-31T00:00Z", 2, "lies outside the years 1900 to 2200"},
+      {"seed --end 1900-01-10T00:00Z --days 30", 2, "reaches back before the year 1900"},
       {"status now", 2, "status takes nothing more"},
   };
   expectLines(table, [this](const std::string& l) { return run(l); });

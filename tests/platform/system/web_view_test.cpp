@@ -140,6 +140,44 @@ TEST_F(WebViewTest, ATransportFailureIsReportedAndKeepsThePageShown) {
   EXPECT_EQ(recorder_->events.back().rfind("fail ", 0), 0u);
 }
 
+// What a reader page cannot be is reported as a failed load, and the page shown before stays: a
+// body beyond the cap (it is not taken in whole), markup nested deeper than the reader follows,
+// a body that is not text.
+TEST_F(WebViewTest, APageItCannotShowIsAFailedLoadAndKeepsThePageShown) {
+  std::string nested;
+  for (int i = 0; i < 100'000; ++i) nested += "<div>";
+  nested += "<p>at the bottom</p>";
+  std::string binary = "\x89PNG\r\n\x1a\n";
+  binary.push_back('\0');
+  binary += std::string(2000, '\x7f');
+  struct Case {
+    const char* path;
+    LoopbackServer::Reply reply;
+    net::URLError::Code code;
+  };
+  const Case cases[] = {
+      {"/huge", html("<p>" + std::string(WebView::kMaximumPageBytes, 'a') + "</p>"),
+       net::URLError::Code::kDataLengthExceedsMaximum},
+      {"/deep", html(nested), net::URLError::Code::kUnknown},
+      {"/binary", {200, binary, "application/octet-stream"},
+       net::URLError::Code::kUnknown},
+  };
+  web_->loadURL(at("/one"));
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server_.handle(c.path, [reply = c.reply](const auto&) { return reply; });
+    recorder_->events.clear();
+    web_->loadURL(at(c.path));
+    settle();
+    EXPECT_EQ(recorder_->events,
+              (std::vector<std::string>{"start " + at(c.path),
+                                        "fail " + std::to_string(static_cast<int>(c.code))}));
+    EXPECT_EQ(web_->title(), "One");
+    EXPECT_EQ(web_->url(), at("/one"));
+  }
+}
+
 TEST_F(WebViewTest, AReplacedLoadIsCancelledWithoutAReportAndLeavesTheNewPage) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
