@@ -316,6 +316,9 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The store of the step before lets go of its file only once the work it queued has run; an
+    // open before that would get its connection, made while there was room.
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
     {
       core::LogCapture log;
       FullDisk full;
@@ -326,6 +329,8 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
       EXPECT_EQ(error->code, ErrorCode::databaseInaccessible);
       EXPECT_FALSE(log.contains("moved aside"));
     }
+    // Likewise the store that could not open its file, before the file is opened with room.
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
     EXPECT_EQ(setAside(), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
     auto store = open();
