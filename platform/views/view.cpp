@@ -284,15 +284,16 @@ void View::insertAt(const std::shared_ptr<View>& v, std::size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->superview_ = weakSelf();
-  // Keep the layer order in step: just above the layer of the subview below it.
-  if (index == 0) {
-    std::size_t at = 0;
-    if (subviews_.size() > 1) {
-      const auto& subs = layer_->sublayers();
-      auto it = std::find(subs.begin(), subs.end(), subviews_[1]->layer_);
-      at = it == subs.end() ? subs.size() : static_cast<std::size_t>(it - subs.begin());
-    }
-    layer_->insertSublayer(keep->layer_, at);
+  // Keep the layer order in step: just above the layer of the subview below it; the first
+  // subview's layer goes just below the one above it, and the only one's above every plain layer
+  // added before it (a drawing layer stays beneath the labels laid over it).
+  if (subviews_.size() == 1) {
+    layer_->addSublayer(keep->layer_);
+  } else if (index == 0) {
+    const auto& subs = layer_->sublayers();
+    auto it = std::find(subs.begin(), subs.end(), subviews_[1]->layer_);
+    layer_->insertSublayer(keep->layer_, it == subs.end() ? subs.size()
+                                                          : static_cast<std::size_t>(it - subs.begin()));
   } else {
     layer_->insertSublayerAbove(keep->layer_, subviews_[index - 1]->layer_.get());
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -64,6 +65,35 @@ TEST_F(WeeklyCurveChartSurface, ALonePointIsADotSelectedWithADarkTooltip) {
   EXPECT_NEAR(anchor->point.y, dot.y, 1e-9);
   ASSERT_EQ(circles(16).size(), 1u);
   EXPECT_EQ(circles(16)[0]->path()->bounds().center(), anchor->point);
+}
+
+// Every label lies above the drawn shapes: the light grid line of the selected day runs through
+// the middle of its tooltip, and not one pixel of the tooltip's digits may be covered by it.
+TEST_F(WeeklyCurveChartSurface, TheTooltipsDigitsLieAboveTheLines) {
+  show({makeSeries({{day(1), 118}, {day(3), 120}})});
+  ASSERT_EQ(surface().selectedDay(), 3);
+  const gfx::Rect tooltip = tree_.frameInRoot(*surface().tooltipLabel());
+  const double scale = 2;
+  const auto dark = [](const gfx::Color& c) { return c.a > 0.9 && std::max({c.r, c.g, c.b}) < 0.4; };
+
+  // The digits alone: the tooltip drawn without the shapes beneath it.
+  surface().drawingLayer()->setHidden(true);
+  const gfx::Bitmap& alone = tree_.render(scale);
+  std::vector<std::pair<int, int>> ink;
+  for (int y = static_cast<int>(tooltip.minY() * scale); y < tooltip.maxY() * scale; ++y)
+    for (int x = static_cast<int>(tooltip.minX() * scale); x < tooltip.maxX() * scale; ++x)
+      if (dark(alone.pixelAt(x, y))) ink.push_back({x, y});
+  ASSERT_FALSE(ink.empty());
+  // Some of them lie where the selected day's grid line runs.
+  const double line = inRoot({surface().xOfDay(3), 0}).x * scale;
+  EXPECT_TRUE(std::any_of(ink.begin(), ink.end(),
+                          [line](const auto& p) { return std::abs(p.first - line) < 1; }));
+
+  surface().drawingLayer()->setHidden(false);
+  const gfx::Bitmap& drawn = tree_.render(scale);
+  int covered = 0;
+  for (const auto& [x, y] : ink) covered += !dark(drawn.pixelAt(x, y));
+  EXPECT_EQ(covered, 0) << "of " << ink.size() << " ink pixels";
 }
 
 TEST_F(WeeklyCurveChartSurface, ALonePointAtTheTopHangsTheMarkerBelowIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 #include "platform/views/button.h"
@@ -79,6 +80,41 @@ TEST(ViewTreeTest, SubviewOrderKeepsLayersInStep) {
   c->removeFromSuperview();
   EXPECT_FALSE(c->superview());
   EXPECT_EQ(root->layer().sublayers().size(), 2u);
+}
+
+// A view that draws in a plain layer of its own and lays subviews over it (a chart's drawing
+// and its labels): however a subview comes in, its layer lies above the plain one.
+TEST(ViewTreeTest, SubviewsGoAbovePlainLayersAddedBeforeThem) {
+  struct Case {
+    const char* what;
+    std::function<void(View&, const std::shared_ptr<View>&)> insert;
+  };
+  const Case cases[] = {
+      {"added", [](View& root, const std::shared_ptr<View>& v) { root.addSubview(v); }},
+      {"inserted at 0", [](View& root, const std::shared_ptr<View>& v) { root.insertSubview(v, 0); }},
+      {"inserted below no sibling",
+       [](View& root, const std::shared_ptr<View>& v) { root.insertSubviewBelow(v, nullptr); }},
+      {"inserted above no sibling",
+       [](View& root, const std::shared_ptr<View>& v) { root.insertSubviewAbove(v, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto root = View::make({0, 0, 100, 100});
+    auto drawing = Layer::make();
+    root->layer().addSublayer(drawing);
+    auto first = View::make();
+    c.insert(*root, first);
+    EXPECT_EQ(root->layer().sublayers(), (std::vector<std::shared_ptr<Layer>>{
+                                             drawing, first->layer().shared_from_this()}));
+    // A later one at the bottom of the subviews goes just beneath the lowest subview, still
+    // above the plain layer.
+    auto second = View::make();
+    root->insertSubview(second, 0);
+    EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<View>>{second, first}));
+    EXPECT_EQ(root->layer().sublayers(),
+              (std::vector<std::shared_ptr<Layer>>{drawing, second->layer().shared_from_this(),
+                                                   first->layer().shared_from_this()}));
+  }
 }
 
 TEST(ViewTreeTest, TagsIdentifiersAndDescriptions) {
