@@ -10,7 +10,9 @@ namespace guide_form {
 namespace {
 
 constexpr double kRulerHeight = 80;
-constexpr double kContentBottom = 120;
+// Below the last view, within the form; the form ends this far above its button.
+constexpr double kContentBottom = 20;
+constexpr double kGapAboveButton = 12;
 
 gfx::Color headingGrey() {
   return gfx::Color::rgb255(53, 53, 53);
@@ -38,7 +40,6 @@ std::shared_ptr<views::ScrollView> addScrollView(views::View& page) {
     make.top.equalToSuperview().offset(navigationBarHeight());
     make.leading.equalToSuperview();
     make.trailing.equalToSuperview();
-    make.bottom.equalToSuperview();
   });
   return form;
 }
@@ -196,12 +197,15 @@ gfx::AttributedString valueText(std::initializer_list<ValuePiece> pieces) {
   return text;
 }
 
-std::shared_ptr<views::Button> addMainButton(views::View& page, const char* title,
-                                             std::function<void()> action) {
+std::shared_ptr<views::Button> addMainButton(views::View& page, views::ScrollView& form,
+                                             const char* title, std::function<void()> action) {
   auto button = guide_style::mainButton(title, gfx::FontWeight::bold, std::move(action));
   button->setEnabled(false);
   page.addSubview(button);
   guide_style::pinAcrossBottom(*button, 50);
+  form.makeConstraints([&button](views::ConstraintMaker& make) {
+    make.bottom.equalTo(button->topAnchor()).offset(-scaled(kGapAboveButton));
+  });
   return button;
 }
 

@@ -23,7 +23,8 @@ namespace guide_form {
 // The grey of a value the user has not chosen yet.
 gfx::Color unchosenGrey();
 
-// The scroll view below the band of the hidden navigation bar, down to the page's bottom.
+// The scroll view below the band of the hidden navigation bar, down to the main button (see
+// addMainButton).
 std::shared_ptr<views::ScrollView> addScrollView(views::View& page);
 // The title, centred at the top of the form.
 std::shared_ptr<views::Label> addTitle(views::ScrollView& form);
@@ -67,11 +68,11 @@ void presetRuler(Ruler& ruler, bool& firstCallback, std::int64_t value) {
   firstCallback = false;
 }
 
-// The main button (Continue, Save) across the bottom of the page, above the form, disabled until
-// the page has its answers.
-std::shared_ptr<views::Button> addMainButton(views::View& page, const char* title,
-                                             std::function<void()> action);
-// The form scrolls to 120 below its last view.
+// The main button (Continue, Save) across the bottom of the page, disabled until the page has its
+// answers; the form ends 12 above it, so nothing of the form lies under the button.
+std::shared_ptr<views::Button> addMainButton(views::View& page, views::ScrollView& form,
+                                             const char* title, std::function<void()> action);
+// The form scrolls to 20 below its last view.
 void fitContent(views::ScrollView& form, views::View& last);
 
 }  // namespace guide_form

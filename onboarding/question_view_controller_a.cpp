@@ -17,7 +17,9 @@ using Type = Tavrillon_Question_A_Type;
 namespace {
 
 constexpr double kOptionWidth = 362;
-constexpr double kListBottomRoom = 140;
+// Below the last option, within the list; the list ends this far above Continue.
+constexpr double kListBottomRoom = 20;
+constexpr double kListGapAboveButton = 12;
 constexpr double kSlide = 0.5;
 constexpr double kStagger = 0.05;
 
@@ -89,11 +91,11 @@ void Tavrillon_QuestionViewController_A::setupUI() {
   qxs_scrollView->layer().setCornerRadius(scaled(20));
   qxs_scrollView->setClipsToBounds(true);
   root->addSubview(qxs_scrollView);
-  qxs_scrollView->makeConstraints([this](views::ConstraintMaker& make) {
+  qxs_scrollView->makeConstraints([this, goals](views::ConstraintMaker& make) {
     make.top.equalTo(qxs_subtitleLabel->bottomAnchor()).offset(scaled(11));
     make.leading.equalToSuperview();
     make.trailing.equalToSuperview();
-    make.bottom.equalToSuperview().offset(scaled(20));
+    if (!goals) make.bottom.equalToSuperview().offset(scaled(20));
   });
 
   const OptionLayout layout = goals ? kGoalLayout : kChoiceLayout;
@@ -151,6 +153,12 @@ void Tavrillon_QuestionViewController_A::setupUI() {
   qxs_mainBtn->setHidden(!goals);
   root->addSubview(qxs_mainBtn);
   guide_style::pinAcrossBottom(*qxs_mainBtn, 38);
+  // The goals list ends above Continue and scrolls there: no option lies under the button.
+  if (goals) {
+    qxs_scrollView->makeConstraints([this](views::ConstraintMaker& make) {
+      make.bottom.equalTo(qxs_mainBtn->topAnchor()).offset(-scaled(kListGapAboveButton));
+    });
+  }
 
   animateOptionsIn();
 }
@@ -158,7 +166,7 @@ void Tavrillon_QuestionViewController_A::setupUI() {
 void Tavrillon_QuestionViewController_A::viewDidLayoutSubviews() {
   views::ViewController::viewDidLayoutSubviews();
   if (!qxs_scrollView || qxs_optionViews.empty()) return;
-  // The list scrolls far enough to lift its last option clear of Continue.
+  // The list scrolls far enough to show its last option whole.
   const double bottom = qxs_optionViews.back()->frame().maxY() + scaled(kListBottomRoom);
   qxs_scrollView->setContentSize({qxs_scrollView->bounds().width(), bottom});
 }

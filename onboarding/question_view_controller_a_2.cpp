@@ -34,6 +34,9 @@ const InformationPage* information(Type type) {
 }
 
 constexpr const char* kNote = "Over 97% of users reported real improvements in their health.";
+// The page's content ends this far above its button, and this far below its last view.
+constexpr double kGapAboveButton = 12;
+constexpr double kContentBottom = 20;
 
 }  // namespace
 
@@ -77,11 +80,11 @@ void Tavrillon_QuestionViewController_A_2::setupUI() {
   qxs_scrollView = views::ScrollView::make(root->bounds());
   qxs_scrollView->setScrollEnabled(false);
   root->addSubview(qxs_scrollView);
-  qxs_scrollView->makeConstraints([](views::ConstraintMaker& make) {
+  qxs_scrollView->makeConstraints([last](views::ConstraintMaker& make) {
     make.top.equalToSuperview().offset(navigationBarHeight() + scaled(4));
     make.leading.equalToSuperview();
     make.trailing.equalToSuperview();
-    make.bottom.equalToSuperview();
+    if (last) make.bottom.equalToSuperview();
   });
 
   qxs_titleLabel = guide_style::titleLabel(attributedTitle(qxs_type), 28);
@@ -140,6 +143,12 @@ void Tavrillon_QuestionViewController_A_2::setupUI() {
   qxs_mainBtn->setHidden(last);
   root->addSubview(qxs_mainBtn);
   guide_style::pinAcrossBottom(*qxs_mainBtn, 38);
+  // Above the button: what does not fit scrolls there rather than running under it.
+  if (!last) {
+    qxs_scrollView->makeConstraints([this](views::ConstraintMaker& make) {
+      make.bottom.equalTo(qxs_mainBtn->topAnchor()).offset(-scaled(kGapAboveButton));
+    });
+  }
 
   if (last) {
     qxs_app_myLogoAnimationView->setAnimationSpeed(1);
@@ -149,6 +158,17 @@ void Tavrillon_QuestionViewController_A_2::setupUI() {
   } else {
     qxs_app_myLogoAnimationView->play();
   }
+}
+
+void Tavrillon_QuestionViewController_A_2::viewDidLayoutSubviews() {
+  views::ViewController::viewDidLayoutSubviews();
+  if (!qxs_scrollView || !qxs_app_myLogoAnimationView) return;
+  const views::View& end =
+      qxs_noteLabel ? static_cast<views::View&>(*qxs_noteLabel) : *qxs_app_myLogoAnimationView;
+  const double height = end.frame().maxY() + scaled(kContentBottom);
+  qxs_scrollView->setContentSize({qxs_scrollView->bounds().width(), height});
+  // Scrolls only when the page is taller than its room.
+  qxs_scrollView->setScrollEnabled(height > qxs_scrollView->bounds().height() + 0.5);
 }
 
 void Tavrillon_QuestionViewController_A_2::qxs_toNextStepClick() {

@@ -19,6 +19,7 @@ class Tavrillon_QuestionViewController_A_2 : public views::ViewController {
   const char* className() const override { return "Tavrillon_QuestionViewController_A_2"; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   void setupUI();
   // The main button's action.

@@ -95,7 +95,7 @@ void Tavrillon_QuestionViewController_B_2::viewDidLoad() {
     if (auto page = weak.lock()) page->ageChanged(value);
   };
 
-  qxs_mainBtn = guide_form::addMainButton(*root, "Continue", [weak] {
+  qxs_mainBtn = guide_form::addMainButton(*root, *scrollView_, "Continue", [weak] {
     if (auto page = weak.lock()) page->qxs_toNextStepClick();
   });
 

@@ -157,7 +157,7 @@ void Tavrillon_QuestionViewController_B_3::viewDidLoad() {
     if (auto page = weak.lock()) page->weightChanged(v, true);
   };
 
-  qxs_mainBtn = guide_form::addMainButton(*root, "Save", [weak] {
+  qxs_mainBtn = guide_form::addMainButton(*root, *scrollView_, "Save", [weak] {
     if (auto page = weak.lock()) page->qxs_toNextStepClick();
   });
 

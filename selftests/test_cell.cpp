@@ -23,6 +23,9 @@ void Tavrillon_TestCell::build() {
   qxs_titleLabel->setText("--");
   qxs_titleLabel->setFont(gfx::Font::system(scaled(22), gfx::FontWeight::bold));
   qxs_titleLabel->setTextColor(selftest_style::ink());
+  // A long title shrinks before it is cut.
+  qxs_titleLabel->setAdjustsFontSizeToFitWidth(true);
+  qxs_titleLabel->setMinimumScaleFactor(selftest_style::kTitleMinimumScale);
   content->addSubview(qxs_titleLabel);
   qxs_titleLabel->makeConstraints([](views::ConstraintMaker& make) {
     make.top.equalToSuperview().offset(scaled(16));

@@ -240,18 +240,24 @@ void Tavrillon_TestHeartAgeViewController::showCompletionPage() {
   removeAnswerButtons();
   if (endImg) endImg->removeFromSuperview();
   endImg = views::ImageView::make(gfx::Image::named("qxs_heartage_resulticon"));
+  // The picture keeps its size where there is room; on a short screen it gives up height, so
+  // that the whole text stays above Measure.
+  for (auto axis : {views::LayoutAxis::horizontal, views::LayoutAxis::vertical})
+    endImg->setContentCompressionResistancePriority(views::priority::low, axis);
   view()->addSubview(endImg);
   endImg->makeConstraints([this](views::ConstraintMaker& make) {
     make.top.equalTo(qxs_tipView->bottomAnchor()).offset(scaled(24));
     make.centerX.equalToSuperview();
-    make.width.equalTo(scaled(170));
-    make.height.equalTo(scaled(170));
+    make.width.equalTo(endImg->heightAnchor());
+    make.height.lessThanOrEqualTo(scaled(170));
+    make.height.equalTo(scaled(170)).priority(views::priority::high - 1);
   });
   qxs_topicTitleLabel->setText(localized(kCompletionText));
   qxs_topicTitleLabel->remakeConstraints([this](views::ConstraintMaker& make) {
     make.top.equalTo(endImg->bottomAnchor()).offset(scaled(34));
     make.leading.equalToSuperview().offset(scaled(16));
     make.trailing.equalToSuperview().offset(-scaled(16));
+    make.bottom.lessThanOrEqualTo(qxs_mainBtn->topAnchor()).offset(-scaled(16));
   });
   qxs_mainBtn->setTitle(localized(kMeasureTitle));
   qxs_mainBtn->setHidden(false);

@@ -129,6 +129,8 @@ void Tavrillon_TestItemCell::build() {
   qxs_titleLabel->setText(kPlaceholder);
   qxs_titleLabel->setFont(gfx::Font::system(scaled(18), gfx::FontWeight::semibold));
   qxs_titleLabel->setTextColor(selftest_style::ink());
+  qxs_titleLabel->setAdjustsFontSizeToFitWidth(true);
+  qxs_titleLabel->setMinimumScaleFactor(selftest_style::kTitleMinimumScale);
   content->addSubview(qxs_titleLabel);
   qxs_titleLabel->makeConstraints([this](views::ConstraintMaker& make) {
     make.top.equalTo(qxs_imageView->bottomAnchor()).offset(scaled(8));

@@ -13,6 +13,9 @@ inline gfx::Color secondaryText() {
   return gfx::Color::rgb255(89, 91, 90);
 }
 
+// The share of their size the test tab's group and tile titles shrink to before they are cut.
+inline constexpr double kTitleMinimumScale = 0.75;
+
 // The main buttons' background: one pixel of the accent colour, stretched.
 inline gfx::ImageRef accentPixel() {
   return design_style::pixel(accent());

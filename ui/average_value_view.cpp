@@ -63,6 +63,9 @@ void Tavrillon_AverageValueView::build() {
 
   qxs_valueLabel = label("", kUnitGrey, systemFont(12, gfx::FontWeight::medium));
   qxs_valueLabel->setTextAlignment(gfx::TextAlignment::center);
+  // A high value with its unit ("35.0 mmol/L") shrinks to fit the card rather than being cut.
+  qxs_valueLabel->setAdjustsFontSizeToFitWidth(true);
+  qxs_valueLabel->setMinimumScaleFactor(0.5);
   gfx::AttributedString value(
       kPlaceholder, {.font = systemFont(28, gfx::FontWeight::bold), .foregroundColor = kInk});
   value.append(std::string(" ") + kPressureUnit,

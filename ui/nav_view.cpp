@@ -8,7 +8,7 @@ namespace {
 constexpr double kBarHeight = 44;
 constexpr double kBackButtonSide = 48;
 // A long title first shrinks to this share of its size, then is cut.
-constexpr double kTitleMinimumScale = 0.8;
+constexpr double kTitleMinimumScale = 0.6;
 // Design points between the title and the bar's edge or a button at its end.
 constexpr double kTitleTrailingMargin = 16;
 constexpr double kTitleGapBeforeItem = 8;

@@ -12,6 +12,7 @@
 #include "platform/views/device_profile.h"
 #include "platform/views/navigation_controller.h"
 #include "tests/app/app_state_fixture.h"
+#include "tests/app/phone.h"
 
 namespace guide_testing {
 
@@ -33,13 +34,7 @@ class GuideFixture : public app_testing::AppStateFixture {
   }
 
   // The phone of the rest of the test ("notch" or "classic"), its screen figures measured anew.
-  static void usePhone(const std::string& name) {
-    std::string error;
-    auto profile = views::DeviceProfile::parse(name, error);
-    ASSERT_TRUE(profile) << error;
-    views::DeviceProfile::setCurrent(*profile);
-    Tavrillon_ScreenMetrics::resetShared();
-  }
+  static void usePhone(const std::string& name) { app_testing::usePhone(name); }
 
   static std::int64_t taps() { return sys::SystemSound::playCount(1519); }
 

@@ -14,7 +14,10 @@
 #include "platform/core/run_loop.h"
 #include "platform/core/settle.h"
 #include "records/record_cache.h"
+#include "platform/views/device_profile.h"
+#include "platform/views/testing/view_tree.h"
 #include "tests/activity/berlin_time.h"
+#include "tests/app/phone.h"
 #include "tests/results/card_fixture.h"
 
 namespace {
@@ -309,6 +312,26 @@ TEST_F(TrendCard, APressureSampleWithoutADiastolicValueJoinsTheSystolicCurveOnly
   EXPECT_EQ(cell_->qxs_pressure_myAve_MinView2->qxs_maxValueLabel->text(), "80");
   EXPECT_EQ(cell_->qxs_pressure_myAve_MinView2->qxs_minValueLabel->text(), "70");
   EXPECT_EQ(chartDays(), (std::vector<std::vector<double>>{{100, 110, 150, 120}, {70, 80}}));
+}
+
+// Average, MAX and MIN of high readings: the number and its unit shrink to fit their box.
+TEST_F(TrendCard, HighSugarFiguresFitTheirBoxesOnBothPhones) {
+  cache().append(*sugar(35.0, daysAgo(1)));
+  cache().append(*sugar(10.0, daysAgo(0, 8)));
+  for (const char* phone : {"notch", "classic"}) {
+    SCOPED_TRACE(phone);
+    app_testing::usePhone(phone);
+    cell_->removeFromSuperview();
+    cell_ = place<Cell>(views::DeviceProfile::current().screenSize.width - 32, 402);
+    show(sugar(10.0, daysAgo(0)), Type::sugar);
+    EXPECT_EQ(boxTexts()[1], "35.0 mmol/L");
+    EXPECT_EQ(boxTexts()[2], "10.0 mmol/L");
+    for (const auto& box :
+         {cell_->qxs_myAve_AveView, cell_->qxs_myAve_MaxView, cell_->qxs_myAve_MinView})
+      EXPECT_TRUE(views::testing::showsWholeText(*box->qxs_valueLabel))
+          << box->qxs_valueLabel->text();
+  }
+  app_testing::resetPhone();
 }
 
 TEST_F(TrendCard, SugarAfterPressureRestoresTheThreeBoxes) {

@@ -7,7 +7,11 @@
 #include <string>
 
 #include "measure/add_heart_view_controller.h"
+#include "app/design_style.h"
 #include "platform/camera/authorization.h"
+#include "platform/views/screen.h"
+#include "platform/views/testing/view_tree.h"
+#include "tests/app/phone.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/selftests/self_test_fixture.h"
 
@@ -232,6 +236,50 @@ TEST_F(HeartAgeTestTest, AWheelComingToRestAfterNextChangesNothing) {
   screen->subBtnClick(*male);
   EXPECT_EQ(screen->heartAge, 22);
   EXPECT_EQ(screen->index, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using design_style::scaled;
+
+// The last page on each phone, from a fresh heart-age test above the tab bar.
+class HeartAgeCompletionPage : public selftest_testing::SelfTestFixture {
+ protected:
+  ~HeartAgeCompletionPage() override { app_testing::resetPhone(); }
+};
+
+TEST_F(HeartAgeCompletionPage, TheTextIsWholeAboveMeasureOnBothPhones) {
+  for (const char* phone : {"notch", "classic"}) {
+    SCOPED_TRACE(phone);
+    app_testing::usePhone(phone);
+    main->setFrame(views::Screen::main().bounds());
+    auto page = push(std::make_shared<Tavrillon_TestHeartAgeViewController>());
+    tap(*page->qxs_mainBtn);
+    for (int k = 0; k < 10; ++k) {
+      ASSERT_EQ(page->buttons.size(), 2u) << "page " << page->index;
+      tap(*page->buttons[1]);
+    }
+    ASSERT_TRUE(page->endImg);
+    advance(0);
+    auto& text = *page->qxs_topicTitleLabel;
+    EXPECT_TRUE(views::testing::showsWholeText(text))
+        << text.frame().minY() << "+" << text.frame().height() << " needs "
+        << text.sizeThatFits({text.bounds().width(), 0}).height << " button at "
+        << page->qxs_mainBtn->frame().minY();
+    EXPECT_LE(text.frame().maxY(), page->qxs_mainBtn->frame().minY() - scaled(16) + 1e-6);
+    EXPECT_EQ(views::testing::labelsUnder(page->view(), *page->qxs_mainBtn),
+              std::vector<std::string>{});
+    // The picture keeps its size where there is room, and its shape where there is not.
+    const views::Size picture = page->endImg->frame().size;
+    EXPECT_NEAR(picture.width, picture.height, 1e-6);
+    if (std::string(phone) == "notch") {
+      EXPECT_EQ(picture.width, 170);
+    }
+    navigation->popToRootViewController(false);
+    advance(1);
+  }
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "app/key.h"
 #include "measure/add_heart_view_controller.h"
 #include "platform/camera/authorization.h"
+#include "platform/views/screen.h"
+#include "platform/views/testing/view_tree.h"
 #include "records/heart_assessment.h"
 #include "records/record_cache.h"
 #include "results/heart_age_cell.h"
@@ -17,30 +21,36 @@
 #include "selftests/test_cell.h"
 #include "selftests/test_heart_age_view_controller.h"
 #include "selftests/test_item_cell.h"
+#include "tests/app/phone.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/selftests/self_test_fixture.h"
 
 namespace {
 
+// The tile group rows of the tab on screen, top to bottom.
+std::vector<std::shared_ptr<Tavrillon_TestCell>> groupsOf(const Tavrillon_TestViewController& tab) {
+  std::vector<std::shared_ptr<Tavrillon_TestCell>> out;
+  for (const auto& c : tab.collectionView->visibleCells())
+    if (auto g = std::dynamic_pointer_cast<Tavrillon_TestCell>(c)) out.push_back(g);
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
+  return out;
+}
+// A group's tiles, left to right.
+std::vector<std::shared_ptr<Tavrillon_TestItemCell>> tilesOf(const Tavrillon_TestCell& g) {
+  std::vector<std::shared_ptr<Tavrillon_TestItemCell>> out;
+  for (const auto& c : g.qxs_collectionView->visibleCells())
+    if (auto t = std::dynamic_pointer_cast<Tavrillon_TestItemCell>(c)) out.push_back(t);
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a->frame().minX() < b->frame().minX(); });
+  return out;
+}
+
 class TestTabTest : public selftest_testing::SelfTestFixture {
  protected:
-  // The tile group rows on screen, top to bottom.
-  std::vector<std::shared_ptr<Tavrillon_TestCell>> groups() {
-    std::vector<std::shared_ptr<Tavrillon_TestCell>> out;
-    for (const auto& c : tab->collectionView->visibleCells())
-      if (auto g = std::dynamic_pointer_cast<Tavrillon_TestCell>(c)) out.push_back(g);
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
-    return out;
-  }
-  // A group's tiles, left to right.
+  std::vector<std::shared_ptr<Tavrillon_TestCell>> groups() { return groupsOf(*tab); }
   static std::vector<std::shared_ptr<Tavrillon_TestItemCell>> tiles(const Tavrillon_TestCell& g) {
-    std::vector<std::shared_ptr<Tavrillon_TestItemCell>> out;
-    for (const auto& c : g.qxs_collectionView->visibleCells())
-      if (auto t = std::dynamic_pointer_cast<Tavrillon_TestItemCell>(c)) out.push_back(t);
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a->frame().minX() < b->frame().minX(); });
-    return out;
+    return tilesOf(g);
   }
   static std::vector<std::string> tileTitles(const Tavrillon_TestCell& g) {
     std::vector<std::string> out;
@@ -104,6 +114,44 @@ TEST_F(TestTabTest, AGroupOfOneHasAWideTileAndEveryRowKeepsItsTilesWhenScrolledI
                                                                  "Social Anxiety Self-Test"}));
   for (const auto& g : shown) EXPECT_FALSE(tileTitles(*g).empty()) << g->qxs_titleLabel->text();
 }
+
+// The tab on each phone: every group title and tile title is whole, shrunk where it must be.
+class TestTabTitles : public selftest_testing::SelfTestFixture,
+                      public ::testing::WithParamInterface<const char*> {
+ protected:
+  TestTabTitles() {
+    app_testing::usePhone(GetParam());
+    main->setFrame(views::Screen::main().bounds());
+    advance(0);
+  }
+  ~TestTabTitles() override { app_testing::resetPhone(); }
+};
+
+TEST_P(TestTabTitles, GroupAndTileTitlesAreWholeOnBothPhones) {
+  auto tab = showTestTab();
+  auto& list = *tab->collectionView;
+  std::set<std::string> seen;
+  const double end = list.contentSize().height - list.bounds().height();
+  for (double y = 0;; y = std::min(y + 15, end)) {
+    list.setContentOffset({0, y});
+    advance(1.0 / 60);
+    for (const auto& g : groupsOf(*tab)) {
+      EXPECT_TRUE(views::testing::showsWholeText(*g->qxs_titleLabel)) << g->qxs_titleLabel->text();
+      seen.insert(g->qxs_titleLabel->text());
+      for (const auto& t : tilesOf(*g)) {
+        EXPECT_TRUE(views::testing::showsWholeText(*t->qxs_titleLabel))
+            << t->qxs_titleLabel->text();
+        seen.insert(t->qxs_titleLabel->text());
+      }
+    }
+    if (y >= end) break;
+  }
+  EXPECT_TRUE(seen.count("Anxiety disorder self-assessment"));
+  EXPECT_TRUE(seen.count("Depression Self-Test for Older Adults"));
+  EXPECT_TRUE(seen.count("Self-Rating Anxiety Scale (SAS)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, TestTabTitles, ::testing::Values("notch", "classic"));
 
 TEST_F(TestTabTest, ATileOpensItsRunnerOnceHoweverQuicklyItIsTappedAgain) {
   scrollTo(kGroupsTop);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/screen_metrics.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/device_profile.h"
+#include "platform/views/testing/view_tree.h"
+#include "tests/app/phone.h"
 #include "ui/view_extensions.h"
 
 namespace {
@@ -29,7 +33,7 @@ TEST_F(NavViewTest, BackButtonAndTitleSitOnTheBarsBottomEdge) {
   EXPECT_FALSE(bar->backgroundColor());
 }
 
-// Long titles use the room up to the bar's end or a button there, shrink to at most 0.8 of their
+// Long titles use the room up to the bar's end or a button there, shrink to at most 0.6 of their
 // size, and only then are cut.
 TEST_F(NavViewTest, ALongTitleTakesTheRoomToTheButtonsAndShrinksBeforeItIsCut) {
   struct Case {
@@ -40,8 +44,9 @@ TEST_F(NavViewTest, ALongTitleTakesTheRoomToTheButtonsAndShrinksBeforeItIsCut) {
   };
   const Case cases[] = {
       {"Steps", false, 1, 1, true},
-      {"Depression Self-Assessment", true, 0.8, 1, true},
-      {"How to Manage Blood Sugar Fact Sheet", false, 0.8, 0.8, false},
+      {"Depression Self-Assessment", true, 0.6, 1, true},
+      {"How to Manage Blood Sugar Fact Sheet", false, 0.6, 0.8, true},
+      {"How to Manage Blood Sugar and Blood Pressure Together", false, 0.6, 0.6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -59,6 +64,23 @@ TEST_F(NavViewTest, ALongTitleTakesTheRoomToTheButtonsAndShrinksBeforeItIsCut) {
     EXPECT_LE(scale, c.maxScale + 1e-9);
     const double needed = gfx::TextLayout::measure(c.title, label.font()).width * scale;
     EXPECT_EQ(needed <= frame.width() + 0.5, c.whole) << needed << " in " << frame.width();
+  }
+}
+
+// The self-test result screens title the bar with the test's name beside the question button.
+TEST_F(NavViewTest, TheLongestSelfTestTitlesAreWholeOnBothPhones) {
+  for (const char* phone : {"notch", "classic"}) {
+    app_testing::usePhone(phone);
+    for (const char* title :
+         {"Self-Rating Anxiety Scale (SAS)", "Depression Self-Test for Older Adults"}) {
+      SCOPED_TRACE(std::string(phone) + ": " + title);
+      auto bar = Tavrillon_NavView::make({0, 0, views::DeviceProfile::current().screenSize.width,
+                                      navigationBarHeight()});
+      bar->addQuestionButton([] {});
+      bar->qxs_titleLabel->setText(title);
+      bar->layoutIfNeeded();
+      EXPECT_TRUE(views::testing::showsWholeText(*bar->qxs_titleLabel));
+    }
   }
 }
 

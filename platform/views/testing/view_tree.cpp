@@ -149,4 +149,33 @@ std::optional<std::pair<double, double>> drawnColumns(const gfx::Bitmap& bitmap)
   return std::pair{*first / bitmap.scale(), end / bitmap.scale()};
 }
 
+bool showsWholeText(Label& label) {
+  const Rect b = label.bounds();
+  constexpr double kSlack = 0.5;
+  if (label.numberOfLines() == 1) {
+    const double natural = label.sizeThatFits({0, 0}).width;
+    return natural * label.displayedFontScale() <= b.width() + kSlack;
+  }
+  return label.sizeThatFits({b.width(), 0}).height <= b.height() + kSlack;
+}
+
+std::vector<std::string> labelsUnder(const std::shared_ptr<View>& root, const View& cover) {
+  const Rect covered = cover.convertRectTo(cover.bounds(), root.get());
+  std::vector<std::string> out;
+  std::vector<std::shared_ptr<View>> all;
+  collect(root, all);
+  for (const auto& v : all) {
+    auto label = std::dynamic_pointer_cast<Label>(v);
+    if (!label || label->text().empty() || !ViewTree::isVisible(*label) ||
+        label->isDescendantOf(&cover))
+      continue;
+    Rect shown = label->convertRectTo(label->bounds(), root.get());
+    for (auto a = label->superview(); a && a != root; a = a->superview())
+      if (a->clipsToBounds()) shown = shown.intersection(a->convertRectTo(a->bounds(), root.get()));
+    if (!shown.isEmpty() && shown.intersects(covered))
+      out.push_back(label->text());
+  }
+  return out;
+}
+
 }  // namespace views::testing

@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/views/gesture_recognizer.h"
+#include "platform/views/label.h"
 #include "platform/views/render.h"
 #include "platform/views/view.h"
 
@@ -90,5 +91,14 @@ bool anyPixelIn(const gfx::Bitmap& bitmap, const Rect& area,
 // pixel that is mostly opaque: where a drawing on a clear bitmap lies sideways. None when nothing
 // is drawn.
 std::optional<std::pair<double, double>> drawnColumns(const gfx::Bitmap& bitmap);
+
+// Whether the label shows its whole text at its bounds: on one line after any shrinking, or on
+// the lines its height holds.
+bool showsWholeText(Label& label);
+
+// The texts of the shown labels under `root` whose shown part (clipped by every ancestor that
+// clips) lies partly under `cover` (a button at the bottom of a page, say); the labels inside
+// `cover` do not count.
+std::vector<std::string> labelsUnder(const std::shared_ptr<View>& root, const View& cover);
 
 }  // namespace views::testing
