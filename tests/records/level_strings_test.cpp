@@ -12,7 +12,8 @@
 namespace {
 
 // Every title and advice text of the level tables is a key of the English table, spelled and
-// escaped so that the key comes back as the same bytes.
+// escaped so that the key comes back as the same bytes; only a misspelt key reads as its
+// correct spelling.
 TEST(LevelStringsTest, EveryLevelTextIsAKeyOfTheEnglishTable) {
   const auto table = loadStringsTable(std::filesystem::path(TAV_SOURCE_ASSETS_DIR) / "i18n" /
                                       "en.lproj" / "QXS_Localizable.strings");
@@ -22,7 +23,7 @@ TEST(LevelStringsTest, EveryLevelTextIsAKeyOfTheEnglishTable) {
     if (it == table->end()) {
       ADD_FAILURE() << "no key: " << text;
     } else {
-      EXPECT_EQ(it->second, text);
+      EXPECT_EQ(it->second, text == "Pre-diabets" ? "Pre-diabetes" : text);
     }
   };
   for (auto state : kTavrillon_StatusModel_HealthType_QX_allCases) {

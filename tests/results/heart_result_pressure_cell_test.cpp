@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/localization.h"
 #include "platform/core/log.h"
 #include "records/bmi_model.h"
 #include "records/heart_model.h"
@@ -110,7 +111,7 @@ TEST_F(PressureCard, ShowsEachKindOfReading) {
     const auto& level = levelOf(c.record, c.kind);
     EXPECT_EQ(texts(),
               (std::vector<std::string>{"08:05 24/03/2025", c.value, c.unit, level.idea_string,
-                                        level.icon + " " + level.title}));
+                                        level.icon + " " + localized(level.title)}));
     EXPECT_FALSE(card_->qxs_unitLabel->isHidden());
     const auto color = result_cards::color(level.color);
     EXPECT_EQ(card_->qxs_healthStatusBtn->backgroundColor(), color);

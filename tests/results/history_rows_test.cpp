@@ -85,6 +85,13 @@ TEST_F(SugarRow, SugarValuesReadAsTheirShortestDecimal) {
   }
 }
 
+// The level's key is misspelt; the English table spells it out.
+TEST_F(SugarRow, APreDiabetesReadingIsSpelledOut) {
+  row_->configure(rowSugar(6.0, berlinTime(2025, 6, 2, 12)));
+  const std::string status = row_->qxs_healthStatusBtn->qxs_titleLabel->text();
+  EXPECT_EQ(status.substr(status.find(' ') + 1), "Pre-diabetes");
+}
+
 TEST_F(SugarRow, TheYearIsTheCalendarYear) {
   // 30 December 2025 lies in the first week of 2026, 1 January 2027 in the last week of 2026.
   row_->configure(rowSugar(5.5, berlinTime(2025, 12, 30, 21, 5)));
