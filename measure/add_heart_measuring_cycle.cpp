@@ -493,6 +493,7 @@ void Tavrillon_AddHeartViewController::storeRecord() {
   health.dataType = Tavrillon_HealthDataType_QX::heartRate;
   health.value = static_cast<double>(record.qxs_heart_value);
   health.date = core::Date{static_cast<double>(record.qxs_time)};
+  record.qxs_isScoreReading = qxs_heartScore;
   const bool heartScore = qxs_heartScore;
   const std::optional<std::int64_t> scoreCount = Tavrillon_Key_QX::heartScoreIndexKey.value();
   // One write: a kill never keeps the record without its pending health write or the heart

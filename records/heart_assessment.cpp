@@ -21,10 +21,20 @@ const std::array<std::string_view, 3> kHeartAssessmentTexts = {
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
     const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& records, RandomSource& random) {
   if (records.size() < kChallengeReadings) return {};
-  // The challenge's readings are the newest: the score follows them, not what came months
-  // before.
+  // The challenge's readings are the newest marked ones: a plain measurement taken afterwards
+  // does not move the score. A challenge taken before readings were marked leaves fewer than
+  // three marks; its readings are then the newest.
+  std::vector<const Tavrillon_HeartModel_QX*> rated;
+  for (const auto& r : records) {
+    if (rated.size() == kChallengeReadings) break;
+    if (r->qxs_isScoreReading) rated.push_back(r.get());
+  }
+  if (rated.size() < kChallengeReadings) {
+    rated.clear();
+    for (std::size_t i = 0; i < kChallengeReadings; ++i) rated.push_back(records[i].get());
+  }
   double sum = 0;
-  for (std::size_t i = 0; i < kChallengeReadings; ++i) sum += records[i]->qxs_heart_value;
+  for (const auto* r : rated) sum += r->qxs_heart_value;
 
   double x = sum - 200;
   if (x < 0) x = 1 + random.uniformBelow(45);

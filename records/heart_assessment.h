@@ -30,8 +30,8 @@ namespace measure {
 // The three texts, from the best outlook to the worst.
 extern const std::array<std::string_view, 3> kHeartAssessmentTexts;
 
-// The assessment over `records`, newest first as the caches give them: it weighs the three
-// newest, the readings of the challenge that has just ended.
+// The assessment over `records`, newest first as the caches give them: it weighs the newest
+// three readings marked as taken in the challenge, or the three newest while fewer are marked.
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
     const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& records, RandomSource& random);
 

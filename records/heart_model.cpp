@@ -39,6 +39,15 @@ int levelOfUpTo20And50(double value) {
   return 2;
 }
 
+constexpr const char* kScoreReadingKey = "qxs_isScoreReading";
+
+// The challenge mark: true only when stored as a Bool true.
+bool scoreReading(const core::Value& dictionary) {
+  if (!dictionary.is_object()) return false;
+  const auto it = dictionary.find(kScoreReadingKey);
+  return it != dictionary.end() && it->is_boolean() && it->get<bool>();
+}
+
 }  // namespace
 
 std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_HeartModel_QX::fromDictionary(
@@ -48,15 +57,19 @@ std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_HeartModel_QX::fromDictionary
 
 void Tavrillon_HeartModel_QX::mapping(const core::Value& d) {
   measure::readFields(HeartFields{}, *this, d);
+  qxs_isScoreReading = scoreReading(d);
 }
 
 void Tavrillon_HeartModel_QX::mappingFields(const core::Value& dictionary,
                                             std::initializer_list<const void*> fields) {
   measure::readChosenFields(HeartFields{}, *this, dictionary, fields);
+  qxs_isScoreReading = scoreReading(dictionary);
 }
 
 core::Value Tavrillon_HeartModel_QX::toDictionary() const {
-  return measure::writeFields(HeartFields{}, *this);
+  core::Value d = measure::writeFields(HeartFields{}, *this);
+  if (qxs_isScoreReading) d[kScoreReadingKey] = true;
+  return d;
 }
 
 int Tavrillon_HeartModel_QX::heartLevel(int bpm) const {

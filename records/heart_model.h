@@ -30,6 +30,8 @@ class Tavrillon_HeartModel_QX : public Tavrillon_MyModelProtocol {
   int qxs_rmssd_value = 0;
   int qxs_sdnn_value = 0;
   int qxs_heart_value = 0;
+  // Stored only when set, after the others: the reading was taken in the heart-score challenge.
+  bool qxs_isScoreReading = false;
 
   // Not stored.
   std::string qxs_unit = "BPM";
@@ -45,7 +47,7 @@ class Tavrillon_HeartModel_QX : public Tavrillon_MyModelProtocol {
   // The same for the chosen fields only, given by address (&record.qxs_time, ...); the others
   // keep their values.
   void mappingFields(const core::Value& dictionary, std::initializer_list<const void*> fields);
-  // Writing direction: the thirteen stored keys.
+  // Writing direction: the thirteen stored keys, and the challenge mark when set.
   core::Value toDictionary() const;
 
   // The level 0, 1 or 2 of a bpm value for this record's state.

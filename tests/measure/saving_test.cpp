@@ -298,7 +298,10 @@ TEST_F(SavingTest, HeartScoreMeasurementsCountOneTwoThreeAndRoundAgain) {
     ASSERT_TRUE(handedOn());
     EXPECT_EQ(handedOn(), screen->qxs_myHeartModel);
     EXPECT_EQ(handedOn()->qxs_isScore, c.heartScore);
-    EXPECT_FALSE(stored().front()->qxs_isScore) << "the cache does not keep the flag";
+    // The stored record keeps that it was taken in the challenge, not that it is shown as the
+    // challenge's result.
+    EXPECT_EQ(stored().front()->qxs_isScoreReading, c.heartScore);
+    EXPECT_FALSE(stored().front()->qxs_isScore);
     navigation->popToRootViewController(false);
     advance(1);
   }

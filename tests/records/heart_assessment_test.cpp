@@ -56,6 +56,60 @@ TEST(HeartAssessmentTest, BandsOfTheChallengesThreeNewestReadings) {
   }
 }
 
+// A plain measurement after the challenge does not move its score: the marked readings are
+// rated. Records stored before readings were marked (fewer than three marks) are rated as before,
+// the three newest.
+TEST(HeartAssessmentTest, TheChallengesMarkedReadingsAreRated) {
+  struct Reading {
+    int bpm;
+    bool challenge;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;  // newest first
+    int draw;
+    int score;
+    std::vector<int> bounds;
+  };
+  const Case cases[] = {
+      // 3 x 70 = 210: band 0, as without the 149.
+      {"a plain 149 after three 70s",
+       {{149, false}, {70, true}, {70, true}, {70, true}},
+       2,
+       72,
+       {10}},
+      {"plain readings between them",
+       {{149, false}, {70, true}, {100, false}, {70, true}, {70, true}},
+       2,
+       72,
+       {10}},
+      // 80 + 70 + 70 = 220: band 1; the oldest mark is of the challenge before.
+      {"the newest three of four marks",
+       {{80, true}, {70, true}, {70, true}, {120, true}},
+       0,
+       60,
+       {9}},
+      // 70 + 149 + 150: band 3.
+      {"one mark: the three newest", {{70, true}, {149, false}, {150, false}}, 0, 40, {9}},
+      {"no mark: the three newest", {{149, false}, {70, false}, {70, false}, {70, false}}, 0, 40,
+       {9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> list;
+    for (const auto& reading : c.readings) {
+      auto r = std::make_shared<Tavrillon_HeartModel_QX>();
+      r->qxs_heart_value = reading.bpm;
+      r->qxs_isScoreReading = reading.challenge;
+      list.push_back(r);
+    }
+    ScriptedRandom random({c.draw});
+    const auto result = measure::heartHealthAssessment(list, random);
+    EXPECT_EQ(result.score, c.score);
+    EXPECT_EQ(random.bounds, c.bounds);
+  }
+}
+
 TEST(HeartAssessmentTest, ASumBelow200IsReplacedByARandomExcess) {
   struct Case {
     int excessDraw;

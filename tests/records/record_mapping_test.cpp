@@ -131,6 +131,36 @@ TEST_F(RecordMappingTest, EveryKindSurvivesTheStoreWithItsKeysAndNumberKinds) {
   EXPECT_EQ(b->qxs_unit, "");
 }
 
+// A reading of the heart-score challenge is stored with a mark of its own, after the thirteen
+// keys; it reads back as a challenge reading, not as the challenge's result to show. A record
+// without the mark, or with one that is no Bool, is no challenge reading.
+TEST_F(RecordMappingTest, AChallengeReadingKeepsItsMarkInTheStore) {
+  Tavrillon_HeartModel_QX marked = filledHeart();
+  marked.qxs_isScoreReading = true;
+  marked.qxs_isScore = true;
+  measure::RecordCache(reopen()).append(marked);
+
+  auto store = reopen();
+  const Value heart = (*store->arrayForKey("qxs_myCache_heart_json"))[0];
+  EXPECT_EQ(keysOf(heart).size(), 14u);
+  EXPECT_EQ(keysOf(heart).back(), "qxs_isScoreReading");
+  EXPECT_EQ(heart["qxs_isScoreReading"], true);
+  const measure::RecordCache cache(store);
+  for (const auto& h : {cache.heartRecords().at(0), cache.heartRecordsWithoutReadings().at(0)}) {
+    EXPECT_TRUE(h->qxs_isScoreReading);
+    EXPECT_FALSE(h->qxs_isScore);
+  }
+
+  for (const Value& mark : {Value(1), Value("true"), Value(nullptr)}) {
+    SCOPED_TRACE(mark.dump());
+    Value stored = filledHeart().toDictionary();
+    stored["qxs_isScoreReading"] = mark;
+    EXPECT_FALSE(Tavrillon_HeartModel_QX::fromDictionary(stored)->qxs_isScoreReading);
+  }
+  EXPECT_FALSE(Tavrillon_HeartModel_QX::fromDictionary(filledHeart().toDictionary())
+                   ->qxs_isScoreReading);
+}
+
 // One stored key of a complete dictionary replaced by `value` (or removed, for null).
 struct BadKey {
   const char* key;
