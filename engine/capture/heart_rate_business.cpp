@@ -54,19 +54,6 @@ bool switchTorch(const std::shared_ptr<camera::DeviceInput>& input, bool on) {
   return on;
 }
 
-engine::VideoFrame videoFrameOf(const camera::SampleBuffer& buffer) {
-  engine::VideoFrame frame;
-  frame.presentationTime = buffer.presentationTime;
-  frame.presentationTimeValid = buffer.presentationTimeValid;
-  // Another pixel format reaches the processor as a frame without an image, which it ignores.
-  if (buffer.pixelFormat != camera::PixelFormat::bgra32) return frame;
-  frame.width = buffer.width;
-  frame.height = buffer.height;
-  frame.bytesPerRow = buffer.bytesPerRow;
-  frame.pixels = buffer.pixels;
-  return frame;
-}
-
 std::string bpmText(double bpm) {
   char text[64];
   std::snprintf(text, sizeof text, "%.0f", bpm);
@@ -352,9 +339,9 @@ void Glimmerfold_HeartRateBusiness::resetAlgorithm() {
 }
 
 void Glimmerfold_HeartRateBusiness::captureOutput(camera::VideoDataOutput&,
-                                                  const camera::SampleBuffer& buffer) {
+                                                  const engine::VideoFrame& buffer) {
   Tavrillon_HeartRateV2Processor& p = processor();
-  p.appendSampleBuffer(videoFrameOf(buffer));
+  p.appendSampleBuffer(buffer);
   FrameReport frame;
   frame.finger = p.fingerCovered;
   // A failed attempt starts again, with empty buffers, once the finger has been lifted.

@@ -5,22 +5,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/camera/sample_buffer.h"
+#include "frames/video_frame.h"
+#include "platform/camera/types.h"
 
 namespace camera {
 
 // Scales a BGRA image to `size` the way a session preset does: the centre part of the source
 // with the target's aspect ratio, each target pixel taken from the nearest source pixel. An
 // image that already has the size is copied unchanged.
-SampleBuffer scaledToFill(const SampleBuffer& source, FrameSize size);
+engine::VideoFrame scaledToFill(const engine::VideoFrame& source, FrameSize size);
 
 // Packed 4:2:2 (Y0 U Y1 V) to BGRA, BT.601 limited range as cameras send it. Nothing when the
 // buffer is shorter than its rows.
-std::optional<SampleBuffer> bgraFromYuyv(const std::uint8_t* data, std::size_t length, int width,
-                                         int height, std::size_t bytesPerLine);
+std::optional<engine::VideoFrame> bgraFromYuyv(const std::uint8_t* data, std::size_t length,
+                                               int width, int height, std::size_t bytesPerLine);
 
 // A JPEG image (one MJPEG frame) to BGRA. Nothing, with a reason, when it does not decode.
-std::optional<SampleBuffer> bgraFromJpeg(const std::uint8_t* data, std::size_t length,
-                                         std::string* error = nullptr);
+std::optional<engine::VideoFrame> bgraFromJpeg(const std::uint8_t* data, std::size_t length,
+                                               std::string* error = nullptr);
 
 }  // namespace camera

@@ -14,10 +14,10 @@ std::shared_ptr<VideoPreviewLayer> VideoPreviewLayer::make(
 void VideoPreviewLayer::renderContent(cairo_t* cr) const {
   const auto session = session_.lock();
   if (!session) return;
-  const std::shared_ptr<const SampleBuffer> frame = session->latestFrame();
+  const std::shared_ptr<const engine::VideoFrame> frame = session->latestFrame();
   const views::Rect& area = bounds();
-  if (!frame || !frame->hasImage() || frame->pixelFormat != PixelFormat::bgra32 ||
-      area.width() <= 0 || area.height() <= 0 || frame->bytesPerRow % 4 != 0) {
+  if (!frame || !frame->hasImage() || area.width() <= 0 || area.height() <= 0 ||
+      frame->bytesPerRow % 4 != 0) {
     return;
   }
   // BGRA bytes with opaque alpha are Cairo's native 32-bit layout on a little-endian machine.

@@ -4,7 +4,6 @@
 
 #include "frames/frame_builder.h"
 #include "platform/camera/pixel_conversion.h"
-#include "platform/camera/sample_buffer_from_frame.h"
 #include "platform/core/log.h"
 
 namespace camera {
@@ -125,12 +124,11 @@ PacedSource::Step RecordedSource::frameDue(double due, double now) {
       frame = std::move(*held.frame);
       frame.presentationTime = time;
     }
-    SampleBuffer buffer = sampleBufferFrom(std::move(frame));
-    if (buffer.width != settings_.size.width || buffer.height != settings_.size.height) {
-      buffer = scaledToFill(buffer, settings_.size);
+    if (frame.width != settings_.size.width || frame.height != settings_.size.height) {
+      frame = scaledToFill(frame, settings_.size);
     }
     lastPresented_ = time;
-    step.frame = std::move(buffer);
+    step.frame = std::move(frame);
     if (more) step.next = dueOfCurrent();
     return step;
   }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "frames/frame_builder.h"
-#include "platform/camera/sample_buffer_from_frame.h"
 
 namespace camera {
 
@@ -95,8 +94,8 @@ PacedSource::Step SyntheticFingertipSource::frameDue(double due, double now) {
   lastTime_ = t;
   const engine::testing::ColourMean mean = generator_->colourAt(t).colour;
   Step step;
-  step.frame = sampleBufferFrom(
-      engine::testing::frameWithRegionMean(t, mean, settings_.size.width, settings_.size.height));
+  step.frame =
+      engine::testing::frameWithRegionMean(t, mean, settings_.size.width, settings_.size.height);
   step.next = next;
   return step;
 }

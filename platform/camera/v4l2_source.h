@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "frames/video_frame.h"
 #include "platform/camera/frame_source.h"
-#include "platform/camera/sample_buffer.h"
 
 namespace camera {
 
@@ -19,9 +19,10 @@ inline constexpr std::uint32_t kFourccMjpeg = 0x47504A4D;  // 'MJPG'
 
 // One captured V4L2 buffer as a BGRA frame of `target` size; nothing for another pixel format or
 // a damaged buffer.
-std::optional<SampleBuffer> convertCapturedFrame(std::uint32_t fourcc, const std::uint8_t* data,
-                                                 std::size_t bytes, int width, int height,
-                                                 std::size_t bytesPerLine, FrameSize target);
+std::optional<engine::VideoFrame> convertCapturedFrame(std::uint32_t fourcc,
+                                                       const std::uint8_t* data, std::size_t bytes,
+                                                       int width, int height,
+                                                       std::size_t bytesPerLine, FrameSize target);
 
 // A real camera at /dev/videoN, read through memory-mapped streaming buffers on a thread of its
 // own; YUYV or MJPEG frames become BGRA at the session's size. The torch is the flash

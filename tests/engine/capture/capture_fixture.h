@@ -9,7 +9,6 @@
 #include "engine/capture/heart_rate_business.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "frames/synthetic_fingertip.h"
-#include "platform/camera/sample_buffer_from_frame.h"
 #include "platform/system/device_info.h"
 #include "platform/system/idle_timer.h"
 #include "platform/system/screen_brightness.h"
@@ -93,8 +92,7 @@ class CaptureFixture : public camera::testing::CameraFixture {
   // Hands `frame` to the capture object as its output does, and waits for the step; the main
   // thread's callbacks pile up until the run loop runs.
   static void feed(Glimmerfold_HeartRateBusiness& business, VideoFrame frame) {
-    auto buffer =
-        std::make_shared<camera::SampleBuffer>(camera::sampleBufferFrom(std::move(frame)));
+    auto buffer = std::make_shared<engine::VideoFrame>(std::move(frame));
     auto* target = &business;
     business.frameOutputQueue()->async(
         [target, buffer] { target->captureOutput(*target->frameOutput(), *buffer); });

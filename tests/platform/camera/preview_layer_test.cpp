@@ -10,7 +10,7 @@ namespace {
 
 class NoFrames : public SampleBufferDelegate {
  public:
-  void captureOutput(VideoDataOutput&, const SampleBuffer&) override {}
+  void captureOutput(VideoDataOutput&, const engine::VideoFrame&) override {}
 };
 
 class PreviewLayerTest : public testing::CameraFixture {};
