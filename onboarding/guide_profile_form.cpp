@@ -143,24 +143,13 @@ Tavrillon_RulesDialstrip::Configuration rulerConfiguration(std::int64_t minimum,
 
 Tavrillon_RulesDialstrip_FT::Configuration feetRulerConfiguration(std::int64_t minimumInches,
                                                                   std::int64_t maximumInches) {
-  const auto c = rulerConfiguration(minimumInches, maximumInches, 12, 52);
-  return {c.minimumValue,
-          c.maximumValue,
-          c.step,
-          c.tickSpacing,
-          c.minorTickSize,
-          c.majorTickSize,
-          c.minorTickColor,
-          c.majorTickColor,
-          c.majorMultiple,
-          c.valueFont,
-          c.valueTextColor,
-          c.valueLabelTopSpacing,
-          c.showValueLabels,
-          c.indicatorColor,
-          c.indicatorWidth,
-          c.indicatorHeight,
-          true};
+  Tavrillon_RulesDialstrip_FT::Configuration feet;
+  // The marks of the whole-number rulers, with a major tick at every whole foot.
+  static_cast<Tavrillon_RulerMarks&>(feet) =
+      rulerConfiguration(minimumInches, maximumInches, 12, 52);
+  feet.minimumInches = minimumInches;
+  feet.maximumInches = maximumInches;
+  return feet;
 }
 
 void addRuler(views::ScrollView& form, const std::shared_ptr<views::View>& ruler,

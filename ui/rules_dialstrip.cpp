@@ -71,9 +71,8 @@ void Tavrillon_RulerStrip::setPickedValue(std::int64_t value) {
   pickedValueDidChange(value);
 }
 
-void Tavrillon_RulerStrip::applyLook(const Tavrillon_RulerLook& look, bool written) {
+void Tavrillon_RulerStrip::applyLook(const Tavrillon_RulerLook& look) {
   look_ = look;
-  if (written) look_.step = std::max<std::int64_t>(1, look_.step);
   applyConfiguration();
 }
 
@@ -241,28 +240,25 @@ Tavrillon_RulesDialstrip::Configuration::Configuration(
     gfx::Color majorTickColor, std::int64_t majorMultiple, gfx::Font valueFont,
     gfx::Color valueTextColor, double valueLabelTopSpacing, bool showValueLabels,
     gfx::Color indicatorColor, double indicatorWidth, double indicatorHeight)
-    : minimumValue(minimumValue),
-      maximumValue(maximumValue),
-      step(step),
-      tickSpacing(tickSpacing),
-      minorTickSize(minorTickSize),
-      majorTickSize(majorTickSize),
-      minorTickColor(minorTickColor),
-      majorTickColor(majorTickColor),
-      majorMultiple(std::max<std::int64_t>(1, majorMultiple)),
-      valueFont(std::move(valueFont)),
-      valueTextColor(valueTextColor),
-      valueLabelTopSpacing(valueLabelTopSpacing),
-      showValueLabels(showValueLabels),
-      indicatorColor(indicatorColor),
-      indicatorWidth(indicatorWidth),
-      indicatorHeight(indicatorHeight) {}
+    : Tavrillon_RulerMarks{step,
+                           tickSpacing,
+                           minorTickSize,
+                           majorTickSize,
+                           minorTickColor,
+                           majorTickColor,
+                           std::max<std::int64_t>(1, majorMultiple),
+                           std::move(valueFont),
+                           valueTextColor,
+                           valueLabelTopSpacing,
+                           showValueLabels,
+                           indicatorColor,
+                           indicatorWidth,
+                           indicatorHeight},
+      minimumValue(minimumValue),
+      maximumValue(maximumValue) {}
 
 Tavrillon_RulerLook Tavrillon_RulesDialstrip::lookOf(const Configuration& c) {
-  return {c.minimumValue,    c.maximumValue,   c.step,           c.tickSpacing,
-          c.minorTickSize,   c.majorTickSize,  c.minorTickColor, c.majorTickColor,
-          c.majorMultiple,   c.valueFont,      c.valueTextColor, c.valueLabelTopSpacing,
-          c.showValueLabels, c.indicatorColor, c.indicatorWidth, c.indicatorHeight};
+  return {c, c.minimumValue, c.maximumValue};
 }
 
 Tavrillon_RulesDialstrip::Tavrillon_RulesDialstrip(PassKey, const gfx::Rect& frame,
@@ -288,7 +284,7 @@ std::shared_ptr<Tavrillon_RulesDialstrip> Tavrillon_RulesDialstrip::make(const g
 void Tavrillon_RulesDialstrip::setConfiguration(const Configuration& configuration) {
   configuration_ = configuration;
   configuration_.step = std::max<std::int64_t>(1, configuration_.step);
-  applyLook(lookOf(configuration_), true);
+  applyLook(lookOf(configuration_));
 }
 
 void Tavrillon_RulesDialstrip::updateConfiguration(

@@ -14,10 +14,10 @@
 #include "platform/views/view.h"
 #include "ui/rules_dialstrip_scale.h"
 
-// What both ruler pickers draw and how they snap, whatever their configurations call the ends.
-struct Tavrillon_RulerLook {
-  std::int64_t minimum = 0;
-  std::int64_t maximum = 100;
+// Every field of a ruler's configuration but its two ends, which each ruler names in its own
+// unit: the step and how ticks, numbers and indicator are drawn. The defaults are those of the
+// whole-number ruler.
+struct Tavrillon_RulerMarks {
   std::int64_t step = 1;
   double tickSpacing = 10;
   gfx::Size minorTickSize{2, 18};
@@ -32,6 +32,12 @@ struct Tavrillon_RulerLook {
   gfx::Color indicatorColor = gfx::Color::systemRed();
   double indicatorWidth = 4;
   double indicatorHeight = 34;
+};
+
+// What both ruler pickers draw and how they snap, whatever their configurations call the ends.
+struct Tavrillon_RulerLook : Tavrillon_RulerMarks {
+  std::int64_t minimum = 0;
+  std::int64_t maximum = 100;
 };
 
 // The horizontal ruler shared by the two pickers: ticks in one shape layer per kind, numbers
@@ -66,9 +72,8 @@ class Tavrillon_RulerStrip : public views::View, public views::ScrollViewDelegat
                        std::int64_t initialValue);
   // Builds the views; needs the object to be owned by a shared pointer already.
   void setupViews();
-  // Stores a written look and redraws; `written` applies the step rule of a write.
-  void applyLook(const Tavrillon_RulerLook& look, bool written);
-  const Tavrillon_RulerLook& look() const { return look_; }
+  // Stores the look of a written configuration and redraws.
+  void applyLook(const Tavrillon_RulerLook& look);
 
   std::int64_t pickedValue() const { return value_; }
   void moveToValue(std::int64_t value, bool animated);
@@ -99,26 +104,12 @@ class Tavrillon_RulerStrip : public views::View, public views::ScrollViewDelegat
 // A horizontal ruler for picking a whole number.
 class Tavrillon_RulesDialstrip : public Tavrillon_RulerStrip {
  public:
-  struct Configuration {
+  struct Configuration : Tavrillon_RulerMarks {
     std::int64_t minimumValue = 0;
     std::int64_t maximumValue = 100;
-    std::int64_t step = 1;
-    double tickSpacing = 10;
-    gfx::Size minorTickSize{2, 18};
-    gfx::Size majorTickSize{3, 28};
-    gfx::Color minorTickColor = gfx::Color::white(0.78);
-    gfx::Color majorTickColor = gfx::Color::white(0.55);
-    std::int64_t majorMultiple = 5;
-    gfx::Font valueFont = gfx::Font::system(12);
-    gfx::Color valueTextColor = gfx::Color::white(0.7);
-    double valueLabelTopSpacing = 6;
-    bool showValueLabels = true;
-    gfx::Color indicatorColor = gfx::Color::systemRed();
-    double indicatorWidth = 4;
-    double indicatorHeight = 34;
 
     Configuration() = default;
-    // Every field, in order; a major multiple below 1 is stored as 1.
+    // Every field, ends first, then the marks in order; a major multiple below 1 is stored as 1.
     Configuration(std::int64_t minimumValue, std::int64_t maximumValue, std::int64_t step,
                   double tickSpacing, gfx::Size minorTickSize, gfx::Size majorTickSize,
                   gfx::Color minorTickColor, gfx::Color majorTickColor, std::int64_t majorMultiple,

@@ -10,29 +10,17 @@ Tavrillon_RulesDialstrip_FT::Configuration::Configuration(
     gfx::Color valueTextColor, double valueLabelTopSpacing, bool showValueLabels,
     gfx::Color indicatorColor, double indicatorWidth, double indicatorHeight,
     bool enableHapticFeedback)
-    : minimumInches(minimumInches),
+    // The marks as the whole-number ruler's initialiser stores them.
+    : Tavrillon_RulerMarks(Tavrillon_RulesDialstrip::Configuration(
+          minimumInches, maximumInches, step, tickSpacing, minorTickSize, majorTickSize,
+          minorTickColor, majorTickColor, majorMultiple, std::move(valueFont), valueTextColor,
+          valueLabelTopSpacing, showValueLabels, indicatorColor, indicatorWidth, indicatorHeight)),
+      minimumInches(minimumInches),
       maximumInches(maximumInches),
-      step(step),
-      tickSpacing(tickSpacing),
-      minorTickSize(minorTickSize),
-      majorTickSize(majorTickSize),
-      minorTickColor(minorTickColor),
-      majorTickColor(majorTickColor),
-      majorMultiple(std::max<std::int64_t>(1, majorMultiple)),
-      valueFont(std::move(valueFont)),
-      valueTextColor(valueTextColor),
-      valueLabelTopSpacing(valueLabelTopSpacing),
-      showValueLabels(showValueLabels),
-      indicatorColor(indicatorColor),
-      indicatorWidth(indicatorWidth),
-      indicatorHeight(indicatorHeight),
       enableHapticFeedback(enableHapticFeedback) {}
 
 Tavrillon_RulerLook Tavrillon_RulesDialstrip_FT::lookOf(const Configuration& c) {
-  return {c.minimumInches,   c.maximumInches,  c.step,           c.tickSpacing,
-          c.minorTickSize,   c.majorTickSize,  c.minorTickColor, c.majorTickColor,
-          c.majorMultiple,   c.valueFont,      c.valueTextColor, c.valueLabelTopSpacing,
-          c.showValueLabels, c.indicatorColor, c.indicatorWidth, c.indicatorHeight};
+  return {c, c.minimumInches, c.maximumInches};
 }
 
 Tavrillon_RulesDialstrip_FT::Tavrillon_RulesDialstrip_FT(PassKey, const gfx::Rect& frame,
@@ -65,7 +53,7 @@ std::shared_ptr<Tavrillon_RulesDialstrip_FT> Tavrillon_RulesDialstrip_FT::make(
 void Tavrillon_RulesDialstrip_FT::setConfiguration(const Configuration& configuration) {
   configuration_ = configuration;
   configuration_.step = std::max<std::int64_t>(1, configuration_.step);
-  applyLook(lookOf(configuration_), true);
+  applyLook(lookOf(configuration_));
 }
 
 void Tavrillon_RulesDialstrip_FT::updateConfiguration(

@@ -12,27 +12,15 @@
 // tap at every change of the value.
 class Tavrillon_RulesDialstrip_FT : public Tavrillon_RulerStrip {
  public:
-  struct Configuration {
+  struct Configuration : Tavrillon_RulerMarks {
     std::int64_t minimumInches = 48;
     std::int64_t maximumInches = 84;
-    std::int64_t step = 1;
-    double tickSpacing = 10;
-    gfx::Size minorTickSize{2, 18};
-    gfx::Size majorTickSize{3, 28};
-    gfx::Color minorTickColor = gfx::Color::white(0.78);
-    gfx::Color majorTickColor = gfx::Color::white(0.55);
-    std::int64_t majorMultiple = 12;
-    gfx::Font valueFont = gfx::Font::system(12);
-    gfx::Color valueTextColor = gfx::Color::white(0.7);
-    double valueLabelTopSpacing = 6;
-    bool showValueLabels = true;
-    gfx::Color indicatorColor = gfx::Color::systemRed();
-    double indicatorWidth = 4;
-    double indicatorHeight = 34;
     bool enableHapticFeedback = true;
 
-    Configuration() = default;
-    // Every field, in order; a major multiple below 1 is stored as 1.
+    // A major, numbered tick at every whole foot.
+    Configuration() { majorMultiple = 12; }
+    // Every field: the ends, the marks in order and the haptic switch; a major multiple below 1
+    // is stored as 1.
     Configuration(std::int64_t minimumInches, std::int64_t maximumInches, std::int64_t step,
                   double tickSpacing, gfx::Size minorTickSize, gfx::Size majorTickSize,
                   gfx::Color minorTickColor, gfx::Color majorTickColor, std::int64_t majorMultiple,
