@@ -20,7 +20,6 @@ constexpr const char* kPlaceholder = "--";
 // Card layout, in design points.
 constexpr double kCornerRadius = 24;
 constexpr double kCarouselTop = 62;
-constexpr double kSpacing = 16;
 constexpr double kButtonWidth = 343;
 constexpr double kButtonHeight = 54;
 constexpr double kButtonBottom = 26;
@@ -33,23 +32,8 @@ gfx::Color pageGrey() {
 
 // ---- one page ----
 
-Tavrillon_Home_FoodCellItem::Tavrillon_Home_FoodCellItem(const views::Rect& frame)
-    : views::CollectionViewCell(frame) {}
-
-void Tavrillon_Home_FoodCellItem::didMoveToSuperview() {
-  views::CollectionViewCell::didMoveToSuperview();
-  build();
-}
-
-void Tavrillon_Home_FoodCellItem::layoutSubviews() {
-  build();
-  views::CollectionViewCell::layoutSubviews();
-}
-
 // Made by the carousel's factory, so its views are made on first use, once it has an owner.
 void Tavrillon_Home_FoodCellItem::build() {
-  if (built_) return;
-  built_ = true;
   const auto& content = contentView();
   content->setBackgroundColor(pageGrey());
   content->layer().setCornerRadius(scaled(20));
@@ -92,7 +76,7 @@ void Tavrillon_Home_FoodCellItem::build() {
 }
 
 void Tavrillon_Home_FoodCellItem::configure(Tavrillon_FoodModel food) {
-  build();
+  ensureBuilt();
   qxs_imageView->setImage(gfx::Image::named(std::string(foodImageName(food))));
   qxs_titleLabel->setText(localized(foodTitle(food)));
   qxs_descLabel->setText(localized(foodText(food)));
@@ -100,24 +84,9 @@ void Tavrillon_Home_FoodCellItem::configure(Tavrillon_FoodModel food) {
 
 // ---- the card ----
 
-Tavrillon_Home_FoodCell::Tavrillon_Home_FoodCell(const views::Rect& frame)
-    : views::CollectionViewCell(frame) {}
-
-void Tavrillon_Home_FoodCell::didMoveToSuperview() {
-  views::CollectionViewCell::didMoveToSuperview();
-  build();
-}
-
-void Tavrillon_Home_FoodCell::layoutSubviews() {
-  build();
-  views::CollectionViewCell::layoutSubviews();
-}
-
 // The card is made by the home screen's factory; its views, the carousel's weak links back to it
 // and the timer's need an owner, so they are made on first use.
 void Tavrillon_Home_FoodCell::build() {
-  if (built_) return;
-  built_ = true;
   const auto self = std::static_pointer_cast<Tavrillon_Home_FoodCell>(shared_from_this());
   const std::weak_ptr<Tavrillon_Home_FoodCell> weak = self;
 
@@ -137,23 +106,7 @@ void Tavrillon_Home_FoodCell::build() {
     make.height.equalTo(scaled(26));
   });
 
-  auto layout = views::CollectionViewFlowLayout::make();
-  layout->setScrollDirection(views::ScrollDirection::horizontal);
-  layout->setMinimumLineSpacing(scaled(kSpacing));
-  layout->setMinimumInteritemSpacing(scaled(kSpacing));
-  layout->setSectionInset({0, scaled(kSpacing), 0, scaled(kSpacing)});
-  qxs_collectionView = views::CollectionView::make({}, layout);
-  qxs_collectionView->setBackgroundColor(gfx::Color::clear());
-  qxs_collectionView->setShowsHorizontalScrollIndicator(false);
-  qxs_collectionView->setShowsVerticalScrollIndicator(false);
-  // The home screen's column gives its cards no safe area of their own to keep clear of.
-  qxs_collectionView->setContentInsetAdjustmentBehavior(
-      views::ContentInsetAdjustmentBehavior::never);
-  qxs_collectionView->registerCell<Tavrillon_Home_FoodCellItem>(
-      Tavrillon_Home_FoodCellItem::kReuseIdentifier);
-  qxs_collectionView->setDataSource(
-      std::static_pointer_cast<views::CollectionViewDataSource>(self));
-  qxs_collectionView->setDelegate(std::static_pointer_cast<views::CollectionViewDelegate>(self));
+  qxs_collectionView = makeStripView(self);
   content->addSubview(qxs_collectionView);
   qxs_collectionView->makeConstraints([](views::ConstraintMaker& make) {
     make.top.equalToSuperview().offset(scaled(kCarouselTop));
@@ -182,7 +135,7 @@ void Tavrillon_Home_FoodCell::build() {
 }
 
 void Tavrillon_Home_FoodCell::qxs_scroll_foodCell() {
-  build();
+  ensureBuilt();
   const int step = index;
   index = step + 1;
   const double room =
@@ -208,26 +161,6 @@ void Tavrillon_Home_FoodCell::choose(std::size_t position) {
   const auto keep = shared_from_this();
   auto block = qxs_mainBtnClickBlock;
   block(qxs_type_eatArr[position]);
-}
-
-int Tavrillon_Home_FoodCell::numberOfItemsInSection(views::CollectionView&, int) {
-  return static_cast<int>(qxs_type_eatArr.size());
-}
-
-std::shared_ptr<views::CollectionViewCell> Tavrillon_Home_FoodCell::cellForItemAt(
-    views::CollectionView& collection, const views::IndexPath& indexPath) {
-  auto page = collection.dequeueReusableCell<Tavrillon_Home_FoodCellItem>(
-      Tavrillon_Home_FoodCellItem::kReuseIdentifier, indexPath);
-  if (page && indexPath.item >= 0 && indexPath.item < static_cast<int>(qxs_type_eatArr.size()))
-    page->configure(qxs_type_eatArr[static_cast<std::size_t>(indexPath.item)]);
-  return page;
-}
-
-std::optional<views::Size> Tavrillon_Home_FoodCell::sizeForItemAt(views::CollectionView&,
-                                                                  views::CollectionViewLayout&,
-                                                                  const views::IndexPath&) {
-  return views::Size{scaled(Tavrillon_Home_FoodCellItem::kWidth),
-                     scaled(Tavrillon_Home_FoodCellItem::kHeight)};
 }
 
 void Tavrillon_Home_FoodCell::didSelectItemAt(views::CollectionView& collection,

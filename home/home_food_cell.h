@@ -2,26 +2,26 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "home/food_model.h"
+#include "home/food_strip.h"
 #include "platform/core/timer.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
-#include "platform/views/collection_view_flow_layout.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
+#include "ui/built_on_first_use.h"
 
 // One food of the carousel: its picture, title and text on a grey page.
-class Tavrillon_Home_FoodCellItem : public views::CollectionViewCell {
+class Tavrillon_Home_FoodCellItem : public Tavrillon_BuiltOnFirstUse<views::CollectionViewCell> {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_Home_FoodCellItem";
   // In design points.
   static constexpr double kWidth = 245;
   static constexpr double kHeight = 247;
 
-  explicit Tavrillon_Home_FoodCellItem(const views::Rect& frame = {});
+  using Tavrillon_BuiltOnFirstUse::Tavrillon_BuiltOnFirstUse;
   const char* className() const override { return "Tavrillon_Home_FoodCellItem"; }
 
   void configure(Tavrillon_FoodModel food);
@@ -30,14 +30,8 @@ class Tavrillon_Home_FoodCellItem : public views::CollectionViewCell {
   std::shared_ptr<views::Label> qxs_titleLabel;
   std::shared_ptr<views::Label> qxs_descLabel;
 
-  void layoutSubviews() override;
-
  protected:
-  void didMoveToSuperview() override;
-
- private:
-  void build();
-  bool built_ = false;
+  void build() override;
 };
 
 // The home screen's food card: "Protect the heart with diet" over a carousel of three foods that
@@ -45,9 +39,9 @@ class Tavrillon_Home_FoodCellItem : public views::CollectionViewCell {
 // or the button hands its food to qxs_mainBtnClickBlock, which the home screen sets (holding
 // itself weakly); the button hands over the food the carousel last moved to, whatever the user
 // has scrolled to since.
-class Tavrillon_Home_FoodCell : public views::CollectionViewCell,
-                                public views::CollectionViewDataSource,
-                                public views::CollectionViewDelegateFlowLayout {
+class Tavrillon_Home_FoodCell
+    : public Tavrillon_BuiltOnFirstUse<views::CollectionViewCell>,
+      public Tavrillon_FoodStrip<Tavrillon_Home_FoodCellItem, Tavrillon_FoodModel> {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_Home_FoodCell";
   // The carousel's step, in seconds.
@@ -56,7 +50,7 @@ class Tavrillon_Home_FoodCell : public views::CollectionViewCell,
   static constexpr double kWidth = 370;
   static constexpr double kHeight = 425;
 
-  explicit Tavrillon_Home_FoodCell(const views::Rect& frame = {});
+  using Tavrillon_BuiltOnFirstUse::Tavrillon_BuiltOnFirstUse;
   const char* className() const override { return "Tavrillon_Home_FoodCell"; }
 
   // The timer's action: moves the carousel one step on.
@@ -75,21 +69,13 @@ class Tavrillon_Home_FoodCell : public views::CollectionViewCell,
   // The position of the food the last step brought into view.
   int index = 0;
 
-  // The carousel's source and delegate.
-  int numberOfItemsInSection(views::CollectionView&, int section) override;
-  std::shared_ptr<views::CollectionViewCell> cellForItemAt(views::CollectionView&,
-                                                           const views::IndexPath&) override;
-  std::optional<views::Size> sizeForItemAt(views::CollectionView&, views::CollectionViewLayout&,
-                                           const views::IndexPath&) override;
+  // A tapped page hands its food over.
   void didSelectItemAt(views::CollectionView&, const views::IndexPath&) override;
 
-  void layoutSubviews() override;
-
  protected:
-  void didMoveToSuperview() override;
+  void build() override;
+  const std::vector<Tavrillon_FoodModel>& stripFoods() const override { return qxs_type_eatArr; }
 
  private:
-  void build();
   void choose(std::size_t position);
-  bool built_ = false;
 };

@@ -69,46 +69,10 @@ void Tavrillon_InfoFoodCellItem::configure(Tavrillon_InfoFoodType food) {
 void Tavrillon_InfoFoodCell::build() {
   const auto self = std::static_pointer_cast<Tavrillon_InfoFoodCell>(shared_from_this());
 
-  auto layout = views::CollectionViewFlowLayout::make();
-  layout->setScrollDirection(views::ScrollDirection::horizontal);
-  layout->setMinimumLineSpacing(scaled(16));
-  layout->setMinimumInteritemSpacing(scaled(16));
-  layout->setSectionInset({0, scaled(16), 0, scaled(16)});
-  qxs_collectionView = views::CollectionView::make({}, layout);
-  qxs_collectionView->setBackgroundColor(gfx::Color::clear());
-  qxs_collectionView->setShowsHorizontalScrollIndicator(false);
-  qxs_collectionView->setShowsVerticalScrollIndicator(false);
-  // The page around the strip keeps clear of the screen's edges itself.
-  qxs_collectionView->setContentInsetAdjustmentBehavior(
-      views::ContentInsetAdjustmentBehavior::never);
-  qxs_collectionView->registerCell<Tavrillon_InfoFoodCellItem>(
-      Tavrillon_InfoFoodCellItem::kReuseIdentifier);
-  qxs_collectionView->setDataSource(
-      std::static_pointer_cast<views::CollectionViewDataSource>(self));
-  qxs_collectionView->setDelegate(std::static_pointer_cast<views::CollectionViewDelegate>(self));
+  qxs_collectionView = makeStripView(self);
   contentView()->addSubview(qxs_collectionView);
   qxs_collectionView->makeConstraints(
       [](views::ConstraintMaker& make) { make.edges.equalToSuperview(); });
-}
-
-int Tavrillon_InfoFoodCell::numberOfItemsInSection(views::CollectionView&, int) {
-  return static_cast<int>(qxs_type_foods.size());
-}
-
-std::shared_ptr<views::CollectionViewCell> Tavrillon_InfoFoodCell::cellForItemAt(
-    views::CollectionView& collection, const views::IndexPath& indexPath) {
-  auto tile = collection.dequeueReusableCell<Tavrillon_InfoFoodCellItem>(
-      Tavrillon_InfoFoodCellItem::kReuseIdentifier, indexPath);
-  if (tile && indexPath.item >= 0 && indexPath.item < static_cast<int>(qxs_type_foods.size()))
-    tile->configure(qxs_type_foods[static_cast<std::size_t>(indexPath.item)]);
-  return tile;
-}
-
-std::optional<views::Size> Tavrillon_InfoFoodCell::sizeForItemAt(views::CollectionView&,
-                                                                 views::CollectionViewLayout&,
-                                                                 const views::IndexPath&) {
-  return views::Size{scaled(Tavrillon_InfoFoodCellItem::kWidth),
-                     scaled(Tavrillon_InfoFoodCellItem::kHeight)};
 }
 
 void Tavrillon_InfoFoodCell::didSelectItemAt(views::CollectionView& collection,

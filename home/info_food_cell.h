@@ -1,12 +1,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "home/food_strip.h"
 #include "home/info_food_type.h"
 #include "platform/views/collection_view.h"
-#include "platform/views/collection_view_flow_layout.h"
 #include "platform/views/image_view.h"
 #include "platform/views/label.h"
 #include "ui/built_on_first_use.h"
@@ -35,9 +34,9 @@ class Tavrillon_InfoFoodCellItem : public Tavrillon_BuiltOnFirstUse<views::Colle
 // The info tab's "Healthy Foods" cell: a sideways strip of the eight foods. A tapped food opens
 // its card over the whole screen, on window 0 of the app state above the tab bar; with no window
 // nothing opens.
-class Tavrillon_InfoFoodCell : public Tavrillon_BuiltOnFirstUse<views::CollectionViewCell>,
-                               public views::CollectionViewDataSource,
-                               public views::CollectionViewDelegateFlowLayout {
+class Tavrillon_InfoFoodCell
+    : public Tavrillon_BuiltOnFirstUse<views::CollectionViewCell>,
+      public Tavrillon_FoodStrip<Tavrillon_InfoFoodCellItem, Tavrillon_InfoFoodType> {
  public:
   static constexpr const char* kReuseIdentifier = "Tavrillon_InfoFoodCell";
 
@@ -48,13 +47,9 @@ class Tavrillon_InfoFoodCell : public Tavrillon_BuiltOnFirstUse<views::Collectio
   const std::vector<Tavrillon_InfoFoodType> qxs_type_foods = {kAllInfoFoodTypes.begin(),
                                                               kAllInfoFoodTypes.end()};
 
-  int numberOfItemsInSection(views::CollectionView&, int section) override;
-  std::shared_ptr<views::CollectionViewCell> cellForItemAt(views::CollectionView&,
-                                                           const views::IndexPath&) override;
-  std::optional<views::Size> sizeForItemAt(views::CollectionView&, views::CollectionViewLayout&,
-                                           const views::IndexPath&) override;
   void didSelectItemAt(views::CollectionView&, const views::IndexPath&) override;
 
  protected:
   void build() override;
+  const std::vector<Tavrillon_InfoFoodType>& stripFoods() const override { return qxs_type_foods; }
 };
