@@ -179,7 +179,6 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   // the tick and the sound stop.
   void enterGuideState();
   void scheduleFinishingTimer();
-  void setTipText(const std::string& text);
   bool isInWindow() const;
   bool usesFrontCamera() const;
   // Runs `step` on the screen after `seconds`, unless the screen has gone by then.

@@ -265,7 +265,7 @@ void Tavrillon_HeartResult_TrendCell::resetContent() {
     box->setHidden(false);
   qxs_pressure_myAve_MinView1->setHidden(true);
   qxs_pressure_myAve_MinView2->setHidden(true);
-  updateSummary({}, "", 0);
+  showSummary(std::nullopt, "");
 }
 
 void Tavrillon_HeartResult_TrendCell::showPressureTrend(const Tavrillon_PressureModel_QX& model) {
@@ -408,22 +408,12 @@ void Tavrillon_HeartResult_TrendCell::updateLegend(const std::vector<std::string
   qxs_chartTopConstraint->setConstant(scaled(kChartTopBelowLegend));
 }
 
-void Tavrillon_HeartResult_TrendCell::updateSummary(const std::vector<double>& values,
-                                                    const std::string& unit, int digits) {
-  showSummary(trend_points::summaryTexts(values, digits), unit);
-}
-
 void Tavrillon_HeartResult_TrendCell::showSummary(
     const std::optional<std::array<std::string, 3>>& texts, const std::string& unit) {
   const std::array<Tavrillon_AverageValueView*, 3> boxes{
       qxs_myAve_AveView.get(), qxs_myAve_MaxView.get(), qxs_myAve_MinView.get()};
   for (std::size_t i = 0; i < boxes.size(); ++i)
     setSummaryValueText(*boxes[i]->qxs_valueLabel, texts ? (*texts)[i] : kPlaceholder, unit);
-}
-
-void Tavrillon_HeartResult_TrendCell::updatePressureSummary(const std::vector<double>& systolic,
-                                                            const std::vector<double>& diastolic) {
-  showPressureSummary(trend_points::rangeTexts(systolic), trend_points::rangeTexts(diastolic));
 }
 
 void Tavrillon_HeartResult_TrendCell::showPressureSummary(

@@ -78,11 +78,6 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
   // One legend item per title and colour, as many as the shorter list holds; shows the legend.
   virtual void updateLegend(const std::vector<std::string>& titles,
                             const std::vector<gfx::Color>& colors);
-  // Average, highest and lowest of `values` with `digits` decimals, or "--" without values.
-  virtual void updateSummary(const std::vector<double>& values, const std::string& unit,
-                             int digits);
-  virtual void updatePressureSummary(const std::vector<double>& systolic,
-                                     const std::vector<double>& diastolic);
   // The value in large bold type, then a blank and the unit in small type when there is one.
   void setSummaryValueText(views::Label& label, const std::string& text, const std::string& unit);
   // The samples of the kind that other sources wrote, newest first (only their dates and values
@@ -100,7 +95,9 @@ class Tavrillon_HeartResult_TrendCell : public views::CollectionViewCell {
   void readSamples(Tavrillon_HealthDataType_QX type, std::vector<Tavrillon_TrendPoint_QX> points,
                    const trend_points::Look& look, const core::Calendar& calendar);
   void show(const trend_points::Shown& shown);
+  // The average, highest and lowest value in the three boxes, or "--" in each without texts.
   void showSummary(const std::optional<std::array<std::string, 3>>& texts, const std::string& unit);
+  // The highest and lowest systolic and diastolic values, or "--" without texts.
   void showPressureSummary(const std::optional<std::array<std::string, 2>>& systolic,
                            const std::optional<std::array<std::string, 2>>& diastolic);
 

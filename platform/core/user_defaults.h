@@ -149,11 +149,9 @@ class UserDefaults {
   void changedLocked();
   // After a failed write, counts as a change so that the next write takes everything again.
   void retryFailedWriteLocked();
-  void ensureWriterLocked();
   void writerLoop();
   // 0, or the errno of the step that failed.
   int writeSnapshot(Snapshot snapshot);
-  void runDone(std::uint64_t upTo, bool ok);
 
   const std::filesystem::path file_;
   const double writeDelaySeconds_;
