@@ -27,23 +27,25 @@
 
 namespace {
 
+// The cells of one kind that `view` shows, ordered by `edge` of their frames.
+template <class Cell>
+std::vector<std::shared_ptr<Cell>> shownCells(const views::CollectionView& view,
+                                              double (views::Rect::*edge)() const) {
+  std::vector<std::shared_ptr<Cell>> out;
+  for (const auto& c : view.visibleCells())
+    if (auto cell = std::dynamic_pointer_cast<Cell>(c)) out.push_back(cell);
+  std::sort(out.begin(), out.end(), [edge](const auto& a, const auto& b) {
+    return (a->frame().*edge)() < (b->frame().*edge)();
+  });
+  return out;
+}
 // The tile group rows of the tab on screen, top to bottom.
 std::vector<std::shared_ptr<Tavrillon_TestCell>> groupsOf(const Tavrillon_TestViewController& tab) {
-  std::vector<std::shared_ptr<Tavrillon_TestCell>> out;
-  for (const auto& c : tab.collectionView->visibleCells())
-    if (auto g = std::dynamic_pointer_cast<Tavrillon_TestCell>(c)) out.push_back(g);
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a->frame().minY() < b->frame().minY(); });
-  return out;
+  return shownCells<Tavrillon_TestCell>(*tab.collectionView, &views::Rect::minY);
 }
 // A group's tiles, left to right.
 std::vector<std::shared_ptr<Tavrillon_TestItemCell>> tilesOf(const Tavrillon_TestCell& g) {
-  std::vector<std::shared_ptr<Tavrillon_TestItemCell>> out;
-  for (const auto& c : g.qxs_collectionView->visibleCells())
-    if (auto t = std::dynamic_pointer_cast<Tavrillon_TestItemCell>(c)) out.push_back(t);
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a->frame().minX() < b->frame().minX(); });
-  return out;
+  return shownCells<Tavrillon_TestItemCell>(*g.qxs_collectionView, &views::Rect::minX);
 }
 
 class TestTabTest : public selftest_testing::SelfTestFixture {
