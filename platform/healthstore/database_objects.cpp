@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/healthstore/sqlite.h"
 
@@ -99,6 +101,8 @@ std::shared_ptr<const QuantitySample> quantityFromRow(Row row, std::optional<Uni
 struct Bounds {
   std::optional<double> startFrom;    // start >= x
   std::optional<double> startBefore;  // start < x
+  // end >= x: no index has it, but a row it leaves out is never read into an object.
+  std::optional<double> endFrom;
 };
 
 Bounds boundsOf(const std::optional<Predicate>& predicate) {
@@ -108,7 +112,6 @@ Bounds boundsOf(const std::optional<Predicate>& predicate) {
     const auto* range = std::get_if<Predicate::DateRange>(&clause);
     if (!range) continue;
     const bool strictStart = range->options & kQueryOptionStrictStartDate;
-    const bool strictEnd = range->options & kQueryOptionStrictEndDate;
     // A sample never ends before it starts, so start < range end holds for every option.
     if (range->end) {
       b.startBefore = b.startBefore ? std::min(*b.startBefore, range->end->secondsSince1970)
@@ -118,7 +121,12 @@ Bounds boundsOf(const std::optional<Predicate>& predicate) {
       b.startFrom = b.startFrom ? std::max(*b.startFrom, range->start->secondsSince1970)
                                 : range->start->secondsSince1970;
     }
-    (void)strictEnd;
+    // Without options a sample matches when it ends at or after the range start; with the
+    // strict end option its end lies in the range.
+    if (!strictStart && range->start) {
+      b.endFrom = b.endFrom ? std::max(*b.endFrom, range->start->secondsSince1970)
+                            : range->start->secondsSince1970;
+    }
   }
   return b;
 }
@@ -379,27 +387,47 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   if (!readable) text += " AND bundle = ?2";
   if (bounds.startFrom) text += " AND start >= ?3";
   if (bounds.startBefore) text += " AND start < ?4";
-  text += " ORDER BY ";
-  for (const auto& d : sort) {
-    text += d.key == SortKey::startDate ? "start" : "end";
-    text += d.ascending ? " ASC, " : " DESC, ";
+  // A row whose end is not a number is left to the predicate.
+  if (bounds.endFrom) text += " AND (end >= ?5 OR typeof(end) <> 'real')";
+  // Without sort or limit the answer is in store order, put back here: SQLite's sorter would copy
+  // every row of a large answer once more.
+  const bool inStoreOrder = sort.empty() && limit == kObjectQueryNoLimit;
+  if (!inStoreOrder) {
+    text += " ORDER BY ";
+    for (const auto& d : sort) {
+      text += d.key == SortKey::startDate ? "start" : "end";
+      text += d.ascending ? " ASC, " : " DESC, ";
+    }
+    // Ties go in store order along the first key's direction, so that the (type, start) index
+    // yields the rows already sorted.
+    text += sort.empty() || sort.front().ascending ? "id" : "id DESC";
   }
-  // Ties go in store order along the first key's direction, so that the (type, start) index
-  // yields the rows already sorted.
-  text += sort.empty() || sort.front().ascending ? "id" : "id DESC";
   sql::Statement s(db_, text);
   s.bind(1, type.identifier());
   if (!readable) s.bind(2, client.application.bundleIdentifier);
   if (bounds.startFrom) s.bind(3, *bounds.startFrom);
   if (bounds.startBefore) s.bind(4, *bounds.startBefore);
+  if (bounds.endFrom) s.bind(5, *bounds.endFrom);
   SampleList out;
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
   ObjectReader reader(db_);
   while ((limit == kObjectQueryNoLimit || out.size() < limit) && s.step()) {
     auto row = readRow(s, &type);
     if (!row || !matches(predicate, *row)) continue;
-    if (auto object = reader.build(std::move(*row))) out.push_back(std::move(object));
+    const std::int64_t id = row->id;
+    if (auto object = reader.build(std::move(*row))) {
+      if (inStoreOrder) order.emplace_back(id, out.size());
+      out.push_back(std::move(object));
+    }
   }
   if (s.failed()) return Error::make(ErrorCode::databaseInaccessible);
+  if (inStoreOrder && !std::is_sorted(order.begin(), order.end())) {
+    std::sort(order.begin(), order.end());
+    SampleList sorted;
+    sorted.reserve(out.size());
+    for (const auto& entry : order) sorted.push_back(std::move(out[entry.second]));
+    out = std::move(sorted);
+  }
   return out;
 }
 
