@@ -455,6 +455,7 @@ Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
 }
 
 bool Tavrillon_HealthDataStore_QX::open() {
+  uniqueUUIDsAt_.reset();
   if (file_.has_parent_path()) core::Paths::ensurePrivateDirectory(file_.parent_path());
   if (healthstore::sql::openPrivate(file_, &db_, busyTimeoutMs) != SQLITE_OK) return false;
   // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
@@ -556,6 +557,7 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
   if (!ok) {
     // Half a batch is worse than none: the caller reads the platform again and retries.
     if (outer) healthstore::sql::exec(db_, "ROLLBACK");
+    uniqueUUIDsAt_.reset();
     consoleLog(kSaveFailed + why);
   }
   return ok;
@@ -568,6 +570,7 @@ bool Tavrillon_HealthDataStore_QX::upsert(const Sample& sample) {
     fetch.bind(1, sample.uuid);
     if (fetch.step()) return w.updateObject(fetch.integer(0), sample);
     // Nothing stored, or the fetch failed: a new object, as a store that lost its index would.
+    if (fetch.failed()) uniqueUUIDsAt_.reset();
     return w.insertObject(sample);
   });
 }
@@ -588,6 +591,43 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     }
   }
   return write([&](Writer& w) {
+    // The row each sample lands in (the oldest of its uuid) and whether that row holds the
+    // sample already, as the update would write it.
+    struct Stored {
+      std::int64_t rowid;
+      bool same;
+    };
+    // A reconcile hands over its kind's whole window, nearly all of it stored as it is: one pass
+    // over the kind's rows from the batch's earliest start on finds them, where a lookup per uuid
+    // walks the index for each. A row found so is the only one of its uuid when no two rows of
+    // the file share one; the samples it does not find are looked up by uuid.
+    std::unordered_map<std::string_view, std::pair<const Sample*, Stored>> scanned;
+    const bool oneKind = std::all_of(distinct.begin(), distinct.end(), [&](const Sample* x) {
+      return x->dataType == distinct.front()->dataType;
+    });
+    if (distinct.size() >= kChunkSize && oneKind && uuidsAreUnique()) {
+      double earliest = distinct.front()->startDate.secondsSince1970;
+      for (const Sample* x : distinct) earliest = std::min(earliest, x->startDate.secondsSince1970);
+      auto scan = w.prepare(std::string("SELECT rowid, ") + kColumns +
+                            " FROM TavrillonHealthSample WHERE dataType = ?1 AND startDate >= ?2");
+      scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest);
+      for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
+      while (scan.step()) {
+        const Cell uuid = scan.cell(cUuid + 1);
+        if (uuid.type != SQLITE_TEXT) continue;
+        const auto it = scanned.find(uuid.bytes);
+        if (it == scanned.end()) continue;
+        it->second.second = Stored{scan.integer(0), holdsSample(scan, 1, *it->second.first)};
+      }
+      // A failed pass answers for none of them.
+      if (scan.failed()) scanned.clear();
+      std::erase_if(scanned, [](const auto& entry) { return entry.second.second.rowid < 0; });
+      for (const auto& item : scanned) {
+        const auto& [sample, row] = item.second;
+        if (!row.same && !w.updateObject(row.rowid, *sample)) return false;
+      }
+      std::erase_if(distinct, [&](const Sample* x) { return scanned.contains(x->uuid); });
+    }
     std::optional<Statement> fullChunk;
     for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
       const std::size_t count = std::min(kChunkSize, distinct.size() - first);
@@ -611,12 +651,6 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         fetch->bind(static_cast<int>(i + 1), distinct[first + i]->uuid);
         chunk.emplace(distinct[first + i]->uuid, distinct[first + i]);
       }
-      // The row each sample lands in (the oldest of its uuid) and whether that row holds the
-      // sample already, as the update would write it.
-      struct Stored {
-        std::int64_t rowid;
-        bool same;
-      };
       std::unordered_map<std::string, Stored> stored;
       std::vector<std::int64_t> duplicates;
       // A failed fetch leaves the map empty: the chunk is added as new.
@@ -632,6 +666,7 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         const bool same = sample != chunk.end() && holdsSample(*fetch, 1, *sample->second);
         stored.emplace(std::string(uuid.bytes), Stored{rowid, same});
       }
+      if (fetch->failed()) uniqueUUIDsAt_.reset();
       fetch->reset();
       for (const auto rowid : duplicates) {
         if (!w.deleteObject(rowid)) return false;
@@ -650,6 +685,28 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     }
     return true;
   });
+}
+
+bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
+  std::int64_t version = 0;
+  {
+    ++statistics_.statements;
+    Statement s(db_, "PRAGMA data_version");
+    if (!s.step()) return false;
+    version = s.integer(0);
+  }
+  if (uniqueUUIDsAt_ == version) return uniqueUUIDs_;
+  ++statistics_.statements;
+  Statement twins(db_,
+                  "SELECT 1 FROM TavrillonHealthSample GROUP BY uuid HAVING count(*) > 1 LIMIT 1");
+  const bool found = twins.step();
+  if (twins.failed()) {
+    noteFailure();
+    return false;
+  }
+  uniqueUUIDs_ = !found;
+  uniqueUUIDsAt_ = version;
+  return uniqueUUIDs_;
 }
 
 bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -123,12 +124,18 @@ class Tavrillon_HealthDataStore_QX {
   std::optional<std::vector<Tavrillon_HealthSample_QX>> read(const char* where,
                                                              const std::string& argument,
                                                              bool newestFirst);
+  // Whether no two rows of the file share a uuid: looked up again only once another connection
+  // has committed to the file, or a write of this one may have added a second row for a uuid.
+  bool uuidsAreUnique();
 
   std::filesystem::path file_;
   mutable std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
   // What a statement found wrong with the open file; set aside at the next reopenIfNeeded.
   std::optional<std::string> damage_;
+  // The file's PRAGMA data_version when uuidsAreUnique last looked, and what it found.
+  std::optional<std::int64_t> uniqueUUIDsAt_;
+  bool uniqueUUIDs_ = false;
   Statistics statistics_;
   bool failNextCommit_ = false;
 };

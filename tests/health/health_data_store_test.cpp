@@ -302,6 +302,52 @@ TEST_F(HealthDataStoreTest, ABatchWritesOnlyTheSamplesTheFileDoesNotHoldAsTheyAr
   }
 }
 
+TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStillLookedUp) {
+  auto s = store();
+  std::vector<Sample> window;
+  for (int i = 0; i < 1001; ++i)
+    window.push_back(storeSample("W" + std::to_string(i), Kind::heartRate, kStoreT0 + 60.0 * i));
+  ASSERT_TRUE(s->upsertSamples(window));
+  auto readBack = [&] {
+    auto read = s->samples(Kind::heartRate);
+    std::sort(read.begin(), read.end(),
+              [](const Sample& a, const Sample& b) { return a.startDate < b.startDate; });
+    return read;
+  };
+
+  s->resetStatistics();
+  ASSERT_TRUE(s->upsertSamples(window));
+  EXPECT_EQ(s->statistics().rowsWritten, 0u);
+  EXPECT_TRUE(s->statistics().chunkFetches.empty()) << "no uuid looked up one by one";
+
+  // One sample changed; another hand moved one row before the window and one to another kind:
+  // those two are found by their uuids, and every row ends as its sample.
+  window[7].value = 99;
+  {
+    PlantedFile file(Store::storeURL());
+    file.run("UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'W5'");
+    file.run("UPDATE TavrillonHealthSample SET dataType = 'stepCount' WHERE uuid = 'W6'");
+  }
+  s->resetStatistics();
+  ASSERT_TRUE(s->upsertSamples(window));
+  EXPECT_EQ(s->statistics().rowsWritten, 3u);
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(readBack(), window);
+  EXPECT_TRUE(s->samples(Kind::stepCount).empty());
+
+  // A second row of one uuid, planted: the pass cannot tell which row is the uuid's first, so
+  // every uuid is looked up and the twin merged.
+  PlantedFile(Store::storeURL())
+      .run(
+          "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) "
+          "VALUES('W9', 'heartRate', 1, 0, 0)");
+  s->resetStatistics();
+  ASSERT_TRUE(s->upsertSamples(window));
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{500, 500, 1}));
+  EXPECT_EQ(rowsOf("W9"), 1);
+  EXPECT_EQ(readBack(), window);
+}
+
 TEST_F(HealthDataStoreTest, PlantedDuplicatesAreMergedByBatchesAndLeftBySingleUpserts) {
   ASSERT_TRUE(store()->isLoaded());
   {
