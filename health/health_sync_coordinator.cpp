@@ -177,12 +177,14 @@ void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion 
   }
   if (completion) pendingCompletions_.push_back(std::move(completion));
   if (syncInProgress_) return;
-  beginRun(*host);
+  beginRun(*host, false);
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::beginRun(Host& host) {
+void Tavrillon_HealthSyncCoordinator_QX::beginRun(Host& host, bool followUp) {
   syncInProgress_ = true;
   queriesStarted_ = false;
+  followUpRun_ = followUp;
+  if (!followUp) windowsRead_.clear();
   // A file that was busy or found damaged since the last run gets its next chance here.
   Tavrillon_HealthDataStore_QX::shared()->reopenIfNeeded();
   startObserverQueries(host);
@@ -220,7 +222,8 @@ void Tavrillon_HealthSyncCoordinator_QX::finishSync(const std::optional<Failure>
     return;
   }
   for (auto& completion : later) pendingCompletions_.push_back(std::move(completion));
-  if (!syncInProgress_) beginRun(*host);
+  // The run just ended read every window a moment ago; what changed since, the anchors tell.
+  if (!syncInProgress_) beginRun(*host, true);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
@@ -234,7 +237,11 @@ void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
   queriesStarted_ = true;
   auto step = std::make_shared<KindStep>(
       KindStep{kind, std::move(types.front()), std::move(completion), std::nullopt});
-  reconcile(step, *host);
+  if (followUpRun_ && windowsRead_.contains(kind)) {
+    startAnchoredQuery(step, *host);
+  } else {
+    reconcile(step, *host);
+  }
 }
 
 core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date importStart) {
@@ -287,6 +294,7 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     if (removed) {
       consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
                  std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
+      windowsRead_.insert(step->kind);
     } else {
       fail(localStoreRefused());
     }

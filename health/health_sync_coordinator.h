@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "health/health_failure.h"
@@ -16,7 +17,9 @@
 // Imports the seven health kinds from the health store into the local sample store: one observer
 // query per kind with hourly background delivery, and on every run, per kind, a re-read of the
 // last six months (the reconcile) followed by an anchored query for what changed since the last
-// run. Runs one at a time on its own serial queue, which alone touches its state.
+// run. Runs one at a time on its own serial queue, which alone touches its state. Requests made
+// while a run reads are answered by one more run right after it, which asks only for what changed
+// since (the anchored queries) and re-reads the window only of kinds whose re-read failed.
 class Tavrillon_HealthSyncCoordinator_QX
     : public std::enable_shared_from_this<Tavrillon_HealthSyncCoordinator_QX> {
  public:
@@ -56,7 +59,7 @@ class Tavrillon_HealthSyncCoordinator_QX
 
   void startObserverQueries(Tavrillon_HealthSyncHost& host);
   void performSync(Tavrillon_HealthCompletion completion);
-  void beginRun(Tavrillon_HealthSyncHost& host);
+  void beginRun(Tavrillon_HealthSyncHost& host, bool followUp);
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
   void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
@@ -84,4 +87,7 @@ class Tavrillon_HealthSyncCoordinator_QX
   bool queriesStarted_ = false;
   bool followUpRequested_ = false;
   std::vector<Tavrillon_HealthCompletion> followUpCompletions_;
+  // Kinds whose window the last full run (or a follow-up since) read and stored without error.
+  std::set<Kind> windowsRead_;
+  bool followUpRun_ = false;
 };

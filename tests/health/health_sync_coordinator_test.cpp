@@ -81,6 +81,34 @@ TEST_F(CoordinatorRunsTest, RequestsDuringARunAreAnsweredByOneMoreRunThatReadsTh
   EXPECT_EQ(anchoredQueries(), 2u) << "one more run for all three";
 }
 
+TEST_F(CoordinatorRunsTest, TheRunAfterARunReadsWhatChangedSinceItAndNotTheWindowAgain) {
+  const std::string kept = addHeartRate(61, 3600);
+  const std::string gone = addHeartRate(62, 1800);
+  healthstore::testing::holdReplies(Operation::anchored);
+  SyncAnswers answers;
+  coordinator()->sync(answers.completion(0));
+  waitHeld(Operation::anchored, 7);
+  // After every query of the run: one sample deleted, one added, and requests for both.
+  removeFromStore(gone);
+  const std::string added = addHeartRate(63, 60);
+  for (int i = 1; i <= 2; ++i) coordinator()->sync(answers.completion(i, added));
+  waitForQueues();
+  healthstore::testing::stopHoldingReplies(Operation::anchored);
+  waitForQueues();
+
+  const auto got = answers.answers();
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 1; i <= 2; ++i) EXPECT_TRUE(got[i].sawWatched) << "request " << i;
+  auto expected = std::vector<std::string>{kept, added};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
+  std::size_t windowReads = 0;
+  for (const auto& q : healthstore::testing::executedQueries())
+    windowReads += q.operation == Operation::samples && q.type == healthstore::kHeartRate;
+  EXPECT_EQ(windowReads, 1u) << "the window was read by the first run only";
+  EXPECT_EQ(anchoredQueries(), 2u);
+}
+
 TEST_F(CoordinatorRunsTest, NotConnectedAnswersAtOnceAndAsksTheStoreNothing) {
   connect(false);
   EXPECT_EQ(syncNow(), Tavrillon_HealthKitError_QX::notConnected);
