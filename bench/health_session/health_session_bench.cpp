@@ -1,0 +1,187 @@
+// A daily user's short session (the launch, one reading entered, home, a history list, quit) as
+// the tavrillon program runs it headless, on day N of daily use: a watch and a phone have written
+// N days of samples to the health store, the local sample store was synced to it the day before,
+// and the sources have written one more day since. Timed as a whole process, with the bytes it
+// had written to files ("File system outputs" of time -v) and its peak memory.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/scratch_directory.h"
+#include "health/health_data_store.h"
+#include "health/health_kit_manager.h"
+#include "health/health_sync_coordinator.h"
+#include "platform/core/user_defaults.h"
+#include "platform/healthstore/command.h"
+#include "platform/healthstore/testing.h"
+#include "platform/system/bundle_info.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Manager = Tavrillon_HealthKitManager_QX;
+
+// The data directory of day N, made once per process: the seeded days, the application
+// connected and allowed to read them since their first day, a sync of them all, then the next
+// day's samples.
+class DayDirectory {
+ public:
+  explicit DayDirectory(int days) {
+    const fs::path home = root_.path() / "home";
+    fs::create_directories(home);
+    setenv("TAVRILLON_HOME", home.c_str(), 1);
+    core::UserDefaults::resetStandard();
+    Manager::resetShared();
+    Tavrillon_HealthDataStore_QX::resetShared();
+    healthstore::testing::holdReplies(healthstore::Operation::observer);
+    const healthstore::CommandSettings settings{home,
+                                                sys::BundleInfo::bundleIdentifier().value_or("")};
+    const std::string n = std::to_string(days);
+    healthstore::runCommand(
+        {"seed", "--days", n, "--seed", "1", "--source", "Watch", "--bundle", "com.example.watch"},
+        settings);
+    healthstore::runCommand(
+        {"seed", "--days", n, "--seed", "2", "--source", "Phone", "--bundle", "com.example.phone"},
+        settings);
+    healthstore::runCommand({"auth", "allow", "all"}, settings);
+    auto defaults = core::UserDefaults::standard();
+    // A later start: no first-run guide.
+    defaults->set("qxs_appStartupIndex", core::Value(1));
+    defaults->set("qxs_coldCount", core::Value(1));
+    defaults->set("qxs_isFirstHeart", core::Value(false));
+    defaults->set("vip_function_ab_115", core::Value("vip_function_b_115"));
+    defaults->set(Manager::connectedKey, core::Value(true));
+    auto manager = Manager::shared();
+    // Connected on the first day: the import reaches back over all of them.
+    defaults->set(Manager::importStartDateKey,
+                  core::Date::now().addingTimeInterval(-(days + 1) * 86400.0));
+    std::promise<void> done;
+    manager->coordinator()->sync([&done](auto) { done.set_value(); });
+    done.get_future().wait();
+    manager.reset();
+    Manager::resetShared();
+    Tavrillon_HealthDataStore_QX::resetShared();
+    healthstore::testing::reset();
+    core::UserDefaults::resetStandard();
+    unsetenv("TAVRILLON_HOME");
+    // What the watch and the phone wrote since.
+    healthstore::runCommand({"seed", "--days", "1", "--seed", "101", "--source", "Watch",
+                             "--bundle", "com.example.watch"},
+                            settings);
+    healthstore::runCommand({"seed", "--days", "1", "--seed", "102", "--source", "Phone",
+                             "--bundle", "com.example.phone"},
+                            settings);
+  }
+
+  const fs::path& root() const { return root_.path(); }
+  fs::path home() const { return root_.path() / "home"; }
+
+ private:
+  bench::ScratchDirectory root_;
+};
+
+DayDirectory& dayDirectory(int days) {
+  static std::map<int, std::unique_ptr<DayDirectory>> made;
+  auto& slot = made[days];
+  if (!slot) slot = std::make_unique<DayDirectory>(days);
+  return *slot;
+}
+
+struct SessionRun {
+  double seconds = 0;
+  double writtenBytes = 0;
+  double peakMegabytes = 0;
+  int status = -1;
+  int reconciles = 0;  // runs that re-read the window (one line per run for heart rate)
+};
+
+// The program of this build, or another build's (to compare two) named by TAV_SESSION_PROGRAM.
+std::string program() {
+  const char* other = std::getenv("TAV_SESSION_PROGRAM");
+  return other && *other ? other : TAV_PROGRAM;
+}
+
+SessionRun runSession(const fs::path& home, const fs::path& log) {
+  std::vector<std::string> args{program(),    "--headless",  "--script", TAV_SESSION_SCRIPT,
+                                "--data-dir", home.string(), "--lang",   "en-US"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, home.parent_path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  SessionRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // In blocks of 512 bytes, as time -v counts them.
+  run.writtenBytes = static_cast<double>(usage.ru_oublock) * 512;
+  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    run.reconciles += line.find("[HealthKit] Reconciled ") != std::string::npos &&
+                      line.find(" heartRate samples") != std::string::npos;
+  }
+  return run;
+}
+
+void BM_ShortSessionOnDay(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  const DayDirectory& day = dayDirectory(days);
+  SessionRun last;
+  for (auto _ : state) {
+    // Each session starts from the same day.
+    const fs::path run = day.root() / "run";
+    fs::remove_all(run);
+    fs::create_directories(run);
+    fs::copy(day.home(), run / "home", fs::copy_options::recursive);
+    last = runSession(run / "home", run / "session.log");
+    if (last.status != 0) {
+      state.SkipWithError(("the session ended with status " + std::to_string(last.status) +
+                           ", see " + (run / "session.log").string())
+                              .c_str());
+      break;
+    }
+    state.SetIterationTime(last.seconds);
+  }
+  state.counters["written_MB"] = last.writtenBytes / 1e6;
+  state.counters["peak_RSS_MB"] = last.peakMegabytes;
+  state.counters["reconciles"] = last.reconciles;
+}
+BENCHMARK(BM_ShortSessionOnDay)
+    ->Arg(10)
+    ->Arg(330)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
