@@ -125,10 +125,11 @@ class Parser {
     }
     advance();
     std::string out;
-    std::optional<std::uint32_t> highSurrogate;
+    // A high surrogate waiting for its low half; 0 while none waits (none is 0).
+    std::uint32_t highSurrogate = 0;
     auto flushSurrogate = [&] {
-      if (highSurrogate) appendUtf8(out, 0xFFFD);
-      highSurrogate.reset();
+      if (highSurrogate != 0) appendUtf8(out, 0xFFFD);
+      highSurrogate = 0;
     };
     while (!atEnd()) {
       const char c = peek();
@@ -161,9 +162,9 @@ class Parser {
         if (unit >= 0xD800 && unit <= 0xDBFF) {
           flushSurrogate();
           highSurrogate = unit;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF && highSurrogate) {
-          appendUtf8(out, 0x10000 + ((*highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
-          highSurrogate.reset();
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF && highSurrogate != 0) {
+          appendUtf8(out, 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+          highSurrogate = 0;
         } else {
           flushSurrogate();
           appendUtf8(out, unit);

@@ -116,15 +116,14 @@ int Tavrillon_HeartModel_QX::hrv(measure::RandomSource& random) {
 
   // Neighbours closer than 5 bpm are pushed apart, so that no two successive intervals are
   // equal. Saturating keeps the push defined for values at the top of the range.
-  std::vector<int> spread;
-  spread.reserve(n);
-  spread.push_back(qxs_heart_values.front());
+  // Pushed apart in a copy, in place (GCC 12 took a reserved, pushed-back list here for a free of
+  // memory not from the heap).
+  std::vector<int> spread = qxs_heart_values;
   for (std::size_t i = 1; i < n; ++i) {
-    const std::int64_t p = spread.back();
-    const std::int64_t v = qxs_heart_values[i];
+    const std::int64_t p = spread[i - 1];
+    const std::int64_t v = spread[i];
     const std::int64_t out = std::llabs(p - v) < 5 ? v + 5 : v;
-    spread.push_back(
-        static_cast<int>(std::min<std::int64_t>(out, std::numeric_limits<int>::max())));
+    spread[i] = static_cast<int>(std::min<std::int64_t>(out, std::numeric_limits<int>::max()));
   }
   qxs_heart_values = spread;
 

@@ -87,13 +87,14 @@ class WallDays {
   // As core::Calendar::startOfDay.
   core::Date startOfDay(core::Date date) {
     if (clear(date)) {
-      if (!midnight_) {
+      if (!knowsMidnight_) {
         const core::Date start = calendar_.startOfDay(date);
         if (!inside(start)) return start;
         midnight_ = start;
+        knowsMidnight_ = true;
       }
-      const double days = std::floor(date.timeIntervalSince(*midnight_) / kSecondsPerDay);
-      const core::Date start = midnight_->addingTimeInterval(days * kSecondsPerDay);
+      const double days = std::floor(date.timeIntervalSince(midnight_) / kSecondsPerDay);
+      const core::Date start = midnight_.addingTimeInterval(days * kSecondsPerDay);
       if (inside(start)) return start;
     }
     return calendar_.startOfDay(date);
@@ -106,7 +107,7 @@ class WallDays {
     if (!std::isfinite(date.secondsSince1970)) return false;
     if (!(date >= span_.start && date < span_.end)) {
       span_ = calendar_.constantOffsetSpan(date);
-      midnight_.reset();
+      knowsMidnight_ = false;
     }
     return inside(date);
   }
@@ -118,8 +119,11 @@ class WallDays {
 
   const core::Calendar& calendar_;
   core::Calendar::OffsetSpan span_{core::Date{0}, core::Date{0}};
-  // A start of a day inside the stretch, from which the others are whole days away.
-  std::optional<core::Date> midnight_;
+  // A start of a day inside the stretch, from which the others are whole days away, once known.
+  // (A flag beside a plain date rather than an optional one: GCC 12 takes the optional's value
+  // for possibly unset where this class is inlined.)
+  core::Date midnight_;
+  bool knowsMidnight_ = false;
 };
 
 }  // namespace

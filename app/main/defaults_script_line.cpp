@@ -13,7 +13,8 @@ std::optional<std::string> runDefaultsScriptLine(std::string_view arguments) {
   while (!json.empty() && blank(json.front())) json.remove_prefix(1);
   if (key.empty() || json.empty()) return "wants KEY JSON";
   std::optional<core::Value> value = core::parseJson(json);
-  if (!value) return "'" + std::string(json) + "' is not JSON";
+  // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+  if (!value) return std::string("'").append(json) + "' is not JSON";
   core::UserDefaults::standard()->set(key, std::move(*value));
   return std::nullopt;
 }

@@ -50,7 +50,8 @@ std::optional<std::string> runOpenHistoryScriptLine(std::string_view arguments) 
   const std::string_view word = trimmed(arguments);
   const auto type = resultTypeFromScriptWord(word);
   if (!type)
-    return "'" + std::string(word) +
+    // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+    return std::string("'").append(word) +
            "' is no kind (heart, heartAge, stress, hrv, pressure, sugar or bmi)";
   auto navigation = shownTabBarNavigation();
   if (!navigation) return std::string("no tab bar is on screen");

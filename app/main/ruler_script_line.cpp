@@ -96,7 +96,8 @@ std::optional<std::string> runRulerScriptLine(std::string_view arguments) {
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec != std::errc() || end != number.data() + number.size())
-    return "'" + std::string(number) + "' is not a whole number";
+    // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+    return std::string("'").append(number) + "' is not a whole number";
 
   std::shared_ptr<views::View> view;
   const auto windows = views::Application::shared().visibleWindows();
@@ -104,7 +105,8 @@ std::optional<std::string> runRulerScriptLine(std::string_view arguments) {
     (*it)->layoutIfNeeded();
     view = findShown(*it, identifier);
   }
-  const std::string quoted = "\"" + std::string(identifier) + "\"";
+  // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+  const std::string quoted = std::string("\"").append(identifier) + "\"";
   if (!view) return "nothing on screen has the identifier " + quoted;
   if (auto ruler = std::dynamic_pointer_cast<Tavrillon_RulesDialstrip>(view))
     return dragRulerTo(*ruler, value);

@@ -52,7 +52,8 @@ void Journal::record(const std::filesystem::path& file, std::string_view name,
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const bool written = fd >= 0 && writeAll(fd, text);
   if (fd >= 0) ::close(fd);
-  if (!written) log("[" + std::string(name) + "] cannot append to " + file.string());
+  // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+  if (!written) log(std::string("[").append(name) + "] cannot append to " + file.string());
 }
 
 std::vector<Value> Journal::read(const std::filesystem::path& file) {

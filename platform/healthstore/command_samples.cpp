@@ -119,11 +119,14 @@ CommandResult Run::add(const std::vector<std::string>& words) {
   // time outside the years is.
   auto checked = [&](std::string_view text) -> std::optional<double> {
     auto v = number(text);
-    if (!v || *v < 0) return bad("'" + std::string(text) + "' is not a finite value of at least 0");
+    // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+    if (!v || *v < 0)
+      return bad(std::string("'").append(text) + "' is not a finite value of at least 0");
     if (*v > unit->most) {
       char most[32];
       std::snprintf(most, sizeof most, "%g", unit->most);
-      return bad("'" + std::string(text) + "' " + unit->text +
+      // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+      return bad(std::string("'").append(text) + "' " + unit->text +
                  " is more than a device reports (at most " + most + ")");
     }
     return v;
