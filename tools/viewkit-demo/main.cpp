@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,7 +251,12 @@ class PickerScreen : public ViewController,
   void didSelectRow(picker::PickerView&, int, int) override { update(); }
 
  private:
-  static std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+  // Printed rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
+  static std::string twoDigits(int v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", v);
+    return text;
+  }
   void update() {
     int h = std::max(0, picker_->selectedRowInComponent(0));
     int m = std::max(0, picker_->selectedRowInComponent(1)) * 5;
