@@ -63,6 +63,17 @@ std::size_t nextToLastCharacter(std::string_view text) {
   return i;
 }
 
+// The panel's window covers the screen, but only the panel takes touches: beside it they go to
+// the windows behind.
+class PanelWindow : public views::Window {
+ public:
+  using Window::Window;
+  std::shared_ptr<views::View> hitTest(views::Point p, const views::Event* event) override {
+    auto hit = Window::hitTest(p, event);
+    return hit.get() == this ? nullptr : hit;
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<ZVConsoleBoard> ZVConsoleBoard::borad() {
@@ -85,6 +96,7 @@ void ZVConsoleBoard::resetShared() {
   if (!old) return;
   old->logObserver_.reset();
   if (old->contentView) old->contentView->removeFromSuperview();
+  if (old->panelWindow_) old->panelWindow_->setHidden(true);
 }
 
 void ZVConsoleBoard::addNoti() {
@@ -326,9 +338,8 @@ void ZVConsoleBoard::createBoard() {
 }
 
 std::shared_ptr<views::Window> ZVConsoleBoard::keyWindow() {
-  // The application's window list runs from back to front, and the main window comes forward
-  // again after each launch screen: the panel goes on the front-most window shown, where the
-  // user sees it, and only without one on the first window of the list.
+  // The application's window list runs from back to front; without a window shown, the first
+  // of the list.
   auto& application = views::Application::shared();
   if (auto visible = application.visibleWindows(); !visible.empty()) return visible.back();
   auto windows = application.windows();
@@ -336,15 +347,20 @@ std::shared_ptr<views::Window> ZVConsoleBoard::keyWindow() {
 }
 
 void ZVConsoleBoard::show() {
-  auto window = keyWindow();
-  if (!window) return;
-  window->addSubview(contentView);
+  if (!panelWindow_ || panelWindow_->isHidden()) {
+    if (panelWindow_) panelWindow_->setHidden(true);
+    panelWindow_ = std::make_shared<PanelWindow>(views::Screen::main().bounds());
+    panelWindow_->setWindowLevel(kWindowLevel);
+  }
+  panelWindow_->addSubview(contentView);
+  panelWindow_->setHidden(false);
   contentView->layoutIfNeeded();
   if (!historyLogs_.empty()) showHistoryAtEnd();
 }
 
 void ZVConsoleBoard::close() {
   contentView->removeFromSuperview();
+  if (panelWindow_) panelWindow_->setHidden(true);
   textView->setText("");
 }
 

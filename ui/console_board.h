@@ -35,9 +35,11 @@ class ZVConsoleBoard : public std::enable_shared_from_this<ZVConsoleBoard> {
   // the main queue, so the history is only touched on the main thread.
   void addLog(const core::Notification& notification);
 
-  // Puts the panel on the front-most window, showing the history up to its end.
+  // Puts the panel on screen, showing the history up to its end, in a window of its own in front
+  // of every other: what comes up after it (an alert, the rating prompt, a system sheet) lies
+  // beneath it.
   void show();
-  // Takes the panel off screen; the history stays.
+  // Takes the panel (and its window) off screen; the history stays.
   void close();
   bool isShown() const { return contentView && contentView->superview() != nullptr; }
   // Empties the history, the search and the text area.
@@ -66,8 +68,10 @@ class ZVConsoleBoard : public std::enable_shared_from_this<ZVConsoleBoard> {
   void dragArrow(views::PanGestureRecognizer& pan);
   void handlePinch(views::PinchGestureRecognizer& pinch);
 
-  // The window the panel goes on: the front-most one shown.
+  // The front-most window shown: the panel's own while it is up.
   static std::shared_ptr<views::Window> keyWindow();
+  // Above the system's prompts and sheets.
+  static constexpr double kWindowLevel = 10000;
 
   const ConsoleHistory& historyLogs() const { return historyLogs_; }
   // Matches in the text shown, in text order.
@@ -108,6 +112,8 @@ class ZVConsoleBoard : public std::enable_shared_from_this<ZVConsoleBoard> {
   std::vector<ConsoleMatch> searchsResult_;
   std::ptrdiff_t currentSearchIndex_ = 0;
   std::shared_ptr<views::LayoutConstraint> searchBarHeight_;
+  // Made at each show: a window is known to the application it was first shown in.
+  std::shared_ptr<views::Window> panelWindow_;
   bool refreshPending_ = false;
   double lastPinchScale_ = 1;
   core::ObserverToken logObserver_;

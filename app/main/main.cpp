@@ -11,6 +11,7 @@
 
 #include "app/main/all_state.h"
 #include "app/main/app_delegate.h"
+#include "app/main/console_commands.h"
 #include "app/main/defaults_script_line.h"
 #include "app/main/history_script_line.h"
 #include "app/main/open_result_script_line.h"
@@ -31,12 +32,8 @@
 
 namespace {
 
-// The developer's way to the log console: the "console" script line and F12 in the window.
-void showConsole() {
-  ZVConsoleBoard::borad()->show();
-}
-
-// The application's own script lines, each as --help shows it: its word, then what follows.
+// The application's own script lines, each as --help shows it: its word, then what follows (the
+// console's line is added with its key).
 struct ApplicationLine {
   std::string usage;
   shell::Host::ScriptCommand command;
@@ -44,11 +41,6 @@ struct ApplicationLine {
 
 std::vector<ApplicationLine> applicationLines() {
   return {
-      {"console",
-       [](std::string_view) -> std::optional<std::string> {
-         showConsole();
-         return std::nullopt;
-       }},
       {"defaults KEY JSON", runDefaultsScriptLine},
       {"ruler ID VALUE", runRulerScriptLine},
       {"open-result TYPE [SOURCE]", runOpenResultScriptLine},
@@ -80,7 +72,7 @@ std::optional<core::DirectoryLock> holdDataDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> usage;
+  std::vector<std::string> usage{"console"};
   for (const ApplicationLine& line : applicationLines()) usage.push_back(line.usage);
   std::optional<core::DirectoryLock> dataDirectory;
   int status = shell::run(
@@ -91,7 +83,7 @@ int main(int argc, char** argv) {
         for (ApplicationLine& line : applicationLines())
           host.addScriptCommand(line.usage.substr(0, line.usage.find(' ')),
                                 std::move(line.command));
-        host.addKeyCommand("F12", [] { showConsole(); });
+        addConsoleCommands(host);
         return std::make_shared<AppDelegate>();
       },
       usage);

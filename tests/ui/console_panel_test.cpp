@@ -10,6 +10,7 @@
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/views/application.h"
+#include "platform/views/button.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/render.h"
@@ -17,6 +18,7 @@
 #include "platform/views/window.h"
 #include "ui/border_site.h"
 #include "ui/console_board.h"
+#include "ui/evaluate_alert_view.h"
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST_F(ConsolePanelTest, LinesLoggedOffScreenAreShownUpToTheEndWhenThePanelComes
 
   board->show();
   advance(0);
-  ASSERT_EQ(board->contentView->superview(), window);
+  ASSERT_EQ(board->contentView->superview(), views::Application::shared().visibleWindows().back());
   expectNear(board->contentView->frame(),
              {{0, screen.height / 2}, {screen.width / 1.5, screen.height / 3}});
   EXPECT_EQ(board->textView->text(), board->historyLogs().text());
@@ -148,23 +150,42 @@ TEST_F(ConsolePanelTest, LinesLoggedOffScreenAreShownUpToTheEndWhenThePanelComes
   EXPECT_NE(board->textView->text().find("one more"), std::string::npos);
 }
 
-TEST_F(ConsolePanelTest, GoesOnTheFrontMostWindowShown) {
-  // A second window of the same frame, as the launch screen's, shown after the main one.
-  auto overlay = views::Window::make();
-  overlay->setRootViewController(std::make_shared<views::ViewController>());
-  overlay->makeKeyAndVisible();
+// What comes up after the panel (the rating prompt on the main window, a system sheet in a window
+// of its own) lies beneath it: the panel is drawn last and takes the taps on it, while a tap
+// beside it still reaches what lies under it.
+TEST_F(ConsolePanelTest, StaysInFrontOfWhatIsShownAfterIt) {
+  int tapsBeside = 0;
+  auto beside = views::Button::make();
+  beside->setFrame({{0, 100}, {screen.width, 60}});
+  beside->addAction(views::control_event::touchUpInside, [&](views::Control&) { ++tapsBeside; });
+  window->rootViewController()->view()->addSubview(beside);
   board->show();
-  EXPECT_EQ(board->contentView->superview(), overlay);
-  // The main window comes forward again once the launch screen is over.
-  window->makeKeyAndVisible();
+  advance(0);
+  tap(*beside);
+  EXPECT_EQ(tapsBeside, 1) << "the panel's window lets taps beside the panel through";
+
+  auto prompt = Tavrillon_Evaluate_AlertView::make(views::Screen::main().bounds());
+  window->addSubview(prompt);
+  auto sheet = views::Window::make();
+  sheet->setWindowLevel(views::window_level::alert + 1000);
+  sheet->setRootViewController(std::make_shared<views::ViewController>());
+  sheet->makeKeyAndVisible();
+  advance(0);
+  const auto shown = views::Application::shared().visibleWindows();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(board->contentView->isDescendantOf(shown.back().get()))
+      << "the panel's window is drawn last";
+  tap(*board->closeBtn);
+  EXPECT_FALSE(board->isShown()) << "the close button under the sheet took no tap";
+  EXPECT_EQ(prompt->superview(), window);
+
+  // Shown again, it comes up in front of them, and closed it leaves no window in front.
   board->show();
-  EXPECT_EQ(board->contentView->superview(), window);
-  EXPECT_EQ(ZVConsoleBoard::keyWindow(), window);
-  // With none shown, the first of the list.
-  overlay->setHidden(true);
-  window->setHidden(true);
-  board->show();
-  EXPECT_EQ(board->contentView->superview(), views::Application::shared().windows().front());
+  advance(0);
+  EXPECT_TRUE(board->contentView->isDescendantOf(
+      views::Application::shared().visibleWindows().back().get()));
+  board->close();
+  EXPECT_EQ(views::Application::shared().visibleWindows().back(), sheet);
 }
 
 TEST_F(ConsolePanelTest, CloseKeepsTheHistoryAndCleanEmptiesIt) {
@@ -422,7 +443,9 @@ TEST_F(ConsolePanelTest, Screenshot) {
   tap(*board->nextBtn);
   advance(1);
   views::Renderer renderer;
-  const auto& bitmap = renderer.render(window->layer(), 2, views::Color::black());
+  // The panel's window is drawn over the main one.
+  const auto& bitmap =
+      renderer.render(board->contentView->superview()->layer(), 2, views::Color::white());
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(bitmap.writePNG((dir / "console_panel.png").string()));
