@@ -88,6 +88,8 @@ void Tavrillon_AppleHealthAuthorizationViewController::viewWillAppear(bool anima
 }
 
 void Tavrillon_AppleHealthAuthorizationViewController::qxs_continueAction() {
+  if (authorizationAsked_) return;
+  authorizationAsked_ = true;
   Tavrillon_UploadPoint_QX::track(Point::click_continue);
   auto weak = weakAs<Tavrillon_AppleHealthAuthorizationViewController>();
   Tavrillon_HealthKitManager_QX::shared()->requestAuthorization(
@@ -102,6 +104,7 @@ void Tavrillon_AppleHealthAuthorizationViewController::qxs_continueAction() {
 
 void Tavrillon_AppleHealthAuthorizationViewController::qxs_authorizationDidFinish(
     const Tavrillon_HealthKitManager_QX::AuthorizationResult& result) {
+  authorizationAsked_ = false;
   const auto* snapshot = std::get_if<Tavrillon_HealthAuthorizationSnapshot_QX>(&result);
   if (snapshot && snapshot->state == Tavrillon_HealthAuthorizationState_QX::full)
     Tavrillon_UploadPoint_QX::track(Point::apple_health_access_success);

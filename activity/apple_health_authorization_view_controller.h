@@ -19,13 +19,15 @@ class Tavrillon_AppleHealthAuthorizationViewController : public Tavrillon_BaseVi
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
-  // "Continue": every tap asks again; each answer closes the screen if it is still on top.
+  // "Continue": asks for access; a tap while that request is still out (a double tap, before
+  // the sheet is up) asks nothing. The answer closes the screen if it is still on top.
   void qxs_continueAction();
 
   std::shared_ptr<views::LottieView> qxs_app_guideAnimationView;
   std::shared_ptr<views::Button> continueButton;
 
  private:
+  bool authorizationAsked_ = false;
   // On the main queue.
   void qxs_authorizationDidFinish(const Tavrillon_HealthKitManager_QX::AuthorizationResult& result);
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,23 +110,36 @@ TEST_F(HealthAccessTest, AnswerAfterTheScreenLeftDoesNothing) {
   EXPECT_TRUE(connected()) << "the manager still completes the request";
 }
 
-TEST_F(HealthAccessTest, SecondContinueDoesNotCloseTheScreenBelow) {
+// A double tap on "Continue": the second tap comes while the first one's request is still being
+// answered, and asks nothing (no second sheet, no second request); the one answer closes the
+// screen, and only this screen.
+TEST_F(HealthAccessTest, ASecondContinueWhileAccessIsAskedAsksNothing) {
   auto screen = openOverOpener();
+  std::vector<std::function<void(std::optional<healthstore::AccessAnswer>)>> sheets;
+  healthstore::setSheetPresenter(
+      [&sheets](const healthstore::AccessRequest&,
+                std::function<void(std::optional<healthstore::AccessAnswer>)> answer) {
+        sheets.push_back(std::move(answer));
+      });
   healthstore::testing::holdReplies(healthstore::Operation::authorize);
-  answerNextSheet(allWritten());
   tap(*screen->continueButton);
-  health_testing::waitForQueues();
-  answerNextSheet(std::set<std::string>{});
+  settle();
+  ASSERT_EQ(sheets.size(), 1u);
   tap(*screen->continueButton);
-  health_testing::waitForQueues();
-  EXPECT_EQ(tracked("click_continue"), 2u);
-  // Both answers arrive while the first one's slide is still under way.
+  settle();
+  EXPECT_EQ(tracked("click_continue"), 1u);
+  EXPECT_EQ(sheets.size(), 1u) << "a second sheet waits behind the first";
+  sheets.front()(healthstore::AccessAnswer{allWritten(), {}});
+  settle();
+  EXPECT_EQ(sheets.size(), 1u) << "a second sheet came after the first answer";
+  EXPECT_EQ(healthstore::testing::heldReplyCount(healthstore::Operation::authorize), 1u)
+      << "requests made";
   healthstore::testing::stopHoldingReplies(healthstore::Operation::authorize);
-  health_testing::waitForQueues();
-  advance(0);
+  settle();
   advance(1);
   EXPECT_EQ(top(), opener);
   EXPECT_EQ(navigation->viewControllers().size(), 2u);
+  EXPECT_EQ(tracked("apple_health_access_success"), 1u);
 }
 
 TEST_F(HealthAccessTest, SettingsGuideListsTheFiveStepsWithTheirPhrasesInTheAccent) {
