@@ -391,6 +391,10 @@ void Tavrillon_AddHeartViewController::stopMeasuring() {
 void Tavrillon_AddHeartViewController::showStatusAlert() {
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::heart_data_save,
                                   position(qxs_source));
+  // The figure the ring ends on is the reading the answer saves, not the last of the wandering
+  // ones shown while the countdown ran out.
+  prepareReading();
+  qxs_valueLabel->setText(std::to_string(qxs_myHeartModel->qxs_heart_value));
   presentStatusSheet();
 }
 
@@ -414,18 +418,11 @@ void Tavrillon_AddHeartViewController::handleStatusChoice(int choice) {
   saveAndContinue();
 }
 
-void Tavrillon_AddHeartViewController::saveAndContinue() {
-  // One measurement is one record, however often this is reached.
-  if (qxs_isMeasureComplete) return;
-  // Asked again after a save that could not be stored: the same record, only its state anew.
-  if (recordPrepared_) {
-    storeRecord();
-    return;
-  }
+void Tavrillon_AddHeartViewController::prepareReading() {
+  if (readingPrepared_) return;
+  readingPrepared_ = true;
   Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
   measure::RandomSource& random = *randomSource;
-  record.qxs_time = measure::currentTimeSeconds();
-
   // Filled at the front, so the last measured value stays last and every added one lies within
   // two of it.
   std::vector<int> values = qxs_measure_heart_values;
@@ -449,6 +446,20 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
   for (int v : values) sum += v;
   record.qxs_heart_value =
       measure::truncatedInteger<int>(sum / static_cast<double>(values.size())).value_or(0);
+}
+
+void Tavrillon_AddHeartViewController::saveAndContinue() {
+  // One measurement is one record, however often this is reached.
+  if (qxs_isMeasureComplete) return;
+  // Asked again after a save that could not be stored: the same record, only its state anew.
+  if (recordPrepared_) {
+    storeRecord();
+    return;
+  }
+  Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
+  measure::RandomSource& random = *randomSource;
+  record.qxs_time = measure::currentTimeSeconds();
+  prepareReading();
 
   // A missing result counts as one whose values are all 0.
   const auto result =

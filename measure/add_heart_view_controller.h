@@ -56,7 +56,8 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   virtual void qxs_addHeart_Music();
   virtual void qxs_myTip_ToChange_action();
   // The status question after a measurement: the sheet over the screen, whose answer becomes
-  // the record's state before the record is saved and handed on.
+  // the record's state before the record is saved and handed on. The ring shows the reading
+  // that answer saves.
   virtual void showStatusAlert();
   // 0 Exercise, 1 Resting; another value keeps the state.
   void handleStatusChoice(int choice);
@@ -157,6 +158,9 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   static double tipCardHeight(const std::string& text);
 
  private:
+  // The record's heart values, filled up, and their mean: once, for the ring at the question and
+  // for the save.
+  void prepareReading();
   // The status question without its event: asked again after a save that was not stored.
   void presentStatusSheet();
   // Stores the completed record, its health write and the heart score's count in one durable
@@ -184,6 +188,8 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
   // Runs `step` on the screen after `seconds`, unless the screen has gone by then.
   void afterDelay(double seconds, std::function<void(Tavrillon_AddHeartViewController&)> step);
 
+  // The record has its heart values and their mean.
+  bool readingPrepared_ = false;
   // The record has its time, values and figures; a later save stores it as it is.
   bool recordPrepared_ = false;
   // Its write is on its way to the disk.

@@ -18,6 +18,7 @@
 #include "platform/core/notification_center.h"
 #include "platform/healthstore/control.h"
 #include "platform/views/application.h"
+#include "records/random_source.h"
 #include "results/heart_result_view_controller.h"
 #include "tests/measure/saving_fixture.h"
 #include "tests/records/write_faults.h"
@@ -269,6 +270,46 @@ TEST_F(SavingTest, TheStatusSheetIsAnsweredByATapAndLeavesTheScreen) {
     EXPECT_EQ(stackNames()[stackNames().size() - 2], "Tavrillon_AddHeartViewController");
     navigation->popToRootViewController(false);
     advance(1);
+  }
+}
+
+// The ring's figure when the question comes up is the reading its answer saves, whatever the
+// readings before the engine's last one were and however the figure wandered before.
+TEST_F(SavingTest, TheRingShowsTheReadingTheAnswerSaves) {
+  struct Case {
+    const char* name;
+    std::string reading;  // what the engine reported while the countdown ran
+    double finalBpm;
+  };
+  const Case cases[] = {
+      {"readings above the final one", "75", 71.2},
+      {"readings below it", "66", 73.9},
+      {"readings equal to it", "72", 72.0},
+  };
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+      measure::SeededRandomSource seeded(seed);
+      auto screen = make();
+      screen->randomSource = &seeded;
+      open(screen);
+      frames(*screen, 1, false);
+      frames(*screen, 12, true, c.reading);
+      finish(*screen, c.finalBpm);
+      for (int tick = 0; tick < 200 && !screen->qxs_status_AlertView; ++tick) advance(0.1);
+      ASSERT_TRUE(screen->qxs_status_AlertView);
+      const std::string shown = screen->qxs_valueLabel->text();
+      screen->handleStatusChoice(Tavrillon_AddHeartAlertView::kRestingChoice);
+      idle();
+      advance(1);
+      std::shared_ptr<Tavrillon_HeartModel_QX> saved;
+      for (const auto& record : stored())
+        if (record->qxs_record_id == screen->qxs_myHeartModel->qxs_record_id) saved = record;
+      ASSERT_TRUE(saved);
+      EXPECT_EQ(shown, std::to_string(saved->qxs_heart_value));
+      navigation->popToRootViewController(false);
+      advance(1);
+    }
   }
 }
 
