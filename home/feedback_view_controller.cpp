@@ -172,22 +172,24 @@ void Tavrillon_FeedbackViewController::submitFeedback() {
     showToast(localized(kNoEmail), view(), kToastSeconds);
     return;
   }
-  // One form at a time: the answer decides whether the texts may go.
+  if (submitted_) return;
+  submitted_ = true;
   qxs_mainBtn->setEnabled(false);
   qxs_sendingIndicator->startAnimating();
   auto weak = weakAs<Tavrillon_FeedbackViewController>();
   Tavrillon_Network_QX::shared()->uploadFeedback(textView->text(), textFiled->text(),
-                                                 [weak](bool delivered) {
+                                                 [weak](bool stored) {
                                                    if (auto screen = weak.lock()) {
-                                                     screen->feedbackDidEnd(delivered);
+                                                     screen->feedbackDidEnd(stored);
                                                    }
                                                  });
 }
 
-void Tavrillon_FeedbackViewController::feedbackDidEnd(bool delivered) {
+void Tavrillon_FeedbackViewController::feedbackDidEnd(bool stored) {
   qxs_mainBtn->setEnabled(true);
   qxs_sendingIndicator->stopAnimating();
-  if (!delivered) {
+  if (!stored) {
+    submitted_ = false;
     showToast(localized(kFailed), view(), kToastSeconds);
     return;
   }

@@ -9,10 +9,12 @@
 #include "ui/base_view_controller.h"
 
 // The feedback form: a message and an e-mail address sent to the maker's feedback endpoint. It
-// keeps nothing itself; the server client sends (and, on failure, stores and resends) the form.
-// While the answer is awaited Save is disabled and reads "Sending…" beside a spinner. Only a
-// delivered form is thanked for, with an alert whose OK leaves the screen; an undelivered one
-// keeps both texts and says so in a toast. Main thread only.
+// keeps nothing itself: the server client stores the form in its outbox on disk, sends it from
+// there and sends it again after a failure. Once the form is stored it is thanked for, whatever
+// the network and the server do, with an alert whose OK leaves the screen; then Save sends
+// nothing more. A form the outbox could not take (a full disk) is not sent: the screen keeps
+// both texts and says so in a toast. Until the outbox has answered, Save is disabled and reads
+// "Sending…" beside a spinner. Main thread only.
 class Tavrillon_FeedbackViewController : public Tavrillon_BaseViewController,
                                          public views::TextViewDelegate {
  public:
@@ -40,5 +42,7 @@ class Tavrillon_FeedbackViewController : public Tavrillon_BaseViewController,
   std::shared_ptr<views::ActivityIndicator> qxs_sendingIndicator;
 
  private:
-  void feedbackDidEnd(bool delivered);
+  void feedbackDidEnd(bool stored);
+  // A form is in the outbox's hands, or there already: a second tap makes no second form.
+  bool submitted_ = false;
 };

@@ -123,8 +123,9 @@ std::size_t FailedRequestStore::removeAll(const std::string& path, const core::V
   return count;
 }
 
-void FailedRequestStore::save() {
-  if (!readable_ || !changed_) return;
-  services::OutsideStateFile::outbox().write(elements_);
+bool FailedRequestStore::save() {
+  if (!readable_) return false;
+  if (!changed_) return true;
   changed_ = false;
+  return services::OutsideStateFile::outbox().write(elements_);
 }

@@ -46,8 +46,8 @@ class FailedRequestStore {
                         const std::function<void()>& removed = {});
 
   // Writes the array back when it changed; on return it is on disk unless the write failed (it is
-  // then kept in memory for the next write).
-  void save();
+  // then kept in memory for the next write). Whether it is on disk (true when nothing changed).
+  bool save();
 
  private:
   core::Value elements_ = core::Value::array();

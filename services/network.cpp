@@ -150,14 +150,15 @@ void Tavrillon_Network_QX::uploadFeedback(const std::string& content, const std:
   body["coupleTitle"] = "Feedback";
   body["descFeed"] = content;
   body["email"] = email;
-  Success delivered;
-  Failure lost;
+  const auto target = Tavrillon_NetworkTarget_QX::qxs_api_url_feedback(std::move(body));
+  // The form is the user's own words: once it is on disk it will go, and the user is told so at
+  // once; one that could not be kept is not sent, so that a second try never sends it twice.
+  const bool stored = target.baseURL() && storeInOutbox(target);
   if (completion) {
-    delivered = [completion](std::optional<Tavrillon_AllModel_QX>) { completion(true); };
-    lost = [completion](std::optional<std::string>) { completion(false); };
+    core::DispatchQueue::main()->async(
+        [completion = std::move(completion), stored] { completion(stored); });
   }
-  send(Tavrillon_NetworkTarget_QX::qxs_api_url_feedback(std::move(body)), 0, std::move(delivered),
-       std::move(lost));
+  if (stored) send(target, 0, nullptr, nullptr);
 }
 
 // ---- server configuration ----
@@ -216,11 +217,7 @@ void Tavrillon_Network_QX::send(const Tavrillon_NetworkTarget_QX& target, int re
     // On disk before it goes out, so that a quit, a kill or a server that never answers loses
     // nothing: the success path takes it out again.
     inFlight_.emplace_back(target.path(), target.parameters());
-    FailedRequestStore store;
-    if (!store.contains(target.path(), target.parameters()) &&
-        store.append(target.path(), target.parameters())) {
-      store.save();
-    }
+    storeInOutbox(target);
   }
   transmit(target, retryCount, std::move(success), std::move(failure));
 }
@@ -407,6 +404,19 @@ void Tavrillon_Network_QX::resendMore() {
         *target, 0, [done](std::optional<Tavrillon_AllModel_QX>) { done(); },
         [done](std::optional<std::string>) { done(); });
   }
+}
+
+bool Tavrillon_Network_QX::storeInOutbox(const Tavrillon_NetworkTarget_QX& target) {
+  const std::string path = target.path();
+  FailedRequestStore store;
+  if (store.contains(path, target.parameters())) return true;
+  if (!store.append(path, target.parameters())) return false;
+  if (store.save()) return true;
+  // Not on disk: it must not stay in memory either, where the next write of the outbox would
+  // store it after all.
+  store.removeAll(path, target.parameters());
+  store.save();
+  return false;
 }
 
 bool Tavrillon_Network_QX::isInFlight(const std::string& path, const core::Value& body) const {

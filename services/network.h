@@ -53,10 +53,11 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
 
   static core::Value commonParameters();
   static std::string carrierPLMN();
-  // Told whether the feedback reached the server, on the main queue, once the call has ended
-  // (after its resend when the first attempt failed). A failed feedback is stored and sent again
-  // at the next network availability whether or not anyone listens.
-  using FeedbackCompletion = std::function<void(bool delivered)>;
+  // Told on the main queue, before any answer, whether the feedback is on disk in the outbox.
+  // From there it is sent, sent again after a failure (a second later, then at each return of
+  // the network) and let go once accepted, whether or not anyone listens. A feedback that could
+  // not be stored (the outbox cannot be written or read, no server address) is not sent.
+  using FeedbackCompletion = std::function<void(bool stored)>;
   void uploadFeedback(const std::string& content, const std::string& email,
                       FeedbackCompletion completion = {});
 
@@ -85,6 +86,8 @@ class Tavrillon_Network_QX : public std::enable_shared_from_this<Tavrillon_Netwo
   void transmit(const Tavrillon_NetworkTarget_QX& target, int retryCount, Success success,
                 Failure failure);
   void resendMore();
+  // Puts the call in the outbox unless it is there already; whether it is on disk there.
+  bool storeInOutbox(const Tavrillon_NetworkTarget_QX& target);
   bool isInFlight(const std::string& path, const core::Value& body) const;
   void endFlight(const std::string& path, const core::Value& body);
 

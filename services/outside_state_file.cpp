@@ -105,7 +105,7 @@ void OutsideStateFile::migrateLocked(const std::filesystem::path& file) {
 bool OutsideStateFile::writeLocked(const std::filesystem::path& file, const core::Value& value) {
   current_ = Reading{value, true};
   std::string error;
-  if (!core::writeFileAtomically(file, core::dumpJson(value), 0600, &error)) {
+  if (!core::writeFileAtomically(file, core::dumpJson(value), 0600, &error, {}, writeFault_)) {
     core::log(kLogTag + fileName_ + " could not be written (" + error + "); kept in memory");
     return false;
   }
@@ -134,6 +134,11 @@ bool OutsideStateFile::write(const core::Value& value) {
   refreshLocked(file);
   if (!current_.usable) return false;
   return writeLocked(file, value);
+}
+
+void OutsideStateFile::setWriteFailureHookForTesting(core::WriteFaultHook hook) {
+  std::lock_guard lock(mutex_);
+  writeFault_ = std::move(hook);
 }
 
 }  // namespace services

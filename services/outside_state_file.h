@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/file_io.h"
 #include "platform/core/value.h"
 
 namespace services {
@@ -45,6 +46,10 @@ class OutsideStateFile {
 
   std::filesystem::path path() const;
 
+  // Tests: makes a step of this file's writes fail as a full or failing disk would (none: the
+  // writes run).
+  void setWriteFailureHookForTesting(core::WriteFaultHook hook);
+
  private:
   // The file's identity when it was last read or written, to tell an unchanged file.
   struct Stamp {
@@ -66,6 +71,7 @@ class OutsideStateFile {
   std::filesystem::path loadedFrom_;
   std::optional<Stamp> stamp_;
   Reading current_;
+  core::WriteFaultHook writeFault_;
 };
 
 }  // namespace services

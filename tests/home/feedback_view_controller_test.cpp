@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +17,14 @@
 #include "app/screen_metrics.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
+#include "platform/net/path_monitor.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/navigation_controller.h"
-#include "platform/views/render.h"
 #include "platform/views/screen.h"
+#include "services/network.h"
+#include "services/outside_state_file.h"
 #include "tav_build_paths.h"
 #include "tests/home/pushed_screen_fixture.h"
 #include "tests/platform/net/loopback_server.h"
@@ -33,15 +37,12 @@ constexpr const char* kAccepted = R"({"status":200,"response":{}})";
 constexpr const char* kFailedToast = "Submission failed. Please try again later.";
 constexpr const char* kThanks = "Submission successful!";
 
-bool near(const views::Color& a, const views::Color& b) {
-  return std::abs(a.r - b.r) < 0.03 && std::abs(a.g - b.g) < 0.03 && std::abs(a.b - b.b) < 0.03;
-}
-
 // The feedback form pushed over a plain first screen, its configuration server on loopback.
 class FeedbackScreenTest : public home_testing::PushedScreenFixture {
  protected:
   FeedbackScreenTest() { pointAt(server.baseURL()); }
   ~FeedbackScreenTest() override {
+    services::OutsideStateFile::outbox().setWriteFailureHookForTesting(nullptr);
     release();  // a failed test must not leave the server's worker waiting
     runUntil([] { return net::URLSession::tasksInProgress() == 0; });
   }
@@ -128,78 +129,102 @@ TEST_F(FeedbackScreenTest, AnEmptyFieldIsNamedInAToastAndNothingIsSent) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(FeedbackScreenTest, ADeliveredFormIsThankedForWithSaveDisabledUntilTheAnswerAndOKLeaves) {
-  holdAcceptance();
-  auto screen = open();
-  // Blanks count as text: nothing is trimmed.
-  fill(*screen, "   ", "a");
-  tap(*screen->qxs_mainBtn);
-  ASSERT_TRUE(server.waitForRequests(1));
-  EXPECT_FALSE(screen->qxs_mainBtn->isEnabled());
-  tap(*screen->qxs_mainBtn);  // a second tap while waiting sends nothing
-  EXPECT_EQ(alert(), nullptr);
-  release();
+// Once the form is on disk in the outbox it is thanked for, before any answer and whatever the
+// answer will be: the network layer sends it from there, and sends it again after a failure.
+TEST_F(FeedbackScreenTest, AStoredFormIsThankedForAtOnceWhateverTheServerDoesAndOKLeaves) {
+  int closedPort = 0;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  struct Case {
+    const char* name;
+    const char* reply;  // null: the server holds its acceptance until released
+    bool listening;
+    bool networkOff;
+    std::size_t storedAfter;  // forms left in the outbox once the server has answered
+  };
+  const Case cases[] = {
+      {"accepted later", nullptr, true, false, 0},
+      {"refused", R"({"status":500})", true, false, 1},
+      {"nothing listens", nullptr, false, false, 1},
+      {"network off", nullptr, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(core::Paths::dataDirectory() / "outbox.json");
+    std::optional<net::PathMonitor::TestingScope> network;
+    if (c.networkOff) {
+      network.emplace();
+      network->playSatisfied(false);
+    }
+    LoopbackServer failing;
+    if (c.reply) failing.reply("/dwx/feedback", 200, c.reply);
+    if (!c.reply && c.listening) holdAcceptance();
+    const LoopbackServer& used = c.reply ? failing : server;
+    pointAt(c.listening ? used.baseURL() : "http://127.0.0.1:" + std::to_string(closedPort));
+    const std::size_t sentBefore = used.count("/dwx/feedback");
+    auto screen = open();
+    // Blanks count as text: nothing is trimmed.
+    fill(*screen, "   ", "a");
+    tap(*screen->qxs_mainBtn);
+    ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+    EXPECT_FALSE(shows(kFailedToast));
+    const core::Value kept = stored();
+    ASSERT_EQ(kept.size(), 1u) << "thanked before it was on disk";
+    EXPECT_EQ(kept[0]["/dwx/feedback"]["descFeed"], "   ");
+    EXPECT_EQ(kept[0]["/dwx/feedback"]["email"], "a");
+    advance(1);
+    EXPECT_EQ(alert()->title(), kThanks);
+    EXPECT_EQ(alert()->message(),
+              "Thank you for your feedback, we will process it as soon as possible. Any progress "
+              "will be synchronized with your mailbox.");
+    ASSERT_EQ(alert()->actions().size(), 1u);
+    EXPECT_EQ(alert()->actions()[0]->title(), "OK");
+    alert()->performAction(alert()->actions()[0]);
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 
-  ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
-  advance(1);
-  EXPECT_EQ(alert()->title(), kThanks);
-  EXPECT_EQ(alert()->message(),
-            "Thank you for your feedback, we will process it as soon as possible. Any progress "
-            "will be synchronized with your mailbox.");
-  ASSERT_EQ(server.requests().size(), 1u);
-  const core::Value body = core::parseJson(server.requests()[0].body).value_or(core::Value());
-  EXPECT_EQ(body["descFeed"], "   ");
-  EXPECT_EQ(body["email"], "a");
-  EXPECT_EQ(body["coupleTitle"], "Feedback");
-  EXPECT_EQ(body["productName"], "com.tavrillon.zuzudi");
-  EXPECT_EQ(body["nationState"], "US");
-  EXPECT_TRUE(stored().empty());
-
-  ASSERT_EQ(alert()->actions().size(), 1u);
-  EXPECT_EQ(alert()->actions()[0]->title(), "OK");
-  alert()->performAction(alert()->actions()[0]);
-  advance(1);
-  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    // The network layer's part: the server's answer, then the outbox. (Its resends are the
+    // server client's to test; the client goes, as at a quit, so that none lands in the next
+    // case.)
+    release();
+    ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+    Tavrillon_Network_QX::resetShared();
+    ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+    if (c.listening) {
+      EXPECT_EQ(used.count("/dwx/feedback") - sentBefore, 1u);
+      const core::Value body =
+          core::parseJson(used.requests("/dwx/feedback").back().body).value_or(core::Value());
+      EXPECT_EQ(body["descFeed"], "   ");
+      EXPECT_EQ(body["coupleTitle"], "Feedback");
+      EXPECT_EQ(body["productName"], "com.tavrillon.zuzudi");
+      EXPECT_EQ(body["nationState"], "US");
+    }
+    EXPECT_EQ(stored().size(), c.storedAfter);
+    EXPECT_EQ(alert(), nullptr) << "nothing more is shown";
+  }
 }
 
-// A late answer: Save looks disabled, says it is sending and turns a spinner until the answer.
-TEST_F(FeedbackScreenTest, WhileTheAnswerIsAwaitedSaveShowsThatTheFormIsBeingSent) {
+// Two taps on Save (the second before the first form is stored, or once it is) make one form.
+TEST_F(FeedbackScreenTest, ADoubleTapStoresAndSendsOneForm) {
   holdAcceptance();
   auto screen = open();
   fill(*screen, "Great app", "me@example.com");
   views::endEditing(*main);
-  advance(0.5);
-  const auto& save = *screen->qxs_mainBtn;
-  const auto centre = [&] {
-    views::Renderer renderer;
-    const gfx::Bitmap& shot = renderer.render(main->layer(), 1);
-    const views::Rect f = save.convertRectTo(save.bounds(), nullptr);
-    // Above the spinner, left of the title.
-    return shot.colorAt({f.x() + f.width() * 0.12, f.midY() - f.height() * 0.4});
-  };
-  EXPECT_EQ(save.currentTitle(), "Save");
-  EXPECT_TRUE(near(centre(), views::Color::rgb255(255, 66, 78)));
-  EXPECT_FALSE(screen->qxs_sendingIndicator->isAnimating());
-
-  tap(*screen->qxs_mainBtn);
-  ASSERT_TRUE(server.waitForRequests(1));
-  advance(0.5);
-  EXPECT_FALSE(save.isEnabled());
-  EXPECT_EQ(save.currentTitle(), "Sending…");
-  EXPECT_TRUE(near(centre(), views::Color::rgb255(255, 160, 166)));
-  EXPECT_TRUE(screen->qxs_sendingIndicator->isAnimating());
-  EXPECT_FALSE(screen->qxs_sendingIndicator->isHidden());
-  const auto dir = std::filesystem::temp_directory_path() / "screenshots";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(views::renderToPNG(main->layer(), 2, (dir / "feedback_sending.png").string(),
-                                 views::Color::black()));
-
-  release();
+  screen->qxs_mainBtnClick();
+  screen->qxs_mainBtnClick();
   ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+  screen->qxs_mainBtnClick();
   advance(1);
-  EXPECT_TRUE(save.isEnabled());
-  EXPECT_EQ(save.currentTitle(), "Save");
-  EXPECT_FALSE(screen->qxs_sendingIndicator->isAnimating());
+  EXPECT_EQ(stored().size(), 1u);
+  release();
+  ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+  advance(2);
+  ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+  EXPECT_EQ(server.count("/dwx/feedback"), 1u);
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(alert()->presentedViewController(), nullptr) << "one alert";
   alert()->performAction(alert()->actions()[0]);
   advance(1);
 }
@@ -224,57 +249,51 @@ TEST_F(FeedbackScreenTest, BothPlaceholdersWrapInsideTheirFields) {
   Tavrillon_ScreenMetrics::resetShared();
 }
 
-TEST_F(FeedbackScreenTest, AnUndeliveredFormKeepsItsTextsSaysSoAndIsStoredOnce) {
-  int closedPort = 0;
-  {
-    LoopbackServer gone;
-    closedPort = gone.port();
-  }
-  struct Case {
-    const char* name;
-    const char* reply;  // null: nothing listens
-  };
-  for (const auto& c : {Case{"closed port", nullptr}, Case{"status 500", R"({"status":500})"},
-                        Case{"no response", R"({"status":200})"}}) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(core::Paths::dataDirectory() / "outbox.json");
-    LoopbackServer failing;
-    if (c.reply) failing.reply("/dwx/feedback", 200, c.reply);
-    pointAt(c.reply ? failing.baseURL() : "http://127.0.0.1:" + std::to_string(closedPort));
-    auto screen = open();
-    fill(*screen, "It crashed", "me@example.com");
-    tap(*screen->qxs_mainBtn);
-    ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
-    // The first failure is resent a second later; only its end is told.
-    EXPECT_FALSE(screen->qxs_mainBtn->isEnabled());
-    EXPECT_FALSE(shows(kFailedToast));
-    advance(1);
-    ASSERT_TRUE(runUntil([&] { return shows(kFailedToast); }));
-    EXPECT_EQ(failing.count("/dwx/feedback"), c.reply ? 2u : 0u);
-    EXPECT_EQ(alert(), nullptr);
-    EXPECT_TRUE(screen->qxs_mainBtn->isEnabled());
-    EXPECT_EQ(screen->textView->text(), "It crashed");
-    EXPECT_EQ(screen->textFiled->text(), "me@example.com");
-    EXPECT_EQ(navigation->topViewController(), screen);
-    const core::Value kept = stored();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0]["/dwx/feedback"]["descFeed"], "It crashed");
-    back();
-    advance(2);
-  }
+// A form the outbox cannot take (the disk is full) is not thanked for and not sent: the screen
+// keeps both texts and says so; Save again, once there is room, stores and sends it once.
+TEST_F(FeedbackScreenTest, AFormTheOutboxCannotTakeKeepsItsTextsSaysSoAndIsNotSent) {
+  holdAcceptance();
+  services::OutsideStateFile::outbox().setWriteFailureHookForTesting(
+      [](core::WriteStep step) { return step == core::WriteStep::kWrite ? ENOSPC : 0; });
+  auto screen = open();
+  fill(*screen, "It crashed", "me@example.com");
+  views::endEditing(*main);
+  tap(*screen->qxs_mainBtn);
+  ASSERT_TRUE(runUntil([&] { return shows(kFailedToast); }));
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_TRUE(screen->qxs_mainBtn->isEnabled());
+  EXPECT_EQ(screen->textView->text(), "It crashed");
+  EXPECT_EQ(screen->textFiled->text(), "me@example.com");
+  EXPECT_EQ(navigation->topViewController(), screen);
+  advance(2);
+  ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+  EXPECT_EQ(server.count("/dwx/feedback"), 0u);
+  EXPECT_TRUE(stored().empty());
+
+  services::OutsideStateFile::outbox().setWriteFailureHookForTesting(nullptr);
+  advance(3);  // the toast goes
+  tap(*screen->qxs_mainBtn);
+  ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }));
+  EXPECT_EQ(stored().size(), 1u);
+  release();
+  ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
+  EXPECT_EQ(server.count("/dwx/feedback"), 1u);
+  EXPECT_TRUE(stored().empty());
+  alert()->performAction(alert()->actions()[0]);
+  advance(1);
 }
 
-TEST_F(FeedbackScreenTest, AnAnswerForAScreenThatIsGoneShowsNothing) {
-  holdAcceptance();
+// The screen may go before the outbox has answered: nothing is shown, the form is still sent.
+TEST_F(FeedbackScreenTest, AFormFromAScreenThatLeftAtOnceIsSentAndNothingIsShown) {
   {
     auto screen = open();
     fill(*screen, "Bye", "b@c");
-    tap(*screen->qxs_mainBtn);
-    ASSERT_TRUE(server.waitForRequests(1));
     views::endEditing(*main);
+    screen->qxs_mainBtnClick();
     navigation->popViewController(false);
-    advance(1);
   }
+  advance(1);
+  ASSERT_TRUE(server.waitForRequests(1));
   release();
   ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
   advance(0.5);

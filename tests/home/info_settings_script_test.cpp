@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/core/file_io.h"
 #include "platform/core/value.h"
 #include "tav_build_paths.h"
 #include "tests/app/main/start/program_run.h"
@@ -76,6 +78,14 @@ TEST(InfoSettingsScript, PlaysToItsEndOverALoopbackContentSite) {
   const auto accepted = core::parseJson(forms[0].body).value_or(core::Value::object());
   EXPECT_EQ(accepted["descFeed"], "The sleep chart could show naps too.");
   EXPECT_EQ(accepted["email"], "me@example.com");
+  // The refused one stays in the outbox, once, for the next return of the network.
+  std::string outbox;
+  ASSERT_EQ(core::readWholeFile(home / "outbox.json", outbox), core::ReadStatus::kOk);
+  std::vector<std::string> kept;
+  for (const auto& entry : core::parseJson(outbox).value_or(core::Value::array()))
+    if (entry.is_object() && entry.contains("/dwx/feedback"))
+      kept.push_back(entry["/dwx/feedback"].value("descFeed", ""));
+  EXPECT_EQ(kept, std::vector<std::string>{"This one should fail on the server."});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/user_defaults.h"
 #include "services/failed_request_store.h"
+#include "services/outside_state_file.h"
 #include "tests/services/server_fixture.h"
 
 namespace {
@@ -195,48 +197,57 @@ TEST_F(NetworkTest, FeedbackGoesToTheConfigurationServerAndItsTextNeverToTheLog)
   }
 }
 
-TEST_F(NetworkTest, AFeedbacksCompletionTellsTheFinalOutcomeOnlyAfterTheResend) {
-  // Replies to the first attempt and to the resend a second later; "" is a closed connection.
+// The feedback's completion tells that the form is on disk in the outbox, before any answer:
+// from there the network layer sends it, sends it again after a failure and lets it go once it
+// is accepted, with nobody told anything more.
+TEST_F(NetworkTest, AFeedbacksCompletionTellsThatItIsStoredBeforeTheServerAnswers) {
+  // Replies to the first attempt and to the resend a second later.
   struct Case {
     const char* name;
     std::string first;
     std::string second;
-    bool delivered;
-    bool stored;
+    bool storedAfter;
   };
   const std::string ok = R"({"status":200,"response":{}})";
   const std::vector<Case> cases = {
-      {"accepted at once", ok, ok, true, false},
-      {"accepted on the resend", R"({"status":500})", ok, true, false},
-      {"rejected twice", R"({"status":500})", R"({"status":500,"msg":"no"})", false, true},
-      {"status 200 without response", R"({"status":200})", R"({"status":200})", false, true},
-      {"not json", "<html>", "<html>", false, true},
+      {"accepted at once", ok, ok, false},
+      {"accepted on the resend", R"({"status":500})", ok, false},
+      {"rejected twice", R"({"status":500})", R"({"status":500,"msg":"no"})", true},
+      {"status 200 without response", R"({"status":200})", R"({"status":200})", true},
+      {"not json", "<html>", "<html>", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     storeFailures(core::Value::array());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     LoopbackServer server;
     writeSettings(server.baseURL(), relay.baseURL());
     std::atomic<int> seen{0};
-    server.handle("/dwx/feedback", [&](const LoopbackServer::Received&) {
-      return LoopbackServer::Reply{200, ++seen == 1 ? c.first : c.second};
+    server.handle("/dwx/feedback", [&, released](const LoopbackServer::Received&) {
+      if (++seen == 1) released.wait();
+      return LoopbackServer::Reply{200, seen == 1 ? c.first : c.second};
     });
     std::vector<bool> told;
-    client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
-    ASSERT_TRUE(receive(server, 1));
+    client->uploadFeedback("text", "a@b.c", [&told](bool stored) { told.push_back(stored); });
+    const bool out = arrived(server, 1) && runMainUntil([&] { return !told.empty(); });
+    EXPECT_TRUE(out);
+    EXPECT_EQ(told, std::vector<bool>{true}) << "told while the server holds the form";
+    EXPECT_EQ(storedFailures().size(), 1u);
+    release.set_value();
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(settle());
     if (c.first != ok) {
-      // The first failure is kept quiet until the resend has had its say.
-      EXPECT_TRUE(told.empty());
       advance(1);
       ASSERT_TRUE(receive(server, 2));
     }
-    ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<bool>{c.delivered});
-    EXPECT_EQ(storedFailures().size(), c.stored ? 1u : 0u);
+    EXPECT_EQ(told, std::vector<bool>{true}) << "told once";
+    EXPECT_EQ(seen.load(), c.first == ok ? 1 : 2);
+    EXPECT_EQ(storedFailures().size(), c.storedAfter ? 1u : 0u);
   }
 }
 
-TEST_F(NetworkTest, AFeedbackToAClosedPortIsToldAsLostAndStoredOnce) {
+TEST_F(NetworkTest, AFeedbackToAClosedPortIsToldAsStoredAndStaysStoredOnce) {
   int closedPort = 0;
   {
     LoopbackServer gone;
@@ -244,16 +255,62 @@ TEST_F(NetworkTest, AFeedbackToAClosedPortIsToldAsLostAndStoredOnce) {
   }
   writeSettings("http://127.0.0.1:" + std::to_string(closedPort), std::nullopt);
   std::vector<bool> told;
-  client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
-  ASSERT_TRUE(settle());
-  EXPECT_TRUE(told.empty());
-  advance(1);
+  client->uploadFeedback("text", "a@b.c", [&told](bool stored) { told.push_back(stored); });
   ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+  EXPECT_EQ(told, std::vector<bool>{true});
   ASSERT_TRUE(settle());
-  EXPECT_EQ(told, std::vector<bool>{false});
+  advance(1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(told, std::vector<bool>{true});
   const core::Value stored = storedFailures();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["/dwx/feedback"]["descFeed"], "text");
+}
+
+// A form the outbox cannot take (a full disk, no server address to send it to) is told as not
+// stored, and is neither sent nor kept in memory for a later write of the outbox.
+TEST_F(NetworkTest, AFeedbackThatCannotBeStoredIsToldSoAndNeitherSentNorKept) {
+  struct Case {
+    const char* name;
+    bool fullDisk;
+    bool address;
+  };
+  for (const Case& c : {Case{"full disk", true, true}, Case{"no server address", false, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t sentBefore = config.count("/dwx/feedback");
+    storeFailures(core::Value::array());
+    writeSettings(c.address ? std::optional(config.baseURL()) : std::nullopt, std::nullopt);
+    if (c.fullDisk)
+      services::OutsideStateFile::outbox().setWriteFailureHookForTesting(
+          [](core::WriteStep step) { return step == core::WriteStep::kWrite ? ENOSPC : 0; });
+    std::vector<bool> told;
+    client->uploadFeedback("lost", "a@b.c", [&told](bool stored) { told.push_back(stored); });
+    ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+    ASSERT_TRUE(settle());
+    advance(2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_EQ(config.count("/dwx/feedback"), sentBefore);
+    services::OutsideStateFile::outbox().setWriteFailureHookForTesting(nullptr);
+
+    // The next form the outbox takes is the only one in it.
+    writeSettings(config.baseURL(), std::nullopt);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    config.handle("/dwx/feedback", [released](const LoopbackServer::Received&) {
+      released.wait();
+      return LoopbackServer::Reply{200, R"({"status":200,"response":{}})"};
+    });
+    client->uploadFeedback("kept", "a@b.c");
+    const bool out = arrived(config, 1);
+    const core::Value stored = storedFailures();
+    release.set_value();
+    ASSERT_TRUE(out);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["/dwx/feedback"]["descFeed"], "kept");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(bodyOf(config.requests("/dwx/feedback").back())["descFeed"], "kept");
+  }
 }
 
 TEST_F(NetworkTest, RepliesAreClassifiedByTheirJsonNotByTheirHttpStatus) {
@@ -731,18 +788,20 @@ TEST_F(NetworkTest, AFeedbackIsStoredBeforeItIsSentSoAQuitWhileTheServerHangsLos
     return LoopbackServer::Reply{200, R"({"status":200,"response":{}})"};
   });
   std::vector<bool> told;
-  client->uploadFeedback("text", "a@b.c", [&told](bool delivered) { told.push_back(delivered); });
+  client->uploadFeedback("text", "a@b.c", [&told](bool stored) { told.push_back(stored); });
   ASSERT_TRUE(arrived(config, 1));
   const core::Value waiting = storedFailures();
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(waiting[0]["/dwx/feedback"]["descFeed"], "text");
+  ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+  EXPECT_EQ(told, std::vector<bool>{true});
 
-  // The application quits before the answer: nothing thanks anyone, the form stays stored.
+  // The application quits before the answer: the form stays stored.
   client.reset();
   resetShared();
   release.set_value();
   ASSERT_TRUE(settle());
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(told, std::vector<bool>{true});
   EXPECT_EQ(storedFailures(), waiting);
 
   // The next start sends it and, accepted, lets it go.
