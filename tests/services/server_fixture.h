@@ -23,6 +23,7 @@
 #include "services/analytics_bridge.h"
 #include "services/network.h"
 #include "services/network_upload.h"
+#include "services/outside_state_file.h"
 #include "tests/app/app_home.h"
 #include "tests/platform/core/temp_dir.h"
 #include "tests/platform/net/loopback_server.h"
@@ -61,6 +62,8 @@ class ServerFixture : public ::testing::Test {
   }
 
   ~ServerFixture() override {
+    // A test that stopped halfway must not leave the outbox failing for the next one.
+    services::OutsideStateFile::outbox().setWriteFailureHookForTesting(nullptr);
     resetShared();
     core::RunLoop::main().discardPending();
     services::setAnalyticsBridge(nullptr);
