@@ -143,12 +143,15 @@ TEST_F(FeedbackScreenTest, AStoredFormIsThankedForAtOnceWhateverTheServerDoesAnd
     bool listening;
     bool networkOff;
     std::size_t storedAfter;  // forms left in the outbox once the server has answered
+    // Requests the server sees: the form once, and after a refusal the network layer's own
+    // second try, which the clock may or may not reach before the client goes.
+    std::size_t sendsAtMost;
   };
   const Case cases[] = {
-      {"accepted later", nullptr, true, false, 0},
-      {"refused", R"({"status":500})", true, false, 1},
-      {"nothing listens", nullptr, false, false, 1},
-      {"network off", nullptr, false, true, 1},
+      {"accepted later", nullptr, true, false, 0, 1},
+      {"refused", R"({"status":500})", true, false, 1, 2},
+      {"nothing listens", nullptr, false, false, 1, 0},
+      {"network off", nullptr, false, true, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +196,9 @@ TEST_F(FeedbackScreenTest, AStoredFormIsThankedForAtOnceWhateverTheServerDoesAnd
     Tavrillon_Network_QX::resetShared();
     ASSERT_TRUE(runUntil([] { return net::URLSession::tasksInProgress() == 0; }));
     if (c.listening) {
-      EXPECT_EQ(used.count("/dwx/feedback") - sentBefore, 1u);
+      const std::size_t sent = used.count("/dwx/feedback") - sentBefore;
+      EXPECT_GE(sent, 1u);
+      EXPECT_LE(sent, c.sendsAtMost);
       const core::Value body =
           core::parseJson(used.requests("/dwx/feedback").back().body).value_or(core::Value());
       EXPECT_EQ(body["descFeed"], "   ");
