@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 #include "platform/views/label.h"

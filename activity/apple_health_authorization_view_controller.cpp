@@ -4,8 +4,8 @@
 
 #include "activity/activity_pop.h"
 #include "activity/activity_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"

@@ -1,7 +1,7 @@
 #include "activity/apple_health_connect_cell.h"
 
 #include "activity/activity_style.h"
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/button.h"
 #include "platform/views/image_view.h"

@@ -4,8 +4,8 @@
 
 #include "activity/activity_pop.h"
 #include "activity/activity_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "onboarding/guide_style.h"
 #include "platform/graphics/image.h"
 #include "platform/views/application.h"

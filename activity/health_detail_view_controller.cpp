@@ -4,8 +4,8 @@
 
 #include "activity/activity_style.h"
 #include "activity/health_presentation.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/graphics/image.h"

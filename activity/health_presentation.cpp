@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/date_formatter.h"

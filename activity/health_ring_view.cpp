@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/path.h"
 #include "platform/views/shape_layer.h"
 

@@ -6,7 +6,7 @@
 #include "activity/activity_style.h"
 #include "activity/health_presentation.h"
 #include "activity/sleep_stage_bar.h"
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/view_extensions.h"

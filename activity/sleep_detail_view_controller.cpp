@@ -5,7 +5,7 @@
 
 #include "activity/activity_style.h"
 #include "activity/health_presentation.h"
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/view_extensions.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/label.h"
 #include "platform/views/layout_constraint.h"
 

@@ -6,7 +6,7 @@
 
 #include "activity/activity_style.h"
 #include "activity/health_presentation.h"
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "ui/view_extensions.h"
 
 using activity_style::ink;

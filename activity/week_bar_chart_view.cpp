@@ -6,7 +6,7 @@
 #include <string>
 
 #include "activity/health_presentation.h"
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/path.h"
 #include "platform/views/shape_layer.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "activity/health_presentation.h"
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/core/date_formatter.h"
 #include "platform/graphics/path.h"
 #include "platform/views/animation.h"

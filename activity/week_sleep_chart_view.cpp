@@ -6,8 +6,8 @@
 #include <string>
 
 #include "activity/health_presentation.h"
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/graphics/path.h"
 #include "platform/views/shape_layer.h"
 

@@ -76,11 +76,11 @@ void Tavrillon_HeartRateV2Processor::reset() {
   measurementState = HeartRateV2MeasurementState::waitingForFinger;
 }
 
-bool Tavrillon_HeartRateV2Processor::readROIAverageFromSampleBuffer(const VideoFrame& frame,
+bool Tavrillon_HeartRateV2Processor::readROIAverageFromSampleBuffer(const frames::VideoFrame& frame,
                                                                     double& red, double& green,
                                                                     double& blue) const {
   if (!frame.hasImage()) return false;
-  const CentreRegion region = centreRegionOf(frame.width, frame.height);
+  const frames::CentreRegion region = frames::centreRegionOf(frame.width, frame.height);
   if (region.rowBegin >= region.rowEnd) return false;
   // Blue and red of a pixel are its bytes 0 and 2, so one 32-bit add counts both, each in a
   // 16-bit half, for up to 257 pixels before either half could carry into the next.
@@ -118,7 +118,7 @@ bool Tavrillon_HeartRateV2Processor::isFingerCovering(double red, double green, 
   return red > 65 && red > 1.1 * green && red > 1.15 * blue;
 }
 
-void Tavrillon_HeartRateV2Processor::appendSampleBuffer(const VideoFrame& frame) {
+void Tavrillon_HeartRateV2Processor::appendSampleBuffer(const frames::VideoFrame& frame) {
   // A non-finite time is no time at all; buffered, it would poison every later analysis.
   if (!frame.presentationTimeValid || !std::isfinite(frame.presentationTime)) return;
   double red = 0, green = 0, blue = 0;

@@ -27,8 +27,8 @@ class Tavrillon_HeartRateV2Processor {
   // Frame intake and timing.
   void configureForMultiCameraMeasurement(bool multiCamera);
   void reset();
-  void appendSampleBuffer(const VideoFrame& frame);
-  bool readROIAverageFromSampleBuffer(const VideoFrame& frame, double& red, double& green,
+  void appendSampleBuffer(const frames::VideoFrame& frame);
+  bool readROIAverageFromSampleBuffer(const frames::VideoFrame& frame, double& red, double& green,
                                       double& blue) const;
   void updateTimingMetrics();
   static bool isFingerCovering(double red, double green, double blue);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace engine {
+namespace frames {
 
 // The part of a frame the colour sampler reads: every second row of the rows [rowBegin, rowEnd)
 // and every second column of [columnBegin, columnEnd), starting at the first of each. Reading one
@@ -29,4 +29,4 @@ struct CentreRegion {
 // Rows h/4 .. 3h/4 and columns w/4 .. 3w/4, rounded down; empty for a zero or negative size.
 CentreRegion centreRegionOf(int width, int height);
 
-}  // namespace engine
+}  // namespace frames

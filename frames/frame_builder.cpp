@@ -6,7 +6,7 @@
 
 #include "frames/centre_region.h"
 
-namespace engine::testing {
+namespace frames {
 
 FrameBuilder::FrameBuilder(int width, int height)
     : width_(std::max(width, 0)),
@@ -109,4 +109,4 @@ VideoFrame frameWithRegionMean(double time, const ColourMean& mean, int width, i
   return frame;
 }
 
-}  // namespace engine::testing
+}  // namespace frames

@@ -6,7 +6,7 @@
 
 #include "frames/video_frame.h"
 
-namespace engine::testing {
+namespace frames {
 
 struct Bgra {
   std::uint8_t blue = 0;
@@ -64,4 +64,4 @@ double quantisedRegionMean(double value, std::size_t pixelCount);
 VideoFrame frameWithRegionMean(double time, const ColourMean& mean, int width = 352,
                                int height = 288);
 
-}  // namespace engine::testing
+}  // namespace frames

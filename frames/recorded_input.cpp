@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace engine::testing {
+namespace frames {
 
 namespace {
 
@@ -339,4 +339,4 @@ std::optional<VideoFrame> Y4MReader::nextFrame(std::string& error) {
   return frame;
 }
 
-}  // namespace engine::testing
+}  // namespace frames

@@ -10,7 +10,7 @@
 #include "frames/frame_builder.h"
 #include "frames/video_frame.h"
 
-namespace engine::testing {
+namespace frames {
 
 // One row of a colour-means recording: the frame's presentation time in seconds (its
 // milliseconds / 1000.0, the exact conversion the analysis's time limits rely on) and its
@@ -73,4 +73,4 @@ class Y4MReader {
   std::vector<std::uint8_t> planes_;
 };
 
-}  // namespace engine::testing
+}  // namespace frames

@@ -7,7 +7,7 @@
 
 #include "frames/centre_region.h"
 
-namespace engine::testing {
+namespace frames {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::vector<SyntheticColourSample> SyntheticFingertipSignal::recording() {
   return samples;
 }
 
-}  // namespace engine::testing
+}  // namespace frames

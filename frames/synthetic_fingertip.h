@@ -9,7 +9,7 @@
 #include "frames/frame_builder.h"
 #include "frames/video_frame.h"
 
-namespace engine::testing {
+namespace frames {
 
 // What a fingertip over a lit camera looks like, as means of the image centre. Levels are on the
 // 0..255 scale; pulse, wander and the finger-off colour are per channel where that matters.
@@ -110,4 +110,4 @@ class SyntheticFingertipSignal {
   bool fingerOn_ = true;
 };
 
-}  // namespace engine::testing
+}  // namespace frames

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine {
+namespace frames {
 
 // One video frame as a capture output delivers it: a presentation time in monotonic seconds
 // (with a valid flag, as media times carry one) and a BGRA image whose rows may be padded.
@@ -25,4 +25,4 @@ struct VideoFrame {
   std::uint8_t* row(int y) { return pixels.data() + bytesPerRow * y; }
 };
 
-}  // namespace engine
+}  // namespace frames

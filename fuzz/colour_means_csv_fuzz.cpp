@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::string error;
-  const auto rows = engine::testing::readColourMeansCsv(in, error);
+  const auto rows = frames::readColourMeansCsv(in, error);
   if (!rows) {
     if (error.empty()) std::abort();  // a refusal always says why
     return 0;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!((*rows)[i].time > (*rows)[i - 1].time)) std::abort();
   }
   // The first and last rows as frames: the means of any row make a frame.
-  (void)engine::testing::frameForRow(rows->front());
-  (void)engine::testing::frameForRow(rows->back());
+  (void)frames::frameForRow(rows->front());
+  (void)frames::frameForRow(rows->back());
   return 0;
 }

@@ -2,7 +2,7 @@
 // reader of what it holds that comes from outside (the record lists, the failed-request store,
 // the cached server configuration).
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/core/user_defaults.h"
 #include "records/record_cache.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            Tavrillon_Key_QX::sugarCache(), Tavrillon_Key_QX::bmiCache()}) {
     for (const auto& element : list) (void)core::dumpJson(element);
   }
-  const auto cache = measure::RecordCache::standard();
+  const auto cache = records::RecordCache::standard();
   (void)cache.heartRecords();
   (void)cache.pressureRecords();
   (void)cache.sugarRecords();

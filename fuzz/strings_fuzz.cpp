@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/strings_table.h"
+#include "basics/strings_table.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

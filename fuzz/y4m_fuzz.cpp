@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   std::string error;
-  auto reader = engine::testing::Y4MReader::open(inputPath(), error);
+  auto reader = frames::Y4MReader::open(inputPath(), error);
   if (!reader) {
     if (error.empty()) std::abort();
     return 0;

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"
 #include "platform/core/never_destroyed.h"

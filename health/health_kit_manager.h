@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "health/health_failure.h"
 #include "health/health_sync_host.h"
 #include "health/health_types.h"

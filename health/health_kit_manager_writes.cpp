@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager_internal.h"
 #include "health/health_sync_coordinator.h"

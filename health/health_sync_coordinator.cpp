@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "health/health_data_store.h"
 #include "platform/core/value.h"
 #include "platform/healthstore/health_store.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/alert_controller.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/color.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"

@@ -1,6 +1,6 @@
 #include "home/food_view_controller.h"
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/log.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/web_view_controller.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/date_formatter.h"
 #include "platform/views/gesture_recognizer.h"
 #include "platform/views/layout_constraint.h"
@@ -207,7 +207,7 @@ std::string Tavrillon_Home_HeartCell::dateLine(core::Date date) {
 }
 
 std::string Tavrillon_Home_HeartCell::sdnnText(double sdnn) {
-  const auto whole = measure::truncatedInteger<int>(sdnn);
+  const auto whole = records::truncatedInteger<int>(sdnn);
   return whole ? std::to_string(*whole) : "--";
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
 #include "results/half_ring_gauge.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"

@@ -8,9 +8,9 @@
 #include "activity/home_health_metric_cell.h"
 #include "activity/sleep_detail_view_controller.h"
 #include "activity/step_detail_view_controller.h"
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "home/apple_health_connection.h"
 #include "home/food_view_controller.h"
@@ -122,7 +122,7 @@ void Tavrillon_HomeViewController::setupCollectionView() {
 void Tavrillon_HomeViewController::viewWillAppear(bool animated) {
   Tavrillon_BaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, true);
-  const auto cache = measure::RecordCache::standard();
+  const auto cache = records::RecordCache::standard();
   qxs_health_heartModels = cache.heartRecords();
   qxs_health_pressureModels = cache.pressureRecords();
   qxs_health_sugarModels = cache.sugarRecords();

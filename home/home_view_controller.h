@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "home/food_model.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/collection_view.h"

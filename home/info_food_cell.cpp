@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "home/info_food_alert_view.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"

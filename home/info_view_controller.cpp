@@ -1,7 +1,7 @@
 #include "home/info_view_controller.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "home/info_food_cell.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"

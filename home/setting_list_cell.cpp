@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/design_style.h"
-#include "app/key.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/key.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/view_extensions.h"

@@ -4,9 +4,9 @@
 
 #include "activity/apple_health_authorization_view_controller.h"
 #include "activity/apple_health_settings_guide_view_controller.h"
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "home/apple_health_connection.h"
 #include "home/feedback_view_controller.h"

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/image.h"
 #include "platform/views/keyboard.h"
 #include "platform/views/window.h"
@@ -306,9 +306,10 @@ void Tavrillon_AddBMIViewController::saveBMI() {
   auto result = std::make_shared<Tavrillon_HeartResultViewController>();
   result->qxs_type = Tavrillon_HealthResultType::bmi;
   result->qxs_model_bmi = record;
-  saveThenShow(record, Tavrillon_HealthResultType::bmi,
-               [&] { measure::RecordCache::standard().append(*record); }, result);
-  printStoredList(kJsonPrefix, measure::RecordCache::bmiKey());
+  saveThenShow(
+      record, Tavrillon_HealthResultType::bmi,
+      [&] { records::RecordCache::standard().append(*record); }, result);
+  printStoredList(kJsonPrefix, records::RecordCache::bmiKey());
 
   Tavrillon_UploadPoint_QX::track(Tavrillon_UploadPointType_QX::add_bmi_data);
 }

@@ -1,7 +1,7 @@
 #include "measure/add_heart_alert_view.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/gesture_recognizer.h"
 #include "platform/views/layout_constraint.h"

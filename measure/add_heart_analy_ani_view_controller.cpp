@@ -1,7 +1,7 @@
 #include "measure/add_heart_analy_ani_view_controller.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/animation.h"

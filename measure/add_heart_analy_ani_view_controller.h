@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/views/lottie_view.h"
 #include "platform/views/view.h"
 #include "platform/views/view_controller.h"

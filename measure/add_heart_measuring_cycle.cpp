@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "measure/add_heart_alert_view.h"
 #include "measure/add_heart_analy_ani_view_controller.h"
@@ -70,7 +70,7 @@ int truncatedBpm(double bpm) {
 // none otherwise, and then the record's own figure stands in.
 std::optional<int> positiveRounded(double value) {
   if (!(value > 0)) return std::nullopt;
-  const std::optional<int> rounded = measure::truncatedInteger<int>(std::round(value));
+  const std::optional<int> rounded = records::truncatedInteger<int>(std::round(value));
   if (!rounded || *rounded <= 0) return std::nullopt;
   return rounded;
 }
@@ -422,7 +422,7 @@ void Tavrillon_AddHeartViewController::prepareReading() {
   if (readingPrepared_) return;
   readingPrepared_ = true;
   Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
-  measure::RandomSource& random = *randomSource;
+  records::RandomSource& random = *randomSource;
   // Filled at the front, so the last measured value stays last and every added one lies within
   // two of it.
   std::vector<int> values = qxs_measure_heart_values;
@@ -445,7 +445,7 @@ void Tavrillon_AddHeartViewController::prepareReading() {
   double sum = 0;
   for (int v : values) sum += v;
   record.qxs_heart_value =
-      measure::truncatedInteger<int>(sum / static_cast<double>(values.size())).value_or(0);
+      records::truncatedInteger<int>(sum / static_cast<double>(values.size())).value_or(0);
 }
 
 void Tavrillon_AddHeartViewController::saveAndContinue() {
@@ -457,8 +457,8 @@ void Tavrillon_AddHeartViewController::saveAndContinue() {
     return;
   }
   Tavrillon_HeartModel_QX& record = *qxs_myHeartModel;
-  measure::RandomSource& random = *randomSource;
-  record.qxs_time = measure::currentTimeSeconds();
+  records::RandomSource& random = *randomSource;
+  record.qxs_time = records::currentTimeSeconds();
   prepareReading();
 
   // A missing result counts as one whose values are all 0.
@@ -510,7 +510,7 @@ void Tavrillon_AddHeartViewController::storeRecord() {
   // One write: a kill never keeps the record without its pending health write or the heart
   // score's count.
   auto changes = [&] {
-    measure::RecordCache::standard().append(record);
+    records::RecordCache::standard().append(record);
     Tavrillon_HealthKitManager_QX::shared()->save(health);
     if (heartScore) {
       std::int64_t index = scoreCount.value_or(0);
@@ -519,7 +519,7 @@ void Tavrillon_AddHeartViewController::storeRecord() {
     }
   };
   auto undo = [stored = qxs_myHeartModel, heartScore, scoreCount] {
-    measure::RecordCache::standard().take(*stored, Tavrillon_HealthResultType::heart);
+    records::RecordCache::standard().take(*stored, Tavrillon_HealthResultType::heart);
     Tavrillon_HealthKitManager_QX::shared()->dropPendingWrite(stored->qxs_record_id);
     if (heartScore) Tavrillon_Key_QX::heartScoreIndexKey.set(scoreCount);
   };
@@ -530,22 +530,21 @@ void Tavrillon_AddHeartViewController::storeRecord() {
 
   auto next = nextScreenAfterSaving();
   auto weak = weakAs<Tavrillon_AddHeartViewController>();
-  measure::storeDurably(changes, std::move(undo),
-                        [weak, next](std::optional<measure::WriteFailure> failure) {
-                          auto self = weak.lock();
-                          if (!self) return;
-                          self->saveInFlight_ = false;
-                          if (failure) {
-                            // Not kept: the question comes back, and its answer stores the record.
-                            self->qxs_isMeasureComplete = false;
-                            self->presentStatusSheet();
-                            showToast(measure::saveFailureText(*failure), self->view(),
-                                      kSaveFailureToastSeconds);
-                            return;
-                          }
-                          if (auto navigation = self->navigationController())
-                            navigation->pushViewController(next, true);
-                        });
+  records::storeDurably(
+      changes, std::move(undo), [weak, next](std::optional<records::WriteFailure> failure) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->saveInFlight_ = false;
+        if (failure) {
+          // Not kept: the question comes back, and its answer stores the record.
+          self->qxs_isMeasureComplete = false;
+          self->presentStatusSheet();
+          showToast(records::saveFailureText(*failure), self->view(), kSaveFailureToastSeconds);
+          return;
+        }
+        if (auto navigation = self->navigationController())
+          navigation->pushViewController(next, true);
+      });
 }
 
 std::shared_ptr<views::ViewController> Tavrillon_AddHeartViewController::nextScreenAfterSaving()

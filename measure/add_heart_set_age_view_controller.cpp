@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "app/design_style.h"
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "measure/add_heart_analy_ani_view_controller.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "onboarding/question_b_gender_view.h"
 #include "platform/core/timer.h"
 #include "platform/views/button.h"

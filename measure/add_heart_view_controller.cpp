@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "measure/add_heart_view_controller_internal.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"

@@ -138,7 +138,7 @@ class Tavrillon_AddHeartViewController : public Tavrillon_BaseViewController,
 
   // Where the tips, the finishing wander and its intervals, the filled-up bpm list and the
   // stand-in HRV are drawn from; tests set their own before the view loads.
-  measure::RandomSource* randomSource = &measure::RandomSource::shared();
+  records::RandomSource* randomSource = &records::RandomSource::shared();
   // Makes the engine facade once camera access is granted; tests hand in their own.
   std::function<std::shared_ptr<engine::Tavrillon_HeartRate_Business>()> makeBusinessManager = [] {
     return engine::Tavrillon_HeartRate_Business::make();

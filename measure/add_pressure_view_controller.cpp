@@ -1,7 +1,7 @@
 #include "measure/add_pressure_view_controller.h"
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/system/uuid.h"
 #include "platform/views/layout_constraint.h"
 #include "records/record_cache.h"
@@ -175,11 +175,11 @@ void Tavrillon_AddPressureViewController::savePressure() {
   saveThenShow(
       record, Tavrillon_HealthResultType::pressure,
       [&] {
-        measure::RecordCache::standard().append(*record);
+        records::RecordCache::standard().append(*record);
         // The pulse stays out of the health store.
         saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodPressure,
                           record->qxs_sysValue, record->qxs_diaValue, record->qxs_time);
       },
       result);
-  printStoredList(kJsonPrefix, measure::RecordCache::pressureKey());
+  printStoredList(kJsonPrefix, records::RecordCache::pressureKey());
 }

@@ -1,7 +1,7 @@
 #include "measure/add_sugar_view_controller.h"
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/system/uuid.h"
 #include "platform/views/layout_constraint.h"
 #include "records/record_cache.h"
@@ -109,7 +109,7 @@ void Tavrillon_AddSugarViewController::saveSugar() {
   saveThenShow(
       record, Tavrillon_HealthResultType::sugar,
       [&] {
-        measure::RecordCache::standard().append(*record);
+        records::RecordCache::standard().append(*record);
         saveToHealthStore(record->qxs_record_id, Tavrillon_HealthDataType_QX::bloodGlucose,
                           record->qxs_value, std::nullopt, record->qxs_time);
       },

@@ -1,7 +1,7 @@
 #include "measure/camera_permission_view.h"
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/image.h"
 #include "platform/views/application.h"
 #include "platform/views/layout_constraint.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/user_defaults.h"
 #include "platform/graphics/image.h"
@@ -131,14 +131,14 @@ void Tavrillon_EntryViewController::saveThenShow(
     const std::shared_ptr<Tavrillon_HeartResultViewController>& result) {
   auto weak = weakAs<Tavrillon_EntryViewController>();
   auto undo = [record = std::move(record), type] {
-    measure::RecordCache::standard().take(*record, type);
+    records::RecordCache::standard().take(*record, type);
     if (!record->qxs_record_id.empty())
       Tavrillon_HealthKitManager_QX::shared()->dropPendingWrite(record->qxs_record_id);
   };
-  measure::storeDurably(
+  records::storeDurably(
       changes, std::move(undo),
-      [weak, result, previousSaveTime = previousSaveTime_](
-          std::optional<measure::WriteFailure> failure) {
+      [weak, result,
+       previousSaveTime = previousSaveTime_](std::optional<records::WriteFailure> failure) {
         auto self = weak.lock();
         if (!self) return;
         if (!failure) {
@@ -146,14 +146,14 @@ void Tavrillon_EntryViewController::saveThenShow(
           return;
         }
         self->lastSaveTime_ = previousSaveTime;
-        showToast(measure::saveFailureText(*failure), self->view(), kFailureToastSeconds);
+        showToast(records::saveFailureText(*failure), self->view(), kFailureToastSeconds);
       });
 }
 
 std::int64_t Tavrillon_EntryViewController::recordTimeForSave(std::int64_t openedAt) {
   previousSaveTime_ = lastSaveTime_;
   const std::int64_t time =
-      lastSaveTime_ ? std::max(measure::currentTimeSeconds(), *lastSaveTime_ + 1) : openedAt;
+      lastSaveTime_ ? std::max(records::currentTimeSeconds(), *lastSaveTime_ + 1) : openedAt;
   lastSaveTime_ = time;
   return time;
 }

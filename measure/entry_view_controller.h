@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "health/health_types.h"
 #include "platform/picker/picker_view.h"
 #include "platform/views/button.h"

@@ -1,6 +1,6 @@
 #include "onboarding/first_guide_view_controller.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/label.h"

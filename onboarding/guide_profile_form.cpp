@@ -1,6 +1,6 @@
 #include "onboarding/guide_profile_form.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_style.h"
 #include "platform/views/layout_constraint.h"
 

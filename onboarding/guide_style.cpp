@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
 #include "ui/color_helpers.h"

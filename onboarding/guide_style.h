@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/attributed_text.h"
-#include "app/design_style.h"
+#include "basics/attributed_text.h"
+#include "basics/design_style.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_style.h"
 #include "onboarding/question_view_controller_a.h"
 #include "onboarding/question_view_controller_a_2.h"

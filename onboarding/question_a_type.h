@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/view_controller.h"
 

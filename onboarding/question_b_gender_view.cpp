@@ -1,6 +1,6 @@
 #include "onboarding/question_b_gender_view.h"
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/image_view.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_hand_over.h"
 #include "onboarding/guide_style.h"
 #include "platform/core/dispatch_queue.h"

@@ -1,6 +1,6 @@
 #include "onboarding/question_view_controller_b_1.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_style.h"
 #include "onboarding/question_view_controller_b_2.h"
 #include "platform/system/system_sound.h"

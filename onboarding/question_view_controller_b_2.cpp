@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/key.h"
-#include "app/localization.h"
+#include "basics/key.h"
+#include "basics/localization.h"
 #include "onboarding/guide_profile_form.h"
 #include "onboarding/guide_style.h"
 #include "onboarding/question_view_controller_b_3.h"

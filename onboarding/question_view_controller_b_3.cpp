@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_body_metrics.h"
 #include "onboarding/guide_profile_form.h"
 #include "onboarding/guide_style.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_body_metrics.h"
 #include "onboarding/guide_hand_over.h"
 #include "onboarding/guide_style.h"

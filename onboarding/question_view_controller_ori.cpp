@@ -1,6 +1,6 @@
 #include "onboarding/question_view_controller_ori.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "onboarding/guide_hand_over.h"
 #include "onboarding/guide_style.h"
 #include "platform/system/system_sound.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/views/button.h"
 #include "platform/views/label.h"
 #include "platform/views/lottie_view.h"

@@ -22,20 +22,20 @@ struct BmiFields {
 
 std::shared_ptr<Tavrillon_BMIModel_QX> Tavrillon_BMIModel_QX::fromDictionary(
     const core::Value& dictionary) {
-  return measure::recordFromDictionary<Tavrillon_BMIModel_QX>(dictionary);
+  return records::recordFromDictionary<Tavrillon_BMIModel_QX>(dictionary);
 }
 
 void Tavrillon_BMIModel_QX::mapping(const core::Value& d) {
-  measure::readFields(BmiFields{}, *this, d);
+  records::readFields(BmiFields{}, *this, d);
 }
 
 void Tavrillon_BMIModel_QX::mappingFields(const core::Value& dictionary,
                                           std::initializer_list<const void*> fields) {
-  measure::readChosenFields(BmiFields{}, *this, dictionary, fields);
+  records::readChosenFields(BmiFields{}, *this, dictionary, fields);
 }
 
 core::Value Tavrillon_BMIModel_QX::toDictionary() const {
-  return measure::writeFields(BmiFields{}, *this);
+  return records::writeFields(BmiFields{}, *this);
 }
 
 double Tavrillon_BMIModel_QX::bmiValue() const {
@@ -57,7 +57,7 @@ int Tavrillon_BMIModel_QX::bmiLevel() const {
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_BMIModel_QX::qxs_bmi_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       info_, Tavrillon_StatusModel_HealthType_QX::BMI, [this] { return bmiLevel(); }, random);
 }

@@ -39,7 +39,7 @@ class Tavrillon_BMIModel_QX : public Tavrillon_MyModelProtocol {
   int bmiLevel() const;
 
   const Tavrillon_LevelInfo_QX& qxs_bmi_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
 
  private:
   mutable std::optional<Tavrillon_LevelInfo_QX> info_;

@@ -6,7 +6,7 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/user_defaults.h"
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -43,4 +43,4 @@ void storeDurably(const std::function<void()>& changes, std::function<void()> un
   });
 }
 
-}  // namespace measure
+}  // namespace records

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace measure {
+namespace records {
 
 // Why a change of the user's records did not reach the disk.
 enum class WriteFailure {
@@ -30,4 +30,4 @@ std::string deleteFailureText(WriteFailure failure);
 void storeDurably(const std::function<void()>& changes, std::function<void()> undo,
                   std::function<void(std::optional<WriteFailure>)> then);
 
-}  // namespace measure
+}  // namespace records

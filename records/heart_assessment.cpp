@@ -1,6 +1,6 @@
 #include "records/heart_assessment.h"
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -47,8 +47,8 @@ Tavrillon_HeartAssessment_Result heartHealthAssessment(
   return {40 + random.uniformBelow(9), std::string(kHeartAssessmentTexts[2])};
 }
 
-}  // namespace measure
+}  // namespace records
 
-Tavrillon_HeartAssessment_Result heartHealthAssessment(measure::RandomSource& random) {
-  return measure::heartHealthAssessment(measure::RecordCache::standard().heartRecords(), random);
+Tavrillon_HeartAssessment_Result heartHealthAssessment(records::RandomSource& random) {
+  return records::heartHealthAssessment(records::RecordCache::standard().heartRecords(), random);
 }

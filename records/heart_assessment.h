@@ -23,9 +23,9 @@ struct Tavrillon_HeartAssessment_Result {
 // Over the heart records of the standard store. Score 0 and an empty text with fewer than three
 // records.
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
-    measure::RandomSource& random = measure::RandomSource::shared());
+    records::RandomSource& random = records::RandomSource::shared());
 
-namespace measure {
+namespace records {
 
 // The three texts, from the best outlook to the worst.
 extern const std::array<std::string_view, 3> kHeartAssessmentTexts;
@@ -35,4 +35,4 @@ extern const std::array<std::string_view, 3> kHeartAssessmentTexts;
 Tavrillon_HeartAssessment_Result heartHealthAssessment(
     const std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>>& records, RandomSource& random);
 
-}  // namespace measure
+}  // namespace records

@@ -52,22 +52,22 @@ bool scoreReading(const core::Value& dictionary) {
 
 std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_HeartModel_QX::fromDictionary(
     const core::Value& dictionary) {
-  return measure::recordFromDictionary<Tavrillon_HeartModel_QX>(dictionary);
+  return records::recordFromDictionary<Tavrillon_HeartModel_QX>(dictionary);
 }
 
 void Tavrillon_HeartModel_QX::mapping(const core::Value& d) {
-  measure::readFields(HeartFields{}, *this, d);
+  records::readFields(HeartFields{}, *this, d);
   qxs_isScoreReading = scoreReading(d);
 }
 
 void Tavrillon_HeartModel_QX::mappingFields(const core::Value& dictionary,
                                             std::initializer_list<const void*> fields) {
-  measure::readChosenFields(HeartFields{}, *this, dictionary, fields);
+  records::readChosenFields(HeartFields{}, *this, dictionary, fields);
   qxs_isScoreReading = scoreReading(dictionary);
 }
 
 core::Value Tavrillon_HeartModel_QX::toDictionary() const {
-  core::Value d = measure::writeFields(HeartFields{}, *this);
+  core::Value d = records::writeFields(HeartFields{}, *this);
   if (qxs_isScoreReading) d[kScoreReadingKey] = true;
   return d;
 }
@@ -105,11 +105,11 @@ int Tavrillon_HeartModel_QX::rmssd() const {
     const double diff = qxs_heart_times[i + 1] - qxs_heart_times[i];
     squares += diff * diff;
   }
-  return measure::truncatedInteger<int>(std::sqrt(squares / static_cast<double>(n - 1)))
+  return records::truncatedInteger<int>(std::sqrt(squares / static_cast<double>(n - 1)))
       .value_or(0);
 }
 
-int Tavrillon_HeartModel_QX::hrv(measure::RandomSource& random) {
+int Tavrillon_HeartModel_QX::hrv(records::RandomSource& random) {
   if (qxs_hrv_value > 0) return qxs_hrv_value;
   const std::size_t n = qxs_heart_values.size();
   if (n < 2) return 15 + random.uniformBelow(35);
@@ -139,7 +139,7 @@ int Tavrillon_HeartModel_QX::hrv(measure::RandomSource& random) {
   }
   double m = sum / static_cast<double>(n - 1);
   if (!std::isfinite(m) || m >= 100.0) m = 4 + random.uniformBelow(100);
-  return measure::truncatedInteger<int>(std::sqrt(m)).value_or(0);
+  return records::truncatedInteger<int>(std::sqrt(m)).value_or(0);
 }
 
 double Tavrillon_HeartModel_QX::energyPercent() const {
@@ -155,19 +155,19 @@ double Tavrillon_HeartModel_QX::energyPercent() const {
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_HeartModel_QX::qxs_heart_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       heartInfo_, qxs_state, [this] { return heartLevel(qxs_heart_value); }, random);
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_HeartModel_QX::qxs_heart_stress_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       stressInfo_, State::Stress, [this] { return levelOfUpTo20And50(qxs_stress_value); }, random);
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_HeartModel_QX::qxs_heart_hrv_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       hrvInfo_, State::HRV, [this] { return levelOfUpTo20And50(qxs_hrv_value); }, random);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/core/value.h"
 #include "records/level_info.h"
 #include "records/my_model_protocol.h"
@@ -59,17 +59,17 @@ class Tavrillon_HeartModel_QX : public Tavrillon_MyModelProtocol {
   int rmssd() const;
   // `qxs_hrv_value` when set, else an estimate from `qxs_heart_values`, which it spreads (the
   // record keeps the spread list), or a random stand-in when there is too little to go on.
-  int hrv(measure::RandomSource& random = measure::RandomSource::shared());
+  int hrv(records::RandomSource& random = records::RandomSource::shared());
   // Where the mean bpm sits between the highest and the lowest sample, 0 to 1.
   double energyPercent() const;
 
   // Level infos, built on first read and kept for the life of the object.
   const Tavrillon_LevelInfo_QX& qxs_heart_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
   const Tavrillon_LevelInfo_QX& qxs_heart_stress_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
   const Tavrillon_LevelInfo_QX& qxs_heart_hrv_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
 
  private:
   mutable std::optional<Tavrillon_LevelInfo_QX> heartInfo_;

@@ -1,6 +1,6 @@
 #include "records/level_info.h"
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -219,20 +219,20 @@ Tavrillon_LevelInfo_QX makeLevelInfo(Tavrillon_StatusModel_HealthType_QX state, 
   };
 }
 
-}  // namespace measure
+}  // namespace records
 
 std::span<const std::string_view> levelIcons(Tavrillon_StatusModel_HealthType_QX state) {
-  return measure::tablesOf(state).icons;
+  return records::tablesOf(state).icons;
 }
 
 std::span<const std::string_view> levelTitles(Tavrillon_StatusModel_HealthType_QX state) {
-  return measure::tablesOf(state).titles;
+  return records::tablesOf(state).titles;
 }
 
-std::span<const measure::LevelColor> levelColors(Tavrillon_StatusModel_HealthType_QX state) {
-  return measure::tablesOf(state).colors;
+std::span<const records::LevelColor> levelColors(Tavrillon_StatusModel_HealthType_QX state) {
+  return records::tablesOf(state).colors;
 }
 
-std::span<const measure::AdviceList> adviceTexts(Tavrillon_StatusModel_HealthType_QX state) {
-  return measure::tablesOf(state).advice;
+std::span<const records::AdviceList> adviceTexts(Tavrillon_StatusModel_HealthType_QX state) {
+  return records::tablesOf(state).advice;
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "records/random_source.h"
 
-namespace measure {
+namespace records {
 
 // A level colour as red, green and blue out of 255; the screens turn it into their colour type.
 struct LevelColor {
@@ -23,14 +23,14 @@ struct LevelColor {
 
 using AdviceList = std::array<std::string_view, 3>;
 
-}  // namespace measure
+}  // namespace records
 
 // The classification of one value of a record. `title` and `idea_string` are keys of the
 // localisation table; the screens show them through `localized`.
 struct Tavrillon_LevelInfo_QX {
   int index = 0;
   std::string icon;
-  measure::LevelColor color;
+  records::LevelColor color;
   std::string title;
   std::string idea_string;
 
@@ -41,10 +41,10 @@ struct Tavrillon_LevelInfo_QX {
 // HRV, six for Pressure, four for Sugar and BMI.
 std::span<const std::string_view> levelIcons(Tavrillon_StatusModel_HealthType_QX state);
 std::span<const std::string_view> levelTitles(Tavrillon_StatusModel_HealthType_QX state);
-std::span<const measure::LevelColor> levelColors(Tavrillon_StatusModel_HealthType_QX state);
-std::span<const measure::AdviceList> adviceTexts(Tavrillon_StatusModel_HealthType_QX state);
+std::span<const records::LevelColor> levelColors(Tavrillon_StatusModel_HealthType_QX state);
+std::span<const records::AdviceList> adviceTexts(Tavrillon_StatusModel_HealthType_QX state);
 
-namespace measure {
+namespace records {
 
 // The level info of `index` in the tables of `state`, with one of that level's three advice
 // texts drawn uniformly from `random`. An index outside the tables is taken as level 0.
@@ -61,4 +61,4 @@ const Tavrillon_LevelInfo_QX& levelInfoOnce(std::optional<Tavrillon_LevelInfo_QX
   return *slot;
 }
 
-}  // namespace measure
+}  // namespace records

@@ -2,17 +2,17 @@
 
 #include "platform/core/clock.h"
 
-Tavrillon_MyModelProtocol::Tavrillon_MyModelProtocol() : qxs_time(measure::currentTimeSeconds()) {}
+Tavrillon_MyModelProtocol::Tavrillon_MyModelProtocol() : qxs_time(records::currentTimeSeconds()) {}
 
 core::Date Tavrillon_MyModelProtocol::qxs_date() const {
   if (!date_) date_ = core::Date{static_cast<double>(qxs_time)};
   return *date_;
 }
 
-namespace measure {
+namespace records {
 
 std::int64_t currentTimeSeconds() {
   return truncatedInteger<std::int64_t>(core::Clock::current().date().secondsSince1970).value_or(0);
 }
 
-}  // namespace measure
+}  // namespace records

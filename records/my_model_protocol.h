@@ -34,7 +34,7 @@ class Tavrillon_MyModelProtocol {
   mutable std::optional<core::Date> date_;
 };
 
-namespace measure {
+namespace records {
 
 // A default record of kind T, then T's mapping in the reading direction.
 template <typename T>
@@ -60,4 +60,4 @@ std::optional<T> truncatedInteger(double value) {
 // give something that is no time at all).
 std::int64_t currentTimeSeconds();
 
-}  // namespace measure
+}  // namespace records

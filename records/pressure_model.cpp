@@ -22,20 +22,20 @@ struct PressureFields {
 
 std::shared_ptr<Tavrillon_PressureModel_QX> Tavrillon_PressureModel_QX::fromDictionary(
     const core::Value& dictionary) {
-  return measure::recordFromDictionary<Tavrillon_PressureModel_QX>(dictionary);
+  return records::recordFromDictionary<Tavrillon_PressureModel_QX>(dictionary);
 }
 
 void Tavrillon_PressureModel_QX::mapping(const core::Value& d) {
-  measure::readFields(PressureFields{}, *this, d);
+  records::readFields(PressureFields{}, *this, d);
 }
 
 void Tavrillon_PressureModel_QX::mappingFields(const core::Value& dictionary,
                                                std::initializer_list<const void*> fields) {
-  measure::readChosenFields(PressureFields{}, *this, dictionary, fields);
+  records::readChosenFields(PressureFields{}, *this, dictionary, fields);
 }
 
 core::Value Tavrillon_PressureModel_QX::toDictionary() const {
-  return measure::writeFields(PressureFields{}, *this);
+  return records::writeFields(PressureFields{}, *this);
 }
 
 int Tavrillon_PressureModel_QX::pressureLevel() const {
@@ -58,8 +58,8 @@ int Tavrillon_PressureModel_QX::pressureLevel() const {
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_PressureModel_QX::qxs_pressure_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       info_, Tavrillon_StatusModel_HealthType_QX::Pressure, [this] { return pressureLevel(); },
       random);
 }

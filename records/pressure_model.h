@@ -38,7 +38,7 @@ class Tavrillon_PressureModel_QX : public Tavrillon_MyModelProtocol {
   int pressureLevel() const;
 
   const Tavrillon_LevelInfo_QX& qxs_pressure_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
 
  private:
   mutable std::optional<Tavrillon_LevelInfo_QX> info_;

@@ -1,6 +1,6 @@
 #include "records/random_source.h"
 
-namespace measure {
+namespace records {
 
 int SeededRandomSource::uniformBelow(int bound) {
   if (bound <= 0) return 0;
@@ -16,4 +16,4 @@ RandomSource& RandomSource::shared() {
   return source;
 }
 
-}  // namespace measure
+}  // namespace records

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <random>
 
-namespace measure {
+namespace records {
 
 // Where the records draw their random choices (the advice text of a level, the stand-in HRV,
 // the assessment score), so that tests can fix them.
@@ -31,4 +31,4 @@ class SeededRandomSource final : public RandomSource {
   std::mt19937_64 engine_;
 };
 
-}  // namespace measure
+}  // namespace records

@@ -3,11 +3,11 @@
 #include <optional>
 #include <utility>
 
-#include "app/key.h"
-#include "app/record_element.h"
+#include "basics/key.h"
+#include "basics/record_element.h"
 #include "records/record_fields.h"
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::optional<RecordCache::Taken> RecordCache::take(const Tavrillon_MyModelProto
   return taken;
 }
 
-}  // namespace measure
+}  // namespace records

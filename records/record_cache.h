@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/core/user_defaults.h"
 #include "records/bmi_model.h"
 #include "records/heart_model.h"
@@ -15,7 +15,7 @@
 #include "records/pressure_model.h"
 #include "records/sugar_model.h"
 
-namespace measure {
+namespace records {
 
 // The four lists of the user's own readings in the user-defaults store, one per record kind.
 // Each is an array of the records' stored forms in the order of appending, oldest first.
@@ -88,4 +88,4 @@ class RecordCache {
   std::shared_ptr<core::UserDefaults> defaults_;
 };
 
-}  // namespace measure
+}  // namespace records

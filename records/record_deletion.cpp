@@ -13,7 +13,7 @@
 #include "records/durable_write.h"
 #include "records/record_cache.h"
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -178,4 +178,4 @@ void RecordDeletions::resumeUnfinished() {
   }
 }
 
-}  // namespace measure
+}  // namespace records

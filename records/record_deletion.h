@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "records/durable_write.h"
 #include "records/my_model_protocol.h"
 
-namespace measure {
+namespace records {
 
 // Deletions of records that also live in the health store, journaled so that a kill at any point
 // neither brings a deleted record back nor leaves it half gone.
@@ -44,4 +44,4 @@ class RecordDeletions {
   static const std::string& journalKey();
 };
 
-}  // namespace measure
+}  // namespace records

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace measure {
+namespace records {
 
 namespace {
 
@@ -139,4 +139,4 @@ core::Value fieldValue(Tavrillon_StatusModel_HealthType_QX field) {
   return std::string(rawValue(field));
 }
 
-}  // namespace measure
+}  // namespace records

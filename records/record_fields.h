@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/core/value.h"
 
-namespace measure {
+namespace records {
 
 std::optional<std::int64_t> integerValue(const core::Value& value);
 std::optional<double> doubleValue(const core::Value& value);
@@ -117,4 +117,4 @@ core::Value writeFields(Fields fields, const Record& record) {
   return writer.take();
 }
 
-}  // namespace measure
+}  // namespace records

@@ -20,20 +20,20 @@ struct SugarFields {
 
 std::shared_ptr<Tavrillon_SugarModel_QX> Tavrillon_SugarModel_QX::fromDictionary(
     const core::Value& dictionary) {
-  return measure::recordFromDictionary<Tavrillon_SugarModel_QX>(dictionary);
+  return records::recordFromDictionary<Tavrillon_SugarModel_QX>(dictionary);
 }
 
 void Tavrillon_SugarModel_QX::mapping(const core::Value& d) {
-  measure::readFields(SugarFields{}, *this, d);
+  records::readFields(SugarFields{}, *this, d);
 }
 
 void Tavrillon_SugarModel_QX::mappingFields(const core::Value& dictionary,
                                             std::initializer_list<const void*> fields) {
-  measure::readChosenFields(SugarFields{}, *this, dictionary, fields);
+  records::readChosenFields(SugarFields{}, *this, dictionary, fields);
 }
 
 core::Value Tavrillon_SugarModel_QX::toDictionary() const {
-  return measure::writeFields(SugarFields{}, *this);
+  return records::writeFields(SugarFields{}, *this);
 }
 
 int Tavrillon_SugarModel_QX::sugarLevel() const {
@@ -48,7 +48,7 @@ int Tavrillon_SugarModel_QX::sugarLevel() const {
 }
 
 const Tavrillon_LevelInfo_QX& Tavrillon_SugarModel_QX::qxs_sugar_infoTuples(
-    measure::RandomSource& random) const {
-  return measure::levelInfoOnce(
+    records::RandomSource& random) const {
+  return records::levelInfoOnce(
       info_, Tavrillon_StatusModel_HealthType_QX::Sugar, [this] { return sugarLevel(); }, random);
 }

@@ -36,7 +36,7 @@ class Tavrillon_SugarModel_QX : public Tavrillon_MyModelProtocol {
   int sugarLevel() const;
 
   const Tavrillon_LevelInfo_QX& qxs_sugar_infoTuples(
-      measure::RandomSource& random = measure::RandomSource::shared()) const;
+      records::RandomSource& random = records::RandomSource::shared()) const;
 
  private:
   mutable std::optional<Tavrillon_LevelInfo_QX> info_;

@@ -1,7 +1,7 @@
 #include "results/advice_height.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
 

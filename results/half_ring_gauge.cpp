@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"

@@ -1,7 +1,7 @@
 #include "results/health_status_cell.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"
 

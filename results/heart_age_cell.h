@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/views/collection_view.h"
 
 // The invitation to the heart-age test: a picture, a short text on how often a heart beats with

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"
 

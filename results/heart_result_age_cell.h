@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/image_view.h"

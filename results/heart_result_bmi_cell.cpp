@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "results/advice_height.h"
 #include "results/half_ring_gauge.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
 #include "records/bmi_model.h"

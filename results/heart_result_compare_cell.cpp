@@ -5,8 +5,8 @@
 #include <numeric>
 #include <system_error>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "records/heart_model.h"
 #include "records/pressure_model.h"

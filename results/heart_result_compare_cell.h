@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/label.h"
 #include "records/my_model_protocol.h"

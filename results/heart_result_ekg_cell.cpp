@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "results/advice_height.h"
 #include "results/result_card_style.h"
@@ -173,7 +173,7 @@ double Tavrillon_HeartResult_EKGCell::cellHeight(const Tavrillon_HeartModel_QX& 
 }
 
 std::vector<int> Tavrillon_HeartResult_EKGCell::ekgSeries(const std::vector<int>& samples,
-                                                          measure::RandomSource& random) {
+                                                          records::RandomSource& random) {
   std::vector<int> series = samples;
   series.reserve(samples.size() + samples.size() / 5 + 1);
   // Downwards, so that every insertion lands right before the sample that stood there.
@@ -213,7 +213,7 @@ Tavrillon_HeartResult_EKGCell::Shares Tavrillon_HeartResult_EKGCell::shares(
 }
 
 void Tavrillon_HeartResult_EKGCell::configure(
-    const std::shared_ptr<Tavrillon_MyModelProtocol>& model, measure::RandomSource& random) {
+    const std::shared_ptr<Tavrillon_MyModelProtocol>& model, records::RandomSource& random) {
   auto record = std::dynamic_pointer_cast<Tavrillon_HeartModel_QX>(model);
   if (!record) return;
   qxs_myHeartModel = record;

@@ -27,7 +27,7 @@ class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
   // one of another kind, changes nothing. The shares come from the record's samples alone; a
   // record without samples draws an empty strip and shows 0% in every row.
   void configure(const std::shared_ptr<Tavrillon_MyModelProtocol>& model,
-                 measure::RandomSource& random = measure::RandomSource::shared());
+                 records::RandomSource& random = records::RandomSource::shared());
 
   // The card's height in points for the record: 421 design points, its advice and 10.
   static double cellHeight(const Tavrillon_HeartModel_QX& model);
@@ -35,7 +35,7 @@ class Tavrillon_HeartResult_EKGCell : public views::CollectionViewCell {
   // The strip's values: the samples with a spike (120 to 159) inserted before each sample at a
   // position that is a multiple of 10, and a dip (30 to 59) before each other one at a multiple
   // of 5. Positions are visited from the last down, so the last spike or dip is drawn first.
-  static std::vector<int> ekgSeries(const std::vector<int>& samples, measure::RandomSource& random);
+  static std::vector<int> ekgSeries(const std::vector<int>& samples, records::RandomSource& random);
 
   // Whole percentages of High (106 and above), Normal (55 to 105) and Low (below 55) samples,
   // Normal and Low truncated and High the rest, so that they add up to 100. Empty: all 0.

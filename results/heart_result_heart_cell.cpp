@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"
 
@@ -186,7 +186,7 @@ void Tavrillon_HeartResult_HeartCell::configure(
   char stress[64];
   std::snprintf(stress, sizeof stress, "%.0f", record->qxs_stress_value);
   qxs_qxs_stress_valueLabel->setText(stress);
-  const auto energy = measure::truncatedInteger<int>(record->energyPercent() * 100);
+  const auto energy = records::truncatedInteger<int>(record->energyPercent() * 100);
   qxs_energyValueLabel->setText(std::to_string(energy.value_or(0)));
   qxs_titleLabel->setText(localized(kHeartRate));
   qxs_healthStatusBtn->showLevel(record->qxs_heart_infoTuples());

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "results/advice_height.h"
 #include "results/half_ring_gauge.h"
 #include "results/result_card_style.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/core/log.h"
 #include "platform/views/layout_constraint.h"
 #include "records/heart_model.h"

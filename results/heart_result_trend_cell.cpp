@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "activity/health_presentation.h"
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "health/health_data_store.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/never_destroyed.h"
@@ -48,7 +48,7 @@ template <class Model, class Read, class PointOf>
 std::vector<Tavrillon_TrendPoint_QX> cachePoints(const std::string& key, const Model& fallback,
                                                  Read read, PointOf pointOf) {
   std::vector<Tavrillon_TrendPoint_QX> points;
-  measure::RecordCache::standard().forEachStored(key, [&](const core::Value& stored) {
+  records::RecordCache::standard().forEachStored(key, [&](const core::Value& stored) {
     Model record;
     read(record, stored);
     points.push_back(pointOf(record));
@@ -62,7 +62,7 @@ template <class Field>
 std::vector<Tavrillon_TrendPoint_QX> heartPoints(const Tavrillon_HeartModel_QX& fallback,
                                                  Field Tavrillon_HeartModel_QX::*field) {
   return cachePoints(
-      measure::RecordCache::heartKey(), fallback,
+      records::RecordCache::heartKey(), fallback,
       [field](Tavrillon_HeartModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &(r.*field)});
       },
@@ -270,7 +270,7 @@ void Tavrillon_HeartResult_TrendCell::resetContent() {
 
 void Tavrillon_HeartResult_TrendCell::showPressureTrend(const Tavrillon_PressureModel_QX& model) {
   auto points = cachePoints(
-      measure::RecordCache::pressureKey(), model,
+      records::RecordCache::pressureKey(), model,
       [](Tavrillon_PressureModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_sysValue, &r.qxs_diaValue});
       },
@@ -313,7 +313,7 @@ void Tavrillon_HeartResult_TrendCell::showHeartTrend(const Tavrillon_HeartModel_
 
 void Tavrillon_HeartResult_TrendCell::showBMITrend(const Tavrillon_BMIModel_QX& model) {
   auto points = cachePoints(
-      measure::RecordCache::bmiKey(), model,
+      records::RecordCache::bmiKey(), model,
       [](Tavrillon_BMIModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_weight, &r.qxs_height});
       },
@@ -324,7 +324,7 @@ void Tavrillon_HeartResult_TrendCell::showBMITrend(const Tavrillon_BMIModel_QX& 
 
 void Tavrillon_HeartResult_TrendCell::showSugarTrend(const Tavrillon_SugarModel_QX& model) {
   auto points = cachePoints(
-      measure::RecordCache::sugarKey(), model,
+      records::RecordCache::sugarKey(), model,
       [](Tavrillon_SugarModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_value});
       },

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "health/health_types.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"

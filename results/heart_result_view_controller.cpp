@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/design_style.h"
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/layout_constraint.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/core/notification_center.h"
 #include "platform/views/button.h"
 #include "platform/views/collection_view.h"

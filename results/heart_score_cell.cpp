@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/design_style.h"
-#include "app/key.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/key.h"
+#include "basics/localization.h"
 #include "platform/views/layout_constraint.h"
 #include "records/record_cache.h"
 #include "results/advice_height.h"
@@ -219,7 +219,7 @@ void Tavrillon_HeartScoreCell::buildScorePanel(views::View& content, views::View
 
 bool Tavrillon_HeartScoreCell::showsScore() {
   return Tavrillon_Key_QX::heartScoreIndex() >= kChallengeDone &&
-         !measure::RecordCache::standard().heartRecords().empty();
+         !records::RecordCache::standard().heartRecords().empty();
 }
 
 double Tavrillon_HeartScoreCell::cellHeight(const Tavrillon_HeartAssessment_Result& assessment) {
@@ -231,7 +231,7 @@ double Tavrillon_HeartScoreCell::cellHeight(const Tavrillon_HeartAssessment_Resu
 
 void Tavrillon_HeartScoreCell::configure(
     const std::optional<Tavrillon_HeartAssessment_Result>& assessment) {
-  const bool haveRecords = !measure::RecordCache::standard().heartRecords().empty();
+  const bool haveRecords = !records::RecordCache::standard().heartRecords().empty();
   const std::int64_t done = Tavrillon_Key_QX::heartScoreIndex();
   for (int i = 0; i < kSteps; ++i) {
     const bool reached = i < done;

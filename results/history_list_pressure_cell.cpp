@@ -3,8 +3,8 @@
 #include <numbers>
 #include <string>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/views/image_view.h"
 #include "platform/views/layout_constraint.h"
 #include "records/pressure_model.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "records/heart_model.h"
 #include "records/sugar_model.h"
 #include "results/history_row_parts.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/alert_controller.h"
@@ -134,7 +134,7 @@ void Tavrillon_HistoryListViewController::viewWillAppear(bool animated) {
 }
 
 void Tavrillon_HistoryListViewController::loadRecords() {
-  const auto cache = measure::RecordCache::standard();
+  const auto cache = records::RecordCache::standard();
   std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>> records;
   bool hasCache = true;
   switch (qxs_type) {
@@ -255,7 +255,7 @@ void Tavrillon_HistoryListViewController::didSelectItemAt(views::CollectionView&
       // The same record object, so that what its row showed (its level's text among them) is
       // what the result shows.
       if (matches && withoutReadings_.erase(record.get()) > 0) {
-        measure::RecordCache::standard().readReadings(*result->qxs_myHeartModel,
+        records::RecordCache::standard().readReadings(*result->qxs_myHeartModel,
                                                       occurrenceOf(*record));
       }
       break;
@@ -353,21 +353,21 @@ void Tavrillon_HistoryListViewController::deleteRecord(
   const Type type = qxs_type;
   // The row stays until the health store has answered: a refusal puts the record back in its
   // list, and the row never went.
-  measure::RecordDeletions::start(
-      *record, type, occurrenceOf(*record),
-      [weak, record](const std::optional<std::string>& error,
-                     std::optional<measure::WriteFailure> notWritten) {
-        if (auto self = weak.lock()) self->deletionAnswered(record, error, notWritten);
-      });
+  records::RecordDeletions::start(*record, type, occurrenceOf(*record),
+                                  [weak, record](const std::optional<std::string>& error,
+                                                 std::optional<records::WriteFailure> notWritten) {
+                                    if (auto self = weak.lock())
+                                      self->deletionAnswered(record, error, notWritten);
+                                  });
 }
 
 void Tavrillon_HistoryListViewController::deletionAnswered(
     const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
-    const std::optional<std::string>& error, std::optional<measure::WriteFailure> notWritten) {
+    const std::optional<std::string>& error, std::optional<records::WriteFailure> notWritten) {
   deleting_.erase(identityOf(*record));
   if (notWritten) {
     // The record is back in its list and its row never went; Delete may be chosen again.
-    showToast(measure::deleteFailureText(*notWritten), view(), kFailureToastSeconds);
+    showToast(records::deleteFailureText(*notWritten), view(), kFailureToastSeconds);
     return;
   }
   if (!error) {
@@ -399,13 +399,13 @@ void Tavrillon_HistoryListViewController::showNextError() {
 void Tavrillon_HistoryListViewController::removeCachedRecord(
     const Tavrillon_MyModelProtocol& record) {
   auto weak = weakAs<Tavrillon_HistoryListViewController>();
-  measure::RecordDeletions::removeStored(
-      record, qxs_type, occurrenceOf(record), [weak](std::optional<measure::WriteFailure> failure) {
+  records::RecordDeletions::removeStored(
+      record, qxs_type, occurrenceOf(record), [weak](std::optional<records::WriteFailure> failure) {
         auto self = weak.lock();
         if (!self || !failure) return;
         // Put back: its row comes back.
         self->loadRecords();
-        showToast(measure::deleteFailureText(*failure), self->view(), kFailureToastSeconds);
+        showToast(records::deleteFailureText(*failure), self->view(), kFailureToastSeconds);
       });
   loadRecords();
 }

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/views/collection_view.h"
 #include "platform/views/collection_view_flow_layout.h"
 #include "records/durable_write.h"
@@ -79,7 +79,7 @@ class Tavrillon_HistoryListViewController : public Tavrillon_BaseViewController,
   std::size_t occurrenceOf(const Tavrillon_MyModelProtocol& record) const;
   void deletionAnswered(const std::shared_ptr<Tavrillon_MyModelProtocol>& record,
                         const std::optional<std::string>& error,
-                        std::optional<measure::WriteFailure> notWritten);
+                        std::optional<records::WriteFailure> notWritten);
   // Presents the oldest waiting error unless the alert of an earlier one is still up.
   void showNextError();
 

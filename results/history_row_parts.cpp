@@ -1,6 +1,6 @@
 #include "results/history_row_parts.h"
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/views/layout_constraint.h"
 #include "results/result_card_style.h"
 

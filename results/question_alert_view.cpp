@@ -1,6 +1,6 @@
 #include "results/question_alert_view.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/core/settings.h"
 
 namespace {

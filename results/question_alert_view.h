@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/health_vocabulary.h"
+#include "basics/health_vocabulary.h"
 #include "platform/views/view.h"
 #include "ui/sources_alert_view.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/design_style.h"
-#include "app/localization.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
 #include "platform/core/date_formatter.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
@@ -47,7 +47,7 @@ std::optional<gfx::Font> fontOf(const core::Value& value) {
 
 }  // namespace
 
-gfx::Color color(const measure::LevelColor& level) {
+gfx::Color color(const records::LevelColor& level) {
   return gfx::Color::rgb255(level.red, level.green, level.blue, level.alpha);
 }
 

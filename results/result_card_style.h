@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/attributed_text.h"
+#include "basics/attributed_text.h"
 #include "platform/core/date.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/color.h"
@@ -25,7 +25,7 @@ inline gfx::Color tileGrey() {
   return gfx::Color::rgb255(246, 246, 246);
 }
 
-gfx::Color color(const measure::LevelColor& level);
+gfx::Color color(const records::LevelColor& level);
 
 // A card's content view: its background, rounded by 24 design points and clipping.
 void styleCard(views::View& content, const gfx::Color& background);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "activity/health_presentation.h"
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/font.h"
 #include "platform/views/animation.h"

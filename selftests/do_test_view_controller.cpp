@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/layout_constraint.h"

@@ -1,6 +1,6 @@
 #include "selftests/question_alert_view1.h"
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "services/network_target.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "measure/add_heart_view_controller.h"
 #include "measure/entry_view_controller.h"
 #include "platform/system/system_sound.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 #include "selftests/test_style.h"

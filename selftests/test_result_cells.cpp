@@ -1,6 +1,6 @@
 #include "selftests/test_result_cells.h"
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/layout_constraint.h"
 #include "selftests/test_result_texts.h"

@@ -247,7 +247,7 @@ std::span<const std::string_view> testAdvices(Tavrillon_TestType type) {
   return content(type).advices;
 }
 
-std::string_view pickTestAdvice(Tavrillon_TestType type, measure::RandomSource& random) {
+std::string_view pickTestAdvice(Tavrillon_TestType type, records::RandomSource& random) {
   const auto advices = testAdvices(type);
   // An empty list must not be indexed, although the source answers 0 for it.
   if (advices.empty()) return {};

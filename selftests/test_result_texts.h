@@ -16,4 +16,4 @@ std::string_view testResultText(Tavrillon_TestType type, int sum);
 std::string_view testAdviceTitle(Tavrillon_TestType type);
 std::span<const std::string_view> testAdvices(Tavrillon_TestType type);
 // One of the test's advice pieces, each as likely; empty when it has none.
-std::string_view pickTestAdvice(Tavrillon_TestType type, measure::RandomSource& random);
+std::string_view pickTestAdvice(Tavrillon_TestType type, records::RandomSource& random);

@@ -1,7 +1,7 @@
 #include "selftests/test_result_view_controller.h"
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/value.h"
 #include "platform/views/layout_constraint.h"
 #include "platform/views/navigation_controller.h"

@@ -36,7 +36,7 @@ class Tavrillon_TestResultViewController : public Tavrillon_BaseViewController,
   std::shared_ptr<views::CollectionView> collectionView;
 
   // Where the advice is drawn from; tests set their own before the view loads.
-  measure::RandomSource* randomSource = &measure::RandomSource::shared();
+  records::RandomSource* randomSource = &records::RandomSource::shared();
 
   int numberOfItemsInSection(views::CollectionView&, int section) override;
   std::shared_ptr<views::CollectionViewCell> cellForItemAt(views::CollectionView&,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 
 // The sizes and colours the self-test screens share.
 namespace selftest_style {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "measure/add_heart_view_controller.h"
 #include "platform/core/value.h"
 #include "platform/graphics/text_layout.h"
@@ -155,7 +155,7 @@ std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chooseHea
 
 std::shared_ptr<Tavrillon_HeartModel_QX> Tavrillon_TestViewController::chosenHeartAgeRecord() {
   return chooseHeartAgeRecord(Tavrillon_FirebaseRemote::layoutVariant(),
-                              measure::RecordCache::standard().heartRecords());
+                              records::RecordCache::standard().heartRecords());
 }
 
 double Tavrillon_TestViewController::heartAgeRowHeight(const Tavrillon_HeartModel_QX* chosen) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/console_log.h"
-#include "app/key.h"
+#include "basics/console_log.h"
+#include "basics/key.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/vendors/installations.h"
 #include "services/main_hop.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/value.h"
 #include "platform/vendors/remote_config.h"
 

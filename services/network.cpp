@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "platform/core/bounded_json.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "platform/core/bounded_json.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"

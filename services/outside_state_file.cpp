@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/bounded_json.h"
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/console_log.h"
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/console_log.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "platform/core/calendar.h"
 #include "platform/core/date_formatter.h"
 #include "platform/core/locale.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/settings.h"
 #include "platform/vendors/analytics.h"
 #include "platform/vendors/attribution.h"

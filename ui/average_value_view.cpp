@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/layout_constraint.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/key.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/application.h"
 #include "platform/views/navigation_controller.h"
 #include "ui/app_routes.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/image.h"
 #include "platform/views/label.h"
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/calendar.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/application.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "app/key.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/graphics/image.h"
 #include "platform/system/review_request.h"

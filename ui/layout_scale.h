@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 
 // The base screen's layoutScale under the name the interface kit first used for it; new code
 // calls layoutScale() itself.

@@ -1,6 +1,6 @@
 #include "ui/nav_view.h"
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/image.h"
 #include "platform/views/layout_constraint.h"
 

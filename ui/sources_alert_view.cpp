@@ -1,6 +1,6 @@
 #include "ui/sources_alert_view.h"
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/views/layout_constraint.h"
 

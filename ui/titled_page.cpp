@@ -1,7 +1,7 @@
 #include "ui/titled_page.h"
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/layout_constraint.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/toast.h"
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/views/application.h"
 #include "platform/views/progress_hud.h"

@@ -1,8 +1,8 @@
 #include "ui/web_view_controller.h"
 
-#include "app/design_style.h"
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/design_style.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/net/url.h"

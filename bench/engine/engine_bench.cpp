@@ -10,8 +10,8 @@
 namespace {
 
 using engine::Tavrillon_HeartRateV2Processor;
-using engine::VideoFrame;
-using namespace engine::testing;
+using frames::VideoFrame;
+using namespace frames;
 
 // A fingertip as a phone sees it: a little noise, drift, jitter and the odd dropped frame.
 SyntheticFingertipOptions realisticFingertip(double seconds) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "app/main/all_state.h"
-#include "app/main/app_delegate.h"
-#include "app/main/scene_delegate.h"
+#include "application/all_state.h"
+#include "application/app_delegate.h"
+#include "application/scene_delegate.h"
 #include "bench/results/filled_data.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
@@ -127,9 +127,9 @@ void fillHome(int count) {
         "9D2B0E77-0000-4000-8000-", n, at, [n](auto& r) { r.qxs_weight = 60 + (n % 200) / 10.0; }));
   }
   auto defaults = core::UserDefaults::standard();
-  defaults->set(measure::RecordCache::pressureKey(), std::move(pressure));
-  defaults->set(measure::RecordCache::sugarKey(), std::move(sugar));
-  defaults->set(measure::RecordCache::bmiKey(), std::move(bmi));
+  defaults->set(records::RecordCache::pressureKey(), std::move(pressure));
+  defaults->set(records::RecordCache::sugarKey(), std::move(sugar));
+  defaults->set(records::RecordCache::bmiKey(), std::move(bmi));
   const healthstore::CommandSettings settings{core::Paths::dataDirectory(),
                                               sys::BundleInfo::bundleIdentifier().value_or("")};
   healthstore::runCommand({"seed", "--days", "365", "--seed", "1"}, settings);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/key.h"
-#include "app/main/all_state.h"
+#include "application/all_state.h"
+#include "basics/key.h"
 #include "bench/support/scratch_directory.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "measure/add_heart_set_age_view_controller.h"
@@ -92,7 +92,7 @@ class MeasuringStage : public Stage {
   std::shared_ptr<Tavrillon_AddHeartViewController> screen;
 
  private:
-  measure::SeededRandomSource random_{7};
+  records::SeededRandomSource random_{7};
 };
 
 void BM_FingerOffInTheGuideState(benchmark::State& state) {

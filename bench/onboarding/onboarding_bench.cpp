@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "bench/support/scratch_directory.h"
 #include "onboarding/question_view_controller_b_2.h"
 #include "platform/core/clock.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "bench/support/scratch_directory.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/dispatch_queue.h"
@@ -58,10 +58,10 @@ class Planted {
       b.qxs_time = 1700000000 + static_cast<long long>(i) * 3600;
       bmi.push_back(b.toDictionary());
     }
-    defaults->set(measure::RecordCache::heartKey(), std::move(heart));
-    defaults->set(measure::RecordCache::pressureKey(), std::move(pressure));
-    defaults->set(measure::RecordCache::sugarKey(), std::move(sugar));
-    defaults->set(measure::RecordCache::bmiKey(), std::move(bmi));
+    defaults->set(records::RecordCache::heartKey(), std::move(heart));
+    defaults->set(records::RecordCache::pressureKey(), std::move(pressure));
+    defaults->set(records::RecordCache::sugarKey(), std::move(sugar));
+    defaults->set(records::RecordCache::bmiKey(), std::move(bmi));
     defaults->set(Tavrillon_HealthKitManager_QX::connectedKey, core::Value(true));
     defaults->flush();
   }
@@ -95,16 +95,16 @@ void BM_SaveHeartRecord(benchmark::State& state) {
     health.dataType = Tavrillon_HealthDataType_QX::heartRate;
     health.value = record.qxs_heart_value;
     health.date = core::Date{static_cast<double>(record.qxs_time)};
-    measure::storeDurably(
+    records::storeDurably(
         [&] {
-          measure::RecordCache::standard().append(record);
+          records::RecordCache::standard().append(record);
           manager->save(health);
         },
         nullptr, nullptr);
     if (durable) defaults->flush();
     state.PauseTiming();
     Planted::settle();
-    measure::RecordCache::standard().deleteRecord(record, Tavrillon_HealthResultType::heart);
+    records::RecordCache::standard().deleteRecord(record, Tavrillon_HealthResultType::heart);
     Planted::settle();
     state.ResumeTiming();
   }
@@ -125,10 +125,10 @@ void BM_DeletePressureRecord(benchmark::State& state) {
     Tavrillon_PressureModel_QX record;
     record.qxs_record_id = "D0000000-0000-4000-8000-" + std::to_string(100000000000LL + n++);
     record.qxs_time = 1600000000 + n;
-    measure::RecordCache::standard().append(record);
+    records::RecordCache::standard().append(record);
     Planted::settle();
     state.ResumeTiming();
-    measure::RecordDeletions::start(record, Tavrillon_HealthResultType::pressure, 0, nullptr);
+    records::RecordDeletions::start(record, Tavrillon_HealthResultType::pressure, 0, nullptr);
     if (durable) defaults->flush();
     state.PauseTiming();
     Planted::settle();

@@ -44,7 +44,7 @@ class FilledData {
       const double ago = (count - n) * 8.0 * 3600;
       records.push_back(measurement(n, now.addingTimeInterval(-ago)).toDictionary());
     }
-    core::UserDefaults::standard()->set(measure::RecordCache::heartKey(), std::move(records));
+    core::UserDefaults::standard()->set(records::RecordCache::heartKey(), std::move(records));
     std::vector<Tavrillon_HealthSample_QX> samples;
     samples.reserve(sampleCount);
     for (int n = 0; n < sampleCount; ++n) {

@@ -25,7 +25,7 @@ namespace {
 constexpr int kSamplesPerRecord = 25;
 
 std::shared_ptr<Tavrillon_MyModelProtocol> newestRecord() {
-  auto records = measure::RecordCache::standard().heartRecords();
+  auto records = records::RecordCache::standard().heartRecords();
   return records.front();
 }
 

@@ -35,7 +35,7 @@ std::optional<RGBAColor> hrm_hrkAverageColorPrecise(const Bitmap& image) {
                                     image.bitsPerPixel);
 }
 
-std::optional<Bitmap> hrm_imageFromSampleBuffer(const engine::VideoFrame& frame) {
+std::optional<Bitmap> hrm_imageFromSampleBuffer(const frames::VideoFrame& frame) {
   if (!frame.hasImage()) return std::nullopt;
   const std::size_t size = frame.bytesPerRow * static_cast<std::size_t>(frame.height);
   return Bitmap{frame.width,

@@ -39,6 +39,6 @@ std::optional<RGBAColor> hrm_hrkAverageColorPrecise(const Bitmap& image);
 
 // An image of the frame's pixels (its width, height and row stride kept); empty when the frame
 // carries no image.
-std::optional<Bitmap> hrm_imageFromSampleBuffer(const engine::VideoFrame& frame);
+std::optional<Bitmap> hrm_imageFromSampleBuffer(const frames::VideoFrame& frame);
 
 }  // namespace engine::bandpass

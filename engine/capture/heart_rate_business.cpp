@@ -339,7 +339,7 @@ void Glimmerfold_HeartRateBusiness::resetAlgorithm() {
 }
 
 void Glimmerfold_HeartRateBusiness::captureOutput(camera::VideoDataOutput&,
-                                                  const engine::VideoFrame& buffer) {
+                                                  const frames::VideoFrame& buffer) {
   Tavrillon_HeartRateV2Processor& p = processor();
   p.appendSampleBuffer(buffer);
   FrameReport frame;

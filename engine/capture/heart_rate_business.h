@@ -95,7 +95,7 @@ class Glimmerfold_HeartRateBusiness
   void resetAlgorithm();
 
   // The per-frame step, on the frame queue.
-  void captureOutput(camera::VideoDataOutput& output, const engine::VideoFrame& buffer) override;
+  void captureOutput(camera::VideoDataOutput& output, const frames::VideoFrame& buffer) override;
 
   // Stops the session and waits until it has stopped and every queued frame has been handled;
   // nothing reaches the delegate afterwards. Main thread; for an owner about to let go.

@@ -104,7 +104,7 @@ std::shared_ptr<core::DispatchQueue> VideoDataOutput::sampleBufferCallbackQueue(
   return queue_;
 }
 
-void VideoDataOutput::deliver(const std::shared_ptr<const engine::VideoFrame>& buffer) {
+void VideoDataOutput::deliver(const std::shared_ptr<const frames::VideoFrame>& buffer) {
   std::weak_ptr<SampleBufferDelegate> delegate;
   std::shared_ptr<core::DispatchQueue> queue;
   {
@@ -250,7 +250,7 @@ void CaptureSession::startRunning() {
   std::string error;
   const bool started = source->startStreaming(
       settings,
-      [weak](engine::VideoFrame&& buffer) {
+      [weak](frames::VideoFrame&& buffer) {
         if (auto self = weak.lock()) self->deliver(std::move(buffer));
       },
       error);
@@ -283,13 +283,13 @@ bool CaptureSession::isRunning() const {
   return running_;
 }
 
-std::shared_ptr<const engine::VideoFrame> CaptureSession::latestFrame() const {
+std::shared_ptr<const frames::VideoFrame> CaptureSession::latestFrame() const {
   std::lock_guard lock(mutex_);
   return latest_;
 }
 
-void CaptureSession::deliver(engine::VideoFrame&& buffer) {
-  auto frame = std::make_shared<const engine::VideoFrame>(std::move(buffer));
+void CaptureSession::deliver(frames::VideoFrame&& buffer) {
+  auto frame = std::make_shared<const frames::VideoFrame>(std::move(buffer));
   std::lock_guard lock(mutex_);
   // Checked under the lock stopRunning takes, so nothing gets through once it has returned.
   if (!running_) return;

@@ -40,7 +40,7 @@ class VideoDataOutput;
 class SampleBufferDelegate {
  public:
   virtual ~SampleBufferDelegate() = default;
-  virtual void captureOutput(VideoDataOutput& output, const engine::VideoFrame& buffer) = 0;
+  virtual void captureOutput(VideoDataOutput& output, const frames::VideoFrame& buffer) = 0;
   // A frame that came while the delegate was still busy and late frames are discarded.
   virtual void captureOutputDidDrop(VideoDataOutput& output, double presentationTime) {
     (void)output, (void)presentationTime;
@@ -71,7 +71,7 @@ class VideoDataOutput : public std::enable_shared_from_this<VideoDataOutput> {
   std::uint64_t droppedCount() const { return dropped_.load(); }
 
   // Used by the session, on its capture thread.
-  void deliver(const std::shared_ptr<const engine::VideoFrame>& buffer);
+  void deliver(const std::shared_ptr<const frames::VideoFrame>& buffer);
   // Used by the session when it stops: frames (and drop reports) still queued for the delegate
   // are discarded, and a delivery in progress is waited for, unless the caller is on the
   // delegate's queue (inside that delivery). Frames delivered afterwards reach the delegate.
@@ -118,12 +118,12 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   static void stopAllRunning();
 
   // The newest frame of the running session (what a preview shows); none before the first.
-  std::shared_ptr<const engine::VideoFrame> latestFrame() const;
+  std::shared_ptr<const frames::VideoFrame> latestFrame() const;
   // Counts every frame that reached the outputs, for whoever redraws a preview.
   std::uint64_t frameSerial() const { return serial_.load(); }
 
  private:
-  void deliver(engine::VideoFrame&& buffer);
+  void deliver(frames::VideoFrame&& buffer);
 
   mutable std::mutex mutex_;
   SessionPreset preset_ = SessionPreset::cif352x288;
@@ -131,7 +131,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::vector<std::shared_ptr<VideoDataOutput>> outputs_;
   bool running_ = false;
   std::shared_ptr<FrameSource> streaming_;
-  std::shared_ptr<const engine::VideoFrame> latest_;
+  std::shared_ptr<const frames::VideoFrame> latest_;
   std::atomic<std::uint64_t> serial_{0};
   std::mutex startStop_;  // one start or stop at a time
 };

@@ -19,7 +19,7 @@ class Timer;
 namespace camera {
 
 // Where frames go once a stream runs. Called on the source's own thread, one frame at a time.
-using FrameSink = std::function<void(engine::VideoFrame&&)>;
+using FrameSink = std::function<void(frames::VideoFrame&&)>;
 
 struct StreamSettings {
   FrameSize size;
@@ -89,7 +89,7 @@ class PacedSource : public FrameSource {
   virtual double beginStream(double now, const StreamSettings& settings) = 0;
   // The frame due at `due` (none to skip), and the due time of the next one (none to end).
   struct Step {
-    std::optional<engine::VideoFrame> frame;
+    std::optional<frames::VideoFrame> frame;
     std::optional<double> next;
   };
   virtual Step frameDue(double due, double now) = 0;

@@ -26,8 +26,8 @@ void writeBt601(std::uint8_t* out, int luma, int cb, int cr) {
   out[3] = 255;
 }
 
-engine::VideoFrame blankBgra(int width, int height) {
-  engine::VideoFrame image;
+frames::VideoFrame blankBgra(int width, int height) {
+  frames::VideoFrame image;
   image.width = width;
   image.height = height;
   image.bytesPerRow = static_cast<std::size_t>(width) * 4;
@@ -52,9 +52,9 @@ void onJpegMessage(j_common_ptr, int) {}
 
 }  // namespace
 
-engine::VideoFrame scaledToFill(const engine::VideoFrame& source, FrameSize size) {
+frames::VideoFrame scaledToFill(const frames::VideoFrame& source, FrameSize size) {
   if (!source.hasImage() || size.width <= 0 || size.height <= 0) return {};
-  engine::VideoFrame out = blankBgra(size.width, size.height);
+  frames::VideoFrame out = blankBgra(size.width, size.height);
   out.presentationTime = source.presentationTime;
   out.presentationTimeValid = source.presentationTimeValid;
   // The largest centred part of the source with the target's shape.
@@ -80,13 +80,13 @@ engine::VideoFrame scaledToFill(const engine::VideoFrame& source, FrameSize size
   return out;
 }
 
-std::optional<engine::VideoFrame> bgraFromYuyv(const std::uint8_t* data, std::size_t length,
+std::optional<frames::VideoFrame> bgraFromYuyv(const std::uint8_t* data, std::size_t length,
                                                int width, int height, std::size_t bytesPerLine) {
   if (!data || width <= 0 || height <= 0 || bytesPerLine < static_cast<std::size_t>(width) * 2 ||
       length < bytesPerLine * static_cast<std::size_t>(height)) {
     return std::nullopt;
   }
-  engine::VideoFrame out = blankBgra(width, height);
+  frames::VideoFrame out = blankBgra(width, height);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = data + bytesPerLine * static_cast<std::size_t>(y);
     std::uint8_t* row = out.row(y);
@@ -98,7 +98,7 @@ std::optional<engine::VideoFrame> bgraFromYuyv(const std::uint8_t* data, std::si
   return out;
 }
 
-std::optional<engine::VideoFrame> bgraFromJpeg(const std::uint8_t* data, std::size_t length,
+std::optional<frames::VideoFrame> bgraFromJpeg(const std::uint8_t* data, std::size_t length,
                                                std::string* error) {
   if (!data || length == 0) {
     if (error) *error = "empty JPEG frame";
@@ -111,7 +111,7 @@ std::optional<engine::VideoFrame> bgraFromJpeg(const std::uint8_t* data, std::si
   manager.base.emit_message = onJpegMessage;
   // Everything the decoder touches after setjmp lives outside this frame or is plain data, so
   // the jump back leaves nothing half-built.
-  static thread_local engine::VideoFrame decoded;
+  static thread_local frames::VideoFrame decoded;
   decoded = {};
   if (setjmp(manager.jump)) {
     if (error) *error = manager.message;
@@ -135,7 +135,7 @@ std::optional<engine::VideoFrame> bgraFromJpeg(const std::uint8_t* data, std::si
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  engine::VideoFrame out = std::move(decoded);
+  frames::VideoFrame out = std::move(decoded);
   decoded = {};
   return out;
 }

@@ -14,7 +14,7 @@ std::shared_ptr<VideoPreviewLayer> VideoPreviewLayer::make(
 void VideoPreviewLayer::renderContent(cairo_t* cr) const {
   const auto session = session_.lock();
   if (!session) return;
-  const std::shared_ptr<const engine::VideoFrame> frame = session->latestFrame();
+  const std::shared_ptr<const frames::VideoFrame> frame = session->latestFrame();
   const views::Rect& area = bounds();
   if (!frame || !frame->hasImage() || area.width() <= 0 || area.height() <= 0 ||
       frame->bytesPerRow % 4 != 0) {

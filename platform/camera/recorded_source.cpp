@@ -18,7 +18,7 @@ bool RecordedSource::open(std::string& error) {
   std::lock_guard lock(stepMutex());
   if (opened_) return true;
   if (kind_ == Kind::colourMeans) {
-    auto rows = engine::testing::readColourMeansCsvFile(path_, error);
+    auto rows = frames::readColourMeansCsvFile(path_, error);
     if (!rows) return false;
     rows_ = std::move(*rows);
     firstTime_ = rows_.front().time;
@@ -27,7 +27,7 @@ bool RecordedSource::open(std::string& error) {
         rows_.size() > 1 && span > 0 ? span / static_cast<double>(rows_.size() - 1) : 1.0 / 30;
     loopLength_ = span + gap;
   } else {
-    auto video = engine::testing::Y4MReader::open(path_, error);
+    auto video = frames::Y4MReader::open(path_, error);
     if (!video) return false;
     videoFrameDuration_ = 1.0 / video->framesPerSecond();
     video_ = std::move(video);
@@ -44,7 +44,7 @@ double RecordedSource::beginStream(double now, const StreamSettings& settings) {
   current_.reset();
   if (kind_ == Kind::y4m) {
     std::string error;
-    video_ = engine::testing::Y4MReader::open(path_, error);
+    video_ = frames::Y4MReader::open(path_, error);
     if (!video_) failed_ = true;
   }
   // A stream after an earlier one goes on one frame gap after the last time it presented.
@@ -64,7 +64,7 @@ bool RecordedSource::loadCurrent() {
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string error;
-    std::optional<engine::VideoFrame> frame = video_->nextFrame(error);
+    std::optional<frames::VideoFrame> frame = video_->nextFrame(error);
     if (frame) {
       const double time = frame->presentationTime;
       current_ = Item{time, std::move(frame)};
@@ -79,7 +79,7 @@ bool RecordedSource::loadCurrent() {
     loopLength_ = static_cast<double>(index_) * videoFrameDuration_;
     offset_ += loopLength_;
     index_ = 0;
-    video_ = engine::testing::Y4MReader::open(path_, error);
+    video_ = frames::Y4MReader::open(path_, error);
     if (!video_) {
       failed_ = true;
       return false;
@@ -116,10 +116,10 @@ PacedSource::Step RecordedSource::frameDue(double due, double now) {
     const bool more = loadCurrent();
     if (more && dueOfCurrent() < now - kSlack) continue;
 
-    engine::VideoFrame frame;
+    frames::VideoFrame frame;
     if (kind_ == Kind::colourMeans) {
-      frame = engine::testing::frameWithRegionMean(time, rows_[heldIndex].colour,
-                                                   settings_.size.width, settings_.size.height);
+      frame = frames::frameWithRegionMean(time, rows_[heldIndex].colour, settings_.size.width,
+                                          settings_.size.height);
     } else {
       frame = std::move(*held.frame);
       frame.presentationTime = time;

@@ -28,7 +28,7 @@ class RecordedSource final : public PacedSource {
  private:
   struct Item {
     double time = 0;                          // in the recording
-    std::optional<engine::VideoFrame> frame;  // video only
+    std::optional<frames::VideoFrame> frame;  // video only
   };
   // The item at the cursor, reading the video as needed; none when the recording is unusable.
   bool loadCurrent();
@@ -39,8 +39,8 @@ class RecordedSource final : public PacedSource {
   const std::string path_;
   bool opened_ = false;
 
-  std::vector<engine::testing::ColourMeanRow> rows_;
-  std::optional<engine::testing::Y4MReader> video_;
+  std::vector<frames::ColourMeanRow> rows_;
+  std::optional<frames::Y4MReader> video_;
   double videoFrameDuration_ = 1.0 / 30;
 
   StreamSettings settings_;

@@ -13,10 +13,10 @@ namespace {
 constexpr double kNanoseconds = 1e9;
 
 // What the lens sees without a finger: a dim room, grey with no red cast.
-constexpr engine::testing::ColourMean kRoom{42, 43, 46};
+constexpr frames::ColourMean kRoom{42, 43, 46};
 
-engine::testing::SyntheticFingertipOptions optionsFor(const SyntheticSignal& signal, double start) {
-  engine::testing::SyntheticFingertipOptions options;
+frames::SyntheticFingertipOptions optionsFor(const SyntheticSignal& signal, double start) {
+  frames::SyntheticFingertipOptions options;
   options.bpm = signal.bpm;
   options.beatIntervalsMs = signal.intervalsMs;
   options.noise = signal.noise;
@@ -92,10 +92,9 @@ PacedSource::Step SyntheticFingertipSource::frameDue(double due, double now) {
   // The generator wants times that never go back.
   const double t = std::max(time, lastTime_);
   lastTime_ = t;
-  const engine::testing::ColourMean mean = generator_->colourAt(t).colour;
+  const frames::ColourMean mean = generator_->colourAt(t).colour;
   Step step;
-  step.frame =
-      engine::testing::frameWithRegionMean(t, mean, settings_.size.width, settings_.size.height);
+  step.frame = frames::frameWithRegionMean(t, mean, settings_.size.width, settings_.size.height);
   step.next = next;
   return step;
 }

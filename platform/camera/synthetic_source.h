@@ -46,7 +46,7 @@ class SyntheticFingertipSource final : public PacedSource {
   bool signalChanged_ = false;
 
   // Touched only by the stream's steps.
-  std::optional<engine::testing::SyntheticFingertipSignal> generator_;
+  std::optional<frames::SyntheticFingertipSignal> generator_;
   StreamSettings settings_;
   std::int64_t originNs_ = 0;
   std::int64_t frameNs_ = 0;

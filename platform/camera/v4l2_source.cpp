@@ -79,11 +79,11 @@ std::string errnoText(const char* what) {
 
 }  // namespace
 
-std::optional<engine::VideoFrame> convertCapturedFrame(std::uint32_t fourcc,
+std::optional<frames::VideoFrame> convertCapturedFrame(std::uint32_t fourcc,
                                                        const std::uint8_t* data, std::size_t bytes,
                                                        int width, int height,
                                                        std::size_t bytesPerLine, FrameSize target) {
-  std::optional<engine::VideoFrame> image;
+  std::optional<frames::VideoFrame> image;
   if (fourcc == kFourccYuyv) {
     image = bgraFromYuyv(data, bytes, width, height, bytesPerLine);
   } else if (fourcc == kFourccMjpeg) {
@@ -246,7 +246,7 @@ void V4l2Source::readLoop(FrameSink sink, FrameSize target) {
     }
     if (buffer.index < mappings_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
       const auto* data = static_cast<const std::uint8_t*>(mappings_[buffer.index].start);
-      std::optional<engine::VideoFrame> frame = convertCapturedFrame(
+      std::optional<frames::VideoFrame> frame = convertCapturedFrame(
           fourcc_, data, std::min<std::size_t>(buffer.bytesused, mappings_[buffer.index].length),
           width_, height_, bytesPerLine_, target);
       if (frame) {

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kFourccMjpeg = 0x47504A4D;  // 'MJPG'
 
 // One captured V4L2 buffer as a BGRA frame of `target` size; nothing for another pixel format or
 // a damaged buffer.
-std::optional<engine::VideoFrame> convertCapturedFrame(std::uint32_t fourcc,
+std::optional<frames::VideoFrame> convertCapturedFrame(std::uint32_t fourcc,
                                                        const std::uint8_t* data, std::size_t bytes,
                                                        int width, int height,
                                                        std::size_t bytesPerLine, FrameSize target);

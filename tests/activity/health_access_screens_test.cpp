@@ -8,8 +8,8 @@
 
 #include "activity/apple_health_authorization_view_controller.h"
 #include "activity/apple_health_settings_guide_view_controller.h"
-#include "app/key.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/journal.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/database.h"

@@ -8,7 +8,7 @@
 #include "activity/sleep_detail_view_controller.h"
 #include "activity/sleep_stage_bar.h"
 #include "activity/step_detail_view_controller.h"
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/notification_center.h"
 #include "tests/activity/health_screen_fixture.h"

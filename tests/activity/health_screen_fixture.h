@@ -19,7 +19,7 @@
 #include "platform/views/navigation_controller.h"
 #include "tests/activity/berlin_locale.h"
 #include "tests/activity/sample_store_fixture.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
 #include "ui/base_view_controller.h"
 

@@ -9,7 +9,7 @@
 #include "activity/apple_health_connect_cell.h"
 #include "activity/health_ring_view.h"
 #include "activity/home_health_metric_cell.h"
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/shape_layer.h"
 #include "platform/views/testing/view_tree.h"
 #include "tests/activity/sample_store_fixture.h"

@@ -12,7 +12,7 @@
 #include "platform/core/date.h"
 #include "tests/activity/berlin_locale.h"
 #include "tests/activity/berlin_time.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 // Stores one sample under that UUID in the local sample store. For sleep `number` is the stage,
 // for the other kinds the value (none for a sample without one).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "activity/health_presentation.h"
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/bundle.h"
 #include "tests/activity/sample_store_fixture.h"
 #include "tests/platform/core/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "activity/health_presentation.h"
 #include "activity/week_bar_chart_view.h"
 #include "activity/week_sleep_chart_view.h"
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/clock.h"
 #include "platform/core/locale.h"
 #include "platform/views/shape_layer.h"

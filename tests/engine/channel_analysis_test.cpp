@@ -14,7 +14,7 @@ namespace {
 using Processor = Tavrillon_HeartRateV2Processor;
 
 // A processor holding the last 14 s of a generated signal, as after a covered stretch.
-Processor processorWith(const SyntheticFingertipOptions& options) {
+Processor processorWith(const frames::SyntheticFingertipOptions& options) {
   SampledSignal signal = sampledSignal(options);
   const std::size_t extra = signal.times.size() > 420 ? signal.times.size() - 420 : 0;
   for (auto* list : {&signal.times, &signal.red, &signal.green}) {
@@ -25,8 +25,8 @@ Processor processorWith(const SyntheticFingertipOptions& options) {
   return processor;
 }
 
-SyntheticFingertipOptions steadyPulse(double bpm) {
-  SyntheticFingertipOptions options;
+frames::SyntheticFingertipOptions steadyPulse(double bpm) {
+  frames::SyntheticFingertipOptions options;
   options.bpm = bpm;
   options.durationSeconds = 14;
   return options;
@@ -76,7 +76,7 @@ TEST(ChannelAnalysis, ASteadyPulseGivesItsRate) {
 }
 
 TEST(ChannelAnalysis, AMissedBeatCountsAsTwoHalves) {
-  SyntheticFingertipOptions options = steadyPulse(75);
+  frames::SyntheticFingertipOptions options = steadyPulse(75);
   // Beats every 800 ms with one missing around 7 s.
   options.beatIntervalsMs = std::vector<double>(8, 800);
   options.beatIntervalsMs.push_back(1600);
@@ -103,7 +103,7 @@ TEST(ChannelAnalysis, HalfRateRules) {
   for (double rr : recovered.confirmedRRs) EXPECT_NEAR(rr, 600, 34);
 
   // With a strong dicrotic wave the rate below 55 stands without a fundamental: suspected.
-  SyntheticFingertipOptions options = steadyPulse(52);
+  frames::SyntheticFingertipOptions options = steadyPulse(52);
   options.dicroticRatio = 0.5;
   Processor suspect = processorWith(options);
   const HeartRateV2ChannelAnalysis suspected =
@@ -115,7 +115,7 @@ TEST(ChannelAnalysis, HalfRateRules) {
 }
 
 TEST(ChannelAnalysis, TooFewSamplesIsNeverUsable) {
-  SyntheticFingertipOptions options = steadyPulse(75);
+  frames::SyntheticFingertipOptions options = steadyPulse(75);
   options.durationSeconds = 2.9;  // 87 samples
   Processor processor = processorWith(options);
   const HeartRateV2ChannelAnalysis record =

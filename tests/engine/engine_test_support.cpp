@@ -4,20 +4,20 @@
 
 namespace engine::testing {
 
-VideoFrame frameOfColour(double time, double red, double green, double blue) {
-  return frameWithRegionMean(time, {red, green, blue});
+frames::VideoFrame frameOfColour(double time, double red, double green, double blue) {
+  return frames::frameWithRegionMean(time, {red, green, blue});
 }
 
-VideoFrame coveredFrame(double time) {
+frames::VideoFrame coveredFrame(double time) {
   return frameOfColour(time, 200, 50, 40);
 }
 
-MeasurementRun runMeasurement(const SyntheticFingertipOptions& options, bool multiCamera) {
+MeasurementRun runMeasurement(const frames::SyntheticFingertipOptions& options, bool multiCamera) {
   MeasurementRun run;
   run.processor.configureForMultiCameraMeasurement(multiCamera);
-  SyntheticFingertipSignal signal(options);
-  while (const std::optional<SyntheticColourSample> sample = signal.nextSample()) {
-    run.processor.appendSampleBuffer(frameWithRegionMean(sample->time, sample->colour));
+  frames::SyntheticFingertipSignal signal(options);
+  while (const std::optional<frames::SyntheticColourSample> sample = signal.nextSample()) {
+    run.processor.appendSampleBuffer(frames::frameWithRegionMean(sample->time, sample->colour));
     ++run.frames;
     run.endTime = sample->time;
     if (!run.covered && run.processor.fingerCovered) {
@@ -33,9 +33,10 @@ MeasurementRun runMeasurement(const SyntheticFingertipOptions& options, bool mul
   return run;
 }
 
-SampledSignal sampledSignal(const SyntheticFingertipOptions& options) {
+SampledSignal sampledSignal(const frames::SyntheticFingertipOptions& options) {
   SampledSignal sampled;
-  for (const SyntheticColourSample& s : SyntheticFingertipSignal(options).recording()) {
+  for (const frames::SyntheticColourSample& s :
+       frames::SyntheticFingertipSignal(options).recording()) {
     sampled.times.push_back(s.time);
     sampled.red.push_back(s.colour.red);
     sampled.green.push_back(s.colour.green);

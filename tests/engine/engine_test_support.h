@@ -9,9 +9,9 @@
 namespace engine::testing {
 
 // A frame whose centre region reads as the given colour.
-VideoFrame frameOfColour(double time, double red, double green, double blue);
+frames::VideoFrame frameOfColour(double time, double red, double green, double blue);
 // A covered frame of a fingertip without pulse.
-VideoFrame coveredFrame(double time);
+frames::VideoFrame coveredFrame(double time);
 
 // Runs a generated recording through a processor until the final reading, a failure or the end
 // of the stream. The processor keeps its state for inspection.
@@ -22,7 +22,8 @@ struct MeasurementRun {
   double endTime = 0;  // time of the frame that ended the run
   int frames = 0;
 };
-MeasurementRun runMeasurement(const SyntheticFingertipOptions& options, bool multiCamera = false);
+MeasurementRun runMeasurement(const frames::SyntheticFingertipOptions& options,
+                              bool multiCamera = false);
 
 // A pulse signal sampled at 30 frames a second: values and times, for the analysis operations.
 struct SampledSignal {
@@ -30,7 +31,7 @@ struct SampledSignal {
   std::vector<double> red;
   std::vector<double> green;
 };
-SampledSignal sampledSignal(const SyntheticFingertipOptions& options);
+SampledSignal sampledSignal(const frames::SyntheticFingertipOptions& options);
 // Loads a sampled signal into a processor's buffers and timing, as frames would.
 void loadBuffers(Tavrillon_HeartRateV2Processor& processor, const SampledSignal& signal);
 

@@ -17,17 +17,18 @@ using State = HeartRateV2MeasurementState;
 constexpr double kSentinel = -1;  // a value no analysis writes: shows whether one ran
 
 TEST(RegionSampler, ReadsOnlyTheSampledGridOfAPaddedFrame) {
-  const CentreRegion region = centreRegionOf(352, 288);
+  const frames::CentreRegion region = frames::centreRegionOf(352, 288);
   // Grid pixels carry a varying colour; every other pixel and the row padding would pull the
   // means far away if they were read.
-  const VideoFrame frame = FrameBuilder(352, 288)
-                               .bytesPerRow(352 * 4 + 64)
-                               .paddingByte(0xFF)
-                               .pattern([&](int x, int y) {
-                                 if (!region.contains(x, y)) return rgb(0, 255, 255);
-                                 return rgb(100 + (x + y) % 100, 40 + x % 7, 30 + y % 5);
-                               })
-                               .build();
+  const frames::VideoFrame frame =
+      frames::FrameBuilder(352, 288)
+          .bytesPerRow(352 * 4 + 64)
+          .paddingByte(0xFF)
+          .pattern([&](int x, int y) {
+            if (!region.contains(x, y)) return frames::rgb(0, 255, 255);
+            return frames::rgb(100 + (x + y) % 100, 40 + x % 7, 30 + y % 5);
+          })
+          .build();
   double red = 0, green = 0, blue = 0;
   Tavrillon_HeartRateV2Processor processor;
   ASSERT_TRUE(processor.readROIAverageFromSampleBuffer(frame, red, green, blue));
@@ -52,22 +53,26 @@ TEST(RegionSampler, MeansMatchADirectSumAtAnySize) {
   // sit next to each other in a pixel; odd sizes leave a last row or column on the grid.
   struct Case {
     int width, height;
-    Bgra (*colour)(int x, int y);
+    frames::Bgra (*colour)(int x, int y);
   };
   const Case cases[] = {
-      {2400, 8, [](int, int) { return rgb(255, 255, 255); }},
-      {4100, 6, [](int x, int y) { return rgb(255 - (x * 7 + y) % 3, 254 + x % 2, 255 - y % 2); }},
-      {353, 289, [](int x, int y) { return rgb((x * 13 + y) % 256, (x + 5 * y) % 256, x % 256); }},
-      {640, 480, [](int x, int y) { return rgb(200 + x % 50, 50 + y % 9, 40 + (x * y) % 11); }},
+      {2400, 8, [](int, int) { return frames::rgb(255, 255, 255); }},
+      {4100, 6,
+       [](int x, int y) { return frames::rgb(255 - (x * 7 + y) % 3, 254 + x % 2, 255 - y % 2); }},
+      {353, 289,
+       [](int x, int y) { return frames::rgb((x * 13 + y) % 256, (x + 5 * y) % 256, x % 256); }},
+      {640, 480,
+       [](int x, int y) { return frames::rgb(200 + x % 50, 50 + y % 9, 40 + (x * y) % 11); }},
   };
   for (const Case& c : cases) {
-    const CentreRegion region = centreRegionOf(c.width, c.height);
-    const VideoFrame frame = FrameBuilder(c.width, c.height).pattern(c.colour).build();
+    const frames::CentreRegion region = frames::centreRegionOf(c.width, c.height);
+    const frames::VideoFrame frame =
+        frames::FrameBuilder(c.width, c.height).pattern(c.colour).build();
     double sumRed = 0, sumGreen = 0, sumBlue = 0, count = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         if (!region.contains(x, y)) continue;
-        const Bgra pixel = c.colour(x, y);
+        const frames::Bgra pixel = c.colour(x, y);
         sumRed += pixel.red;
         sumGreen += pixel.green;
         sumBlue += pixel.blue;
@@ -87,18 +92,22 @@ TEST(RegionSampler, MeansMatchADirectSumAtAnySize) {
 TEST(RegionSampler, RefusesFramesWithoutAReadableCentre) {
   struct Case {
     const char* name;
-    VideoFrame frame;
+    frames::VideoFrame frame;
   };
-  VideoFrame shortPixels = FrameBuilder(352, 288).fill(rgb(200, 50, 40)).build();
+  frames::VideoFrame shortPixels =
+      frames::FrameBuilder(352, 288).fill(frames::rgb(200, 50, 40)).build();
   shortPixels.pixels.resize(shortPixels.pixels.size() - 1);
-  VideoFrame narrowStride = FrameBuilder(352, 288).fill(rgb(200, 50, 40)).build();
+  frames::VideoFrame narrowStride =
+      frames::FrameBuilder(352, 288).fill(frames::rgb(200, 50, 40)).build();
   narrowStride.bytesPerRow = 352 * 4 - 4;
   const Case cases[] = {
-      {"no pixels", VideoFrame{}},
-      {"zero width", FrameBuilder(0, 288).build()},
-      {"zero height", FrameBuilder(352, 0).build()},
-      {"one row: no central rows", FrameBuilder(352, 1).fill(rgb(200, 50, 40)).build()},
-      {"one column: no central columns", FrameBuilder(1, 288).fill(rgb(200, 50, 40)).build()},
+      {"no pixels", frames::VideoFrame{}},
+      {"zero width", frames::FrameBuilder(0, 288).build()},
+      {"zero height", frames::FrameBuilder(352, 0).build()},
+      {"one row: no central rows",
+       frames::FrameBuilder(352, 1).fill(frames::rgb(200, 50, 40)).build()},
+      {"one column: no central columns",
+       frames::FrameBuilder(1, 288).fill(frames::rgb(200, 50, 40)).build()},
       {"pixel data shorter than the rows", shortPixels},
       {"rows narrower than the width", narrowStride},
   };
@@ -140,12 +149,13 @@ TEST(FrameIntake, IgnoredFramesChangeNothing) {
   processor.appendSampleBuffer(coveredFrame(10.0));
   ASSERT_TRUE(processor.fingerCovered);
 
-  VideoFrame invalidTime = frameOfColour(10.1, 100, 100, 100);
+  frames::VideoFrame invalidTime = frameOfColour(10.1, 100, 100, 100);
   invalidTime.presentationTimeValid = false;
-  VideoFrame nanTime = frameOfColour(std::numeric_limits<double>::quiet_NaN(), 100, 100, 100);
-  VideoFrame infiniteTime = coveredFrame(std::numeric_limits<double>::infinity());
-  VideoFrame empty = FrameBuilder(0, 0).time(10.2).build();
-  for (const VideoFrame* frame : {&invalidTime, &nanTime, &infiniteTime, &empty}) {
+  frames::VideoFrame nanTime =
+      frameOfColour(std::numeric_limits<double>::quiet_NaN(), 100, 100, 100);
+  frames::VideoFrame infiniteTime = coveredFrame(std::numeric_limits<double>::infinity());
+  frames::VideoFrame empty = frames::FrameBuilder(0, 0).time(10.2).build();
+  for (const frames::VideoFrame* frame : {&invalidTime, &nanTime, &infiniteTime, &empty}) {
     processor.appendSampleBuffer(*frame);
     EXPECT_TRUE(processor.fingerCovered);
     EXPECT_EQ(processor.timestamps.size(), 1u);
@@ -184,15 +194,15 @@ TEST(FrameIntake, ProgressTimelineWithoutAStableReading) {
 }
 
 TEST(FrameIntake, ProgressTimelineWithAStableReading) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 60;  // 32 frames a beat
   options.framesPerSecond = 32;
   options.ticksPerSecond = 32;
   options.durationSeconds = 13;
   Tavrillon_HeartRateV2Processor processor;
-  SyntheticFingertipSignal signal(options);
+  frames::SyntheticFingertipSignal signal(options);
   std::map<double, std::pair<State, double>> seen;  // time -> state, progress
-  while (const std::optional<VideoFrame> frame = signal.nextFrame()) {
+  while (const std::optional<frames::VideoFrame> frame = signal.nextFrame()) {
     processor.appendSampleBuffer(*frame);
     seen[frame->presentationTime] = {processor.measurementState, processor.measurementProgress};
   }
@@ -239,17 +249,17 @@ TEST(FrameIntake, BuffersKeepTheNewest420Samples) {
 }
 
 TEST(FrameIntake, LiftingTheFingerKeepsBuffersAndRestartsElapsedTime) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 75;
   options.durationSeconds = 40;
   options.fingerOff = {{13.0, 14.0}};
-  SyntheticFingertipSignal signal(options);
+  frames::SyntheticFingertipSignal signal(options);
   Tavrillon_HeartRateV2Processor processor;
   std::size_t bufferedAtLift = 0;
   std::vector<double> ratesAtLift;
   double fpsBeforeLift = 0;
   double firstAnalysisAfter = -1;
-  while (const std::optional<VideoFrame> frame = signal.nextFrame()) {
+  while (const std::optional<frames::VideoFrame> frame = signal.nextFrame()) {
     const double t = frame->presentationTime;
     if (t < 13.0) fpsBeforeLift = processor.averageFPS;
     processor.medianRR = kSentinel;

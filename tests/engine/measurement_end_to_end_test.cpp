@@ -31,7 +31,7 @@ class SyntheticMeasurement : public ::testing::TestWithParam<RateCase> {};
 TEST_P(SyntheticMeasurement, FinishesWithTheRate) {
   const RateCase c = GetParam();
   for (std::uint64_t seed : {1, 2, 3}) {
-    SyntheticFingertipOptions options;
+    frames::SyntheticFingertipOptions options;
     options.bpm = c.bpm;
     options.durationSeconds = 36;
     options.noise = c.noise;
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(RealisticSignals, SyntheticMeasurement,
                                            RateCase{90, 3, 0.1, 2, 0.01, 0.004, 3}));
 
 TEST(SyntheticMeasurement, ExactRateWithoutJitterHasNoVariability) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 75;  // 24 frames a beat
   options.durationSeconds = 36;
   const MeasurementRun run = runMeasurement(options);
@@ -74,7 +74,7 @@ TEST(SyntheticMeasurement, ExactRateWithoutJitterHasNoVariability) {
 }
 
 TEST(SyntheticMeasurement, AlternatingIntervalsGiveTheirSuccessiveDifference) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.beatIntervalsMs = {700, 900};
   options.durationSeconds = 36;
   const MeasurementRun run = runMeasurement(options);
@@ -86,7 +86,7 @@ TEST(SyntheticMeasurement, AlternatingIntervalsGiveTheirSuccessiveDifference) {
 
 TEST(SyntheticMeasurement, AFlatSignalTimesOutWithoutAReading) {
   // No pulse and no noise: every analysis finds nothing to vary, until the time-out.
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.redPulse = options.greenPulse = 0;
   options.durationSeconds = 36;
   const MeasurementRun run = runMeasurement(options);
@@ -102,7 +102,7 @@ TEST(SyntheticMeasurement, NoiseWithoutAPulseReadsAsAHeartRate) {
   // beats in it and finishes with a plausible rate at the first chance, about 12 s in. Should
   // the analysis learn to refuse noise, this test is the one to change.
   for (std::uint64_t seed : {1, 2, 3}) {
-    SyntheticFingertipOptions options;
+    frames::SyntheticFingertipOptions options;
     options.redPulse = options.greenPulse = 0;
     options.noise = 1;
     options.seed = seed;
@@ -116,7 +116,7 @@ TEST(SyntheticMeasurement, NoiseWithoutAPulseReadsAsAHeartRate) {
 }
 
 TEST(SyntheticMeasurement, LiftingTheFingerRestartsTheClock) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 80;
   options.durationSeconds = 40;
   options.fingerOff = {{6, 7}};
@@ -128,7 +128,7 @@ TEST(SyntheticMeasurement, LiftingTheFingerRestartsTheClock) {
 }
 
 TEST(SyntheticMeasurement, AMultiLensPhoneAcceptsAClearPulse) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 66;
   options.durationSeconds = 36;
   const MeasurementRun run = runMeasurement(options, /*multiCamera=*/true);

@@ -13,7 +13,7 @@ using Processor = Tavrillon_HeartRateV2Processor;
 // 14 s at 75 bpm whose first seconds show no pulse (the finger still settling): the whole buffer
 // cannot be covered by a beat chain, its last 12 s can.
 Processor settlingBuffer(double quietSeconds) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 75;
   options.durationSeconds = 14;
   SampledSignal signal = sampledSignal(options);
@@ -131,7 +131,7 @@ TEST(RecentWindowFallback, WindowAnalysisRestoresTheBuffersTiming) {
 }
 
 TEST(RecentWindowFallback, AWindowLongerThanTheBufferRepeatsTheMainAnalysis) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 75;
   options.durationSeconds = 10;
   Processor processor;

@@ -44,13 +44,13 @@ struct Reading {
 
 Reading measure(int n) {
   std::string error;
-  const auto rows = readColourMeansCsvFile((recordingDir(n) / "PPG.csv").string(), error);
+  const auto rows = frames::readColourMeansCsvFile((recordingDir(n) / "PPG.csv").string(), error);
   EXPECT_TRUE(rows) << error;
   Reading reading;
   if (!rows) return reading;
   Tavrillon_HeartRateV2Processor processor;
-  for (const ColourMeanRow& row : *rows) {
-    processor.appendSampleBuffer(frameForRow(row));
+  for (const frames::ColourMeanRow& row : *rows) {
+    processor.appendSampleBuffer(frames::frameForRow(row));
     reading.state = processor.measurementState;
     if (reading.state == HeartRateV2MeasurementState::finished ||
         reading.state == HeartRateV2MeasurementState::failed) {

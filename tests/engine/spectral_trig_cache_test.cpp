@@ -56,7 +56,7 @@ TEST(SpectralSearch, PicksTheSameRatesAsTheDirectSearch) {
   };
   std::vector<Case> cases;
   for (double bpm : {48.0, 72.0, 131.0}) {
-    SyntheticFingertipOptions options;
+    frames::SyntheticFingertipOptions options;
     options.bpm = bpm;
     options.noise = 0.3;
     options.frameJitterMs = 4;
@@ -103,18 +103,18 @@ void expectSameRecord(const HeartRateV2ChannelAnalysis& a, const HeartRateV2Chan
 TEST(SpectralSearch, KeptWorkNeverChangesAnAnalysis) {
   // A processor that has analysed every earlier buffer (growing, then sliding, across a lift and
   // a restarted clock) must analyse each buffer exactly as one that sees it for the first time.
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = 84;
   options.noise = 0.1;
   options.frameJitterMs = 2;
   options.durationSeconds = 20;
   options.fingerOff = {{15, 16}};
-  SyntheticFingertipSignal signal(options);
+  frames::SyntheticFingertipSignal signal(options);
   Processor warm;
   int k = 0;
-  while (std::optional<SyntheticColourSample> sample = signal.nextSample()) {
+  while (std::optional<frames::SyntheticColourSample> sample = signal.nextSample()) {
     const double time = sample->time < 18 ? sample->time : sample->time - 17;  // clock restarts
-    warm.appendSampleBuffer(frameWithRegionMean(time, sample->colour));
+    warm.appendSampleBuffer(frames::frameWithRegionMean(time, sample->colour));
     if (warm.timestamps.size() < 90 || ++k % 7 != 0) continue;
     const HeartRateV2ChannelAnalysis red = warm.analysisForSamples(warm.redSamples, "red");
     const HeartRateV2ChannelAnalysis green = warm.analysisForSamples(warm.greenSamples, "green");

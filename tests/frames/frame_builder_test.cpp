@@ -9,7 +9,7 @@
 
 #include "frames/centre_region.h"
 
-namespace engine::testing {
+namespace frames {
 namespace {
 
 // Sums a channel over the pixels the colour sampler visits, independently of the sampler.
@@ -104,4 +104,4 @@ TEST(QuantisedRegionMean, ClampsAndRoundsHalvesAwayFromZero) {
 }
 
 }  // namespace
-}  // namespace engine::testing
+}  // namespace frames

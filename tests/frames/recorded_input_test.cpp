@@ -12,7 +12,7 @@
 
 #include "engine/heart_rate_v2_processor.h"
 
-namespace engine::testing {
+namespace frames {
 namespace {
 
 std::string temporaryPath(const std::string& name) {
@@ -70,8 +70,8 @@ TEST(ColourMeansCsv, ARowBecomesAFrameReadAsItsMeans) {
   EXPECT_EQ(frame.height, 288);
   EXPECT_EQ(frame.presentationTime, 12.345);
   double red = 0, green = 0, blue = 0;
-  ASSERT_TRUE(
-      Tavrillon_HeartRateV2Processor().readROIAverageFromSampleBuffer(frame, red, green, blue));
+  ASSERT_TRUE(engine::Tavrillon_HeartRateV2Processor().readROIAverageFromSampleBuffer(frame, red,
+                                                                                      green, blue));
   EXPECT_EQ(red, 1600790 / 6336.0);
   EXPECT_EQ(green, 0);
   EXPECT_EQ(blue, 255);
@@ -217,4 +217,4 @@ TEST(RecordedInput, AHugeFileOfNothingIsRefusedAtItsFirstLine) {
 }
 
 }  // namespace
-}  // namespace engine::testing
+}  // namespace frames

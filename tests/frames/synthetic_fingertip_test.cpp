@@ -7,7 +7,7 @@
 
 #include "frames/centre_region.h"
 
-namespace engine::testing {
+namespace frames {
 namespace {
 
 std::vector<double> redOf(const std::vector<SyntheticColourSample>& samples) {
@@ -121,4 +121,4 @@ TEST(SyntheticFingertip, FrameAtCarriesTheColourMeanInItsRegion) {
 }
 
 }  // namespace
-}  // namespace engine::testing
+}  // namespace frames

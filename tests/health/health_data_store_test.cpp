@@ -18,7 +18,7 @@
 
 #include "platform/core/log.h"
 #include "platform/system/keyed_archiver.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/platform/core/temp_dir.h"
 
 // Readable failures: the sample as its stored columns.

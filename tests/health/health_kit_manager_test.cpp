@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "health/health_data_store.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -23,7 +23,7 @@
 #include "platform/healthstore/testing.h"
 #include "platform/system/keyed_archiver.h"
 #include "platform/system/uuid.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/health/sync_fixture.h"
 #include "tests/platform/healthstore/store_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
 #include "health/health_sync_coordinator.h"
@@ -25,7 +25,7 @@
 #include "platform/core/user_defaults.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/testing.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 namespace health_testing {
 

@@ -19,7 +19,7 @@
 #include "platform/healthstore/command.h"
 #include "platform/healthstore/control.h"
 #include "platform/system/bundle_info.h"
-#include "tests/app/main/start/program_run.h"
+#include "tests/application/start/program_run.h"
 #include "tests/health/sync_fixture.h"
 #include "tests/platform/core/temp_dir.h"
 

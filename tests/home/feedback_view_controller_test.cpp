@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
 #include "platform/net/path_monitor.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/core/settings.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "ui/web_view_controller.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "home/food_model.h"
 #include "platform/core/log.h"
 #include "platform/views/button.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/render.h"
 #include "tav_build_paths.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "tests/platform/net/loopback_server.h"
 #include "ui/web_view_controller.h"
 

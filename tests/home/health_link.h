@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "health/health_kit_manager.h"
 #include "platform/core/user_defaults.h"
 #include "platform/healthstore/control.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "activity/home_health_metric_cell.h"
-#include "app/key.h"
-#include "app/main/my_tabbar_view_controller.h"
+#include "application/my_tabbar_view_controller.h"
+#include "basics/key.h"
 #include "health/health_kit_manager.h"
 #include "home/apple_health_connection.h"
 #include "home/food_view_controller.h"
@@ -32,7 +32,7 @@
 #include "results/history_list_view_controller.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_cell.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "tests/health/sync_fixture.h"
 #include "tests/home/health_link.h"
 #include "tests/platform/net/loopback_server.h"
@@ -149,10 +149,10 @@ class HomeScreenTest : public app_testing::AppStateFixture {
     heart->qxs_heart_value = 72;
     heart->qxs_stress_value = 37.6;
     heart->qxs_hrv_value = 45;
-    measure::RecordCache::standard().append(*heart);
-    measure::RecordCache::standard().append(Tavrillon_PressureModel_QX());
-    measure::RecordCache::standard().append(Tavrillon_SugarModel_QX());
-    measure::RecordCache::standard().append(Tavrillon_BMIModel_QX());
+    records::RecordCache::standard().append(*heart);
+    records::RecordCache::standard().append(Tavrillon_PressureModel_QX());
+    records::RecordCache::standard().append(Tavrillon_SugarModel_QX());
+    records::RecordCache::standard().append(Tavrillon_BMIModel_QX());
   }
 
   std::shared_ptr<views::NavigationController> navigation;
@@ -299,7 +299,7 @@ TEST_F(HomeScreenTest, CardsShowTheNewestRecordsAsTheyWereWhenTheScreenAppeared)
   auto pressure = std::make_shared<Tavrillon_PressureModel_QX>();
   pressure->qxs_sysValue = 131;
   pressure->qxs_diaValue = 85;
-  measure::RecordCache::standard().append(*pressure);
+  records::RecordCache::standard().append(*pressure);
   home->viewWillAppear(false);
   advance(0.1);
   EXPECT_EQ(card<Tavrillon_Home_HeartCell>(*home, Kind::qxs_home_heart)->qxs_valueLabel->text(),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "home/info_food_alert_view.h"
 #include "home/info_view_controller.h"
 #include "platform/views/device_profile.h"
@@ -15,7 +15,7 @@
 #include "platform/views/render.h"
 #include "platform/views/testing/view_tree.h"
 #include "tav_build_paths.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/value.h"
 #include "tav_build_paths.h"
-#include "tests/app/main/start/program_run.h"
+#include "tests/application/start/program_run.h"
 #include "tests/platform/core/temp_dir.h"
 #include "tests/platform/net/loopback_server.h"
 

@@ -11,7 +11,7 @@
 #include "platform/views/navigation_controller.h"
 #include "platform/views/render.h"
 #include "tav_build_paths.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "tests/platform/net/loopback_server.h"
 #include "ui/web_view_controller.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/views/navigation_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 
 namespace home_testing {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "activity/apple_health_authorization_view_controller.h"
-#include "app/key.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "health/health_kit_manager.h"
 #include "home/setting_list_cell.h"
 #include "platform/graphics/image.h"

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "measure/add_pressure_view_controller.h"
 #include "measure/add_sugar_view_controller.h"
 #include "tests/measure/entry_fixture.h"

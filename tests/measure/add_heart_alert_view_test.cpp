@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/image.h"
 #include "platform/views/testing/view_tree.h"
 

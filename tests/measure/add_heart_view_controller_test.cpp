@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/localization.h"
-#include "app/screen_metrics.h"
+#include "basics/localization.h"
+#include "basics/screen_metrics.h"
 #include "platform/camera/authorization.h"
 #include "platform/core/notification_center.h"
 #include "platform/system/screen_brightness.h"

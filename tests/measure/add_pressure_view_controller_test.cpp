@@ -139,7 +139,7 @@ TEST_F(AddPressureTest, EverySaveStoresARecordOfItsOwnWithItsOwnCategory) {
   backFromResult();
   advance(30);
   enter(*screen, 121, 80);
-  const std::int64_t savedAt = measure::currentTimeSeconds();
+  const std::int64_t savedAt = records::currentTimeSeconds();
   save(*screen->qxs_saveBtn);
   EXPECT_EQ(resultLevel(), "Normal");
 
@@ -209,7 +209,7 @@ TEST_F(AddPressureTest, TheRecordAndItsHealthWriteAreOnDiskInOneWriteBeforeTheRe
   const auto onDisk =
       core::parseJson(core::testing::readFile(core::Paths::dataDirectory() / "defaults.json"));
   ASSERT_TRUE(onDisk);
-  const auto& list = (*onDisk)[measure::RecordCache::pressureKey()];
+  const auto& list = (*onDisk)[records::RecordCache::pressureKey()];
   ASSERT_EQ(list.size(), 1u);
   const std::string id = list[0]["qxs_record_id"];
   const auto queued = core::asData((*onDisk)[Tavrillon_HealthKitManager_QX::pendingWritesKey]);

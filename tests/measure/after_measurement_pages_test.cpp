@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "measure/add_heart_analy_ani_view_controller.h"
 #include "measure/add_heart_set_age_view_controller.h"
 #include "platform/system/system_sound.h"

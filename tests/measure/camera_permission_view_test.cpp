@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
 #include "measure/entry_view_controller.h"
@@ -20,7 +20,7 @@
 #include "platform/views/navigation_controller.h"
 #include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 
 namespace entry_testing {
 
@@ -137,7 +137,7 @@ class EntryFixture : public app_testing::AppStateFixture {
     return n;
   }
 
-  static measure::RecordCache cache() { return measure::RecordCache::standard(); }
+  static records::RecordCache cache() { return records::RecordCache::standard(); }
 
   std::shared_ptr<views::NavigationController> navigation;
 };

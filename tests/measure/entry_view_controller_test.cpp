@@ -38,19 +38,19 @@ TEST_F(EntrySaveTest, ASaveThatCannotBeWrittenSaysSoAndTheNextSaveStoresTheEntry
     return std::vector<std::shared_ptr<Tavrillon_MyModelProtocol>>(list.begin(), list.end());
   };
   const std::vector<Kind> kinds = {
-      {"pressure", measure::RecordCache::pressureKey(),
+      {"pressure", records::RecordCache::pressureKey(),
        [this] {
          auto screen = open<Tavrillon_AddPressureViewController>();
          return Opened{screen, screen->qxs_saveBtn.get(), screen->qxs_pressure_model->qxs_time};
        },
        [&] { return asRecords(cache().pressureRecords()); }, true},
-      {"sugar", measure::RecordCache::sugarKey(),
+      {"sugar", records::RecordCache::sugarKey(),
        [this] {
          auto screen = open<Tavrillon_AddSugarViewController>();
          return Opened{screen, screen->qxs_saveBtn.get(), screen->qxs_sugarModel->qxs_time};
        },
        [&] { return asRecords(cache().sugarRecords()); }, true},
-      {"BMI", measure::RecordCache::bmiKey(),
+      {"BMI", records::RecordCache::bmiKey(),
        [this] {
          auto screen = open<Tavrillon_AddBMIViewController>();
          screen->qxs_height_textField->setText("5");

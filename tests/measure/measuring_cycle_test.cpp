@@ -255,7 +255,7 @@ TEST_F(MeasuringCycleTest, TheFeedbackTickPulsesEvery1250MsMutedOrNotAndPlaysThe
 TEST_F(MeasuringCycleTest, TheFinishingValueWandersAroundTheFinalReadingWithinItsRanges) {
   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE(seed);
-    measure::SeededRandomSource seeded(seed);
+    records::SeededRandomSource seeded(seed);
     auto screen = make();
     screen->randomSource = &seeded;
     open(screen);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/all_state.h"
+#include "application/all_state.h"
 #include "engine/capture/heart_rate_facade.h"
 #include "engine/capture/heart_rate_kit_result.h"
 #include "measure/add_heart_view_controller.h"
@@ -13,7 +13,7 @@
 #include "platform/system/screen_brightness.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/navigation_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "tests/measure/scripted_random.h"
 
 namespace measure_testing {
@@ -116,7 +116,7 @@ class MeasuringFixture : public app_testing::AppStateFixture {
 
   std::shared_ptr<views::NavigationController> navigation;
   bool stillAnimations = true;
-  measure::testing::ScriptedRandom random;
+  records::testing::ScriptedRandom random;
   std::shared_ptr<FacadeSpy> spy;
   bool front = false;
 };

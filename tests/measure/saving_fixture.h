@@ -55,7 +55,7 @@ class SavingFixture : public MeasuringFixture {
   }
 
   static std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> stored() {
-    return measure::RecordCache::standard().heartRecords();
+    return records::RecordCache::standard().heartRecords();
   }
 
   // The health store answers on threads of its own.

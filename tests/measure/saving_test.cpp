@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "measure/add_heart_alert_view.h"
 #include "measure/add_heart_analy_ani_view_controller.h"
 #include "measure/add_heart_set_age_view_controller.h"
@@ -126,7 +126,7 @@ TEST_F(SavingTest, TheRecordIsCompletedFromTheCollectedValuesAndTheEngine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    measure::SeededRandomSource seeded(7);
+    records::SeededRandomSource seeded(7);
     auto screen = measured(c.values, c.times, c.engine);
     screen->randomSource = &seeded;
     screen->handleStatusChoice(Tavrillon_AddHeartAlertView::kRestingChoice);
@@ -289,7 +289,7 @@ TEST_F(SavingTest, TheRingShowsTheReadingTheAnswerSaves) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-      measure::SeededRandomSource seeded(seed);
+      records::SeededRandomSource seeded(seed);
       auto screen = make();
       screen->randomSource = &seeded;
       open(screen);
@@ -535,7 +535,7 @@ TEST_F(SavingTest, ASaveThatCannotBeWrittenAsksAgainAndTheNextAnswerStoresTheRec
   EXPECT_EQ(Tavrillon_Key_QX::heartScoreIndex(), 1);
   const Tavrillon_HeartModel_QX measuredRecord = *screen->qxs_myHeartModel;
   faults.fail(0);
-  EXPECT_EQ(records_testing::recordsOnDisk(measure::RecordCache::heartKey()), 0u);
+  EXPECT_EQ(records_testing::recordsOnDisk(records::RecordCache::heartKey()), 0u);
   idle();
   EXPECT_TRUE(healthstore::Control().objects().value_or(healthstore::SampleList{}).empty());
   // A return from the background opens nothing of the record not kept.
@@ -555,7 +555,7 @@ TEST_F(SavingTest, ASaveThatCannotBeWrittenAsksAgainAndTheNextAnswerStoresTheRec
   EXPECT_EQ(records.front()->qxs_time, measuredRecord.qxs_time);
   EXPECT_EQ(records.front()->qxs_heart_values, measuredRecord.qxs_heart_values);
   EXPECT_EQ(records.front()->qxs_state, State::Exercise);
-  EXPECT_EQ(records_testing::recordsOnDisk(measure::RecordCache::heartKey()), 1u);
+  EXPECT_EQ(records_testing::recordsOnDisk(records::RecordCache::heartKey()), 1u);
   EXPECT_EQ(Tavrillon_Key_QX::heartScoreIndex(), 2);
   idle();
   EXPECT_EQ(healthstore::Control().objects().value_or(healthstore::SampleList{}).size(), 1u);

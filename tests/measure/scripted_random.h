@@ -5,7 +5,7 @@
 
 #include "records/random_source.h"
 
-namespace measure::testing {
+namespace records::testing {
 
 // Hands out the given draws in order (0 once they run out) and records every bound asked for,
 // so a test sees both what was drawn and from which range.
@@ -27,4 +27,4 @@ class ScriptedRandom final : public RandomSource {
   std::deque<int> draws_;
 };
 
-}  // namespace measure::testing
+}  // namespace records::testing

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/main/all_state.h"
-#include "app/screen_metrics.h"
+#include "application/all_state.h"
+#include "basics/screen_metrics.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/application.h"
 #include "platform/views/button.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/navigation_controller.h"
-#include "tests/app/app_state_fixture.h"
-#include "tests/app/phone.h"
+#include "tests/basics/app_state_fixture.h"
+#include "tests/basics/phone.h"
 
 namespace guide_testing {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/main/start/program_run.h"
+#include "tests/application/start/program_run.h"
 #include "tests/platform/core/temp_dir.h"
 
 namespace {

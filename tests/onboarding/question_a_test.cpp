@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "onboarding/question_a_type.h"
 #include "onboarding/question_view_controller_a.h"
 #include "onboarding/question_view_controller_a_2.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/design_style.h"
+#include "basics/design_style.h"
 #include "platform/graphics/image.h"
 #include "platform/views/testing/view_tree.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "onboarding/question_view_controller_b_2.h"
 #include "tests/onboarding/guide_fixture.h"
 

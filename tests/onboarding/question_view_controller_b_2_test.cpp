@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
-#include "app/main/ruler_script_line.h"
+#include "application/ruler_script_line.h"
+#include "basics/key.h"
 #include "tests/onboarding/guide_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main/ruler_script_line.h"
+#include "application/ruler_script_line.h"
 #include "onboarding/question_view_controller_b_4.h"
 #include "tests/onboarding/guide_fixture.h"
 

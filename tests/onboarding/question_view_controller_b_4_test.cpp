@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "onboarding/guide_body_metrics.h"
 #include "tests/onboarding/guide_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "measure/add_heart_view_controller.h"
 #include "tests/onboarding/guide_fixture.h"
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using measure::testing::ScriptedRandom;
+using records::testing::ScriptedRandom;
 
 TEST(BMIModelTest, ValueDropsDigitsBeyondTheFirstDecimalAndLevelFollowsIt) {
   struct Case {

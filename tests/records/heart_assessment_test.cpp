@@ -10,8 +10,8 @@
 
 namespace {
 
-using measure::kHeartAssessmentTexts;
-using measure::testing::ScriptedRandom;
+using records::kHeartAssessmentTexts;
+using records::testing::ScriptedRandom;
 
 // Newest first, as the caches give them.
 std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> records(const std::vector<int>& bpms) {
@@ -49,7 +49,7 @@ TEST(HeartAssessmentTest, BandsOfTheChallengesThreeNewestReadings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bpms));
     ScriptedRandom random({c.draw});
-    const auto result = measure::heartHealthAssessment(records(c.bpms), random);
+    const auto result = records::heartHealthAssessment(records(c.bpms), random);
     EXPECT_EQ(result.score, c.score);
     EXPECT_EQ(result.text, kHeartAssessmentTexts[c.text]);
     EXPECT_EQ(random.bounds, c.bounds);
@@ -104,7 +104,7 @@ TEST(HeartAssessmentTest, TheChallengesMarkedReadingsAreRated) {
       list.push_back(r);
     }
     ScriptedRandom random({c.draw});
-    const auto result = measure::heartHealthAssessment(list, random);
+    const auto result = records::heartHealthAssessment(list, random);
     EXPECT_EQ(result.score, c.score);
     EXPECT_EQ(random.bounds, c.bounds);
   }
@@ -121,7 +121,7 @@ TEST(HeartAssessmentTest, ASumBelow200IsReplacedByARandomExcess) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.excessDraw);
     ScriptedRandom random({c.excessDraw, 0});
-    const auto result = measure::heartHealthAssessment(records({66, 66, 66}), random);
+    const auto result = records::heartHealthAssessment(records({66, 66, 66}), random);
     EXPECT_EQ(result.score, base[c.band]);
     EXPECT_EQ(random.bounds, (std::vector<int>{45, c.band == 0 ? 10 : 9}));
   }
@@ -130,7 +130,7 @@ TEST(HeartAssessmentTest, ASumBelow200IsReplacedByARandomExcess) {
 TEST(HeartAssessmentTest, FewerThanThreeRecordsGiveNoAssessment) {
   for (const auto& bpms : {std::vector<int>{}, std::vector<int>{70, 80}}) {
     ScriptedRandom random;
-    EXPECT_EQ(measure::heartHealthAssessment(records(bpms), random),
+    EXPECT_EQ(records::heartHealthAssessment(records(bpms), random),
               Tavrillon_HeartAssessment_Result{});
     EXPECT_TRUE(random.bounds.empty());
   }
@@ -138,8 +138,8 @@ TEST(HeartAssessmentTest, FewerThanThreeRecordsGiveNoAssessment) {
 
 TEST(HeartAssessmentTest, ScoresFromASeededSourceStayInTheirBand) {
   for (std::uint64_t seed = 1; seed <= 100; ++seed) {
-    measure::SeededRandomSource random(seed);
-    const auto result = measure::heartHealthAssessment(records({70, 70, 70}), random);
+    records::SeededRandomSource random(seed);
+    const auto result = records::heartHealthAssessment(records({70, 70, 70}), random);
     EXPECT_GE(result.score, 70);
     EXPECT_LE(result.score, 79);
   }

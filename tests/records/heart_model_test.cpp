@@ -13,9 +13,9 @@
 
 namespace {
 
-using measure::LevelColor;
-using measure::SeededRandomSource;
-using measure::testing::ScriptedRandom;
+using records::LevelColor;
+using records::SeededRandomSource;
+using records::testing::ScriptedRandom;
 using State = Tavrillon_StatusModel_HealthType_QX;
 
 const LevelColor kBlue{62, 116, 254};

@@ -9,7 +9,7 @@
 
 namespace {
 
-using measure::testing::ScriptedRandom;
+using records::testing::ScriptedRandom;
 using State = Tavrillon_StatusModel_HealthType_QX;
 
 TEST(LevelTablesTest, EveryStateHasOneIconTitleColourAndThreeAdviceTextsPerLevel) {
@@ -46,16 +46,16 @@ TEST(LevelTablesTest, TextsWithQuotesAndSymbolsAreKeptByteForByte) {
   EXPECT_EQ(levelIcons(State::Sugar)[3], "\u203C\uFE0F\uFE0F\uFE0F");
   EXPECT_EQ(levelIcons(State::BMI)[0], "\u303D\uFE0F");
   EXPECT_EQ(levelTitles(State::Sugar)[2], "Pre-diabets");
-  EXPECT_EQ(levelColors(State::Pressure)[2], (measure::LevelColor{254, 62, 216}));
+  EXPECT_EQ(levelColors(State::Pressure)[2], (records::LevelColor{254, 62, 216}));
 }
 
 TEST(LevelInfoTest, BuildsFromTheTablesOfItsStateAndLevel) {
   ScriptedRandom random({1});
-  const auto info = measure::makeLevelInfo(State::BMI, 2, random);
+  const auto info = records::makeLevelInfo(State::BMI, 2, random);
   EXPECT_EQ(info.index, 2);
   EXPECT_EQ(info.icon, "\U0001F31F");
   EXPECT_EQ(info.title, "Overweight");
-  EXPECT_EQ(info.color, (measure::LevelColor{255, 125, 0}));
+  EXPECT_EQ(info.color, (records::LevelColor{255, 125, 0}));
   EXPECT_EQ(info.color.alpha, 1.0);
   EXPECT_EQ(info.idea_string, adviceTexts(State::BMI)[2][1]);
   EXPECT_EQ(random.bounds, std::vector<int>{3});
@@ -63,11 +63,11 @@ TEST(LevelInfoTest, BuildsFromTheTablesOfItsStateAndLevel) {
 
 TEST(LevelInfoTest, OutOfRangeLevelsAndDrawsFallBackToTheFirst) {
   ScriptedRandom random({7, -1});
-  const auto info = measure::makeLevelInfo(State::Stress, 9, random);
+  const auto info = records::makeLevelInfo(State::Stress, 9, random);
   EXPECT_EQ(info.index, 0);
   EXPECT_EQ(info.title, "High");
   EXPECT_EQ(info.idea_string, adviceTexts(State::Stress)[0][0]);
-  EXPECT_EQ(measure::makeLevelInfo(State::HRV, -1, random).idea_string,
+  EXPECT_EQ(records::makeLevelInfo(State::HRV, -1, random).idea_string,
             adviceTexts(State::HRV)[0][0]);
 }
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/health_vocabulary.h"
-#include "app/strings_table.h"
+#include "basics/health_vocabulary.h"
+#include "basics/strings_table.h"
 #include "records/heart_assessment.h"
 #include "records/level_info.h"
 
@@ -32,7 +32,7 @@ TEST(LevelStringsTest, EveryLevelTextIsAKeyOfTheEnglishTable) {
       for (std::string_view text : list) expectKey(text);
     }
   }
-  for (std::string_view text : measure::kHeartAssessmentTexts) expectKey(text);
+  for (std::string_view text : records::kHeartAssessmentTexts) expectKey(text);
 }
 
 }  // namespace

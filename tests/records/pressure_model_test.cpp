@@ -8,7 +8,7 @@
 
 namespace {
 
-using measure::testing::ScriptedRandom;
+using records::testing::ScriptedRandom;
 using State = Tavrillon_StatusModel_HealthType_QX;
 
 TEST(PressureModelTest, StageFollowsTheLargerValue) {
@@ -61,7 +61,7 @@ TEST(PressureModelTest, StageLooksMatchTheirTitles) {
   const auto& info = record.qxs_pressure_infoTuples(random);
   EXPECT_EQ(info.title, "Hypertensive");
   EXPECT_EQ(info.icon, "\U0001F321\uFE0F");
-  EXPECT_EQ(info.color, (measure::LevelColor{255, 84, 95}));
+  EXPECT_EQ(info.color, (records::LevelColor{255, 84, 95}));
   EXPECT_EQ(info.idea_string, adviceTexts(State::Pressure)[5][1]);
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 using core::Value;
-using measure::RecordCache;
+using records::RecordCache;
 using Type = Tavrillon_HealthResultType;
 
 class RecordCacheTest : public ::testing::Test {

@@ -81,10 +81,10 @@ class RecordMappingTest : public ::testing::Test {
 };
 
 TEST_F(RecordMappingTest, EveryKindSurvivesTheStoreWithItsKeysAndNumberKinds) {
-  measure::RecordCache(reopen()).append(filledHeart());
-  measure::RecordCache(reopen()).append(filledPressure());
-  measure::RecordCache(reopen()).append(filledSugar());
-  measure::RecordCache(reopen()).append(filledBMI());
+  records::RecordCache(reopen()).append(filledHeart());
+  records::RecordCache(reopen()).append(filledPressure());
+  records::RecordCache(reopen()).append(filledSugar());
+  records::RecordCache(reopen()).append(filledBMI());
 
   auto store = reopen();
   const Value heart = (*store->arrayForKey("qxs_myCache_heart_json"))[0];
@@ -112,7 +112,7 @@ TEST_F(RecordMappingTest, EveryKindSurvivesTheStoreWithItsKeysAndNumberKinds) {
                                                    "qxs_height", "qxs_time"}));
   EXPECT_TRUE(bmi["qxs_weight"].is_number_float());
 
-  const measure::RecordCache cache(store);
+  const records::RecordCache cache(store);
   const auto h = cache.heartRecords().at(0);
   EXPECT_EQ(h->toDictionary(), filledHeart().toDictionary());
   EXPECT_EQ(h->qxs_state, State::Exercise);
@@ -138,14 +138,14 @@ TEST_F(RecordMappingTest, AChallengeReadingKeepsItsMarkInTheStore) {
   Tavrillon_HeartModel_QX marked = filledHeart();
   marked.qxs_isScoreReading = true;
   marked.qxs_isScore = true;
-  measure::RecordCache(reopen()).append(marked);
+  records::RecordCache(reopen()).append(marked);
 
   auto store = reopen();
   const Value heart = (*store->arrayForKey("qxs_myCache_heart_json"))[0];
   EXPECT_EQ(keysOf(heart).size(), 14u);
   EXPECT_EQ(keysOf(heart).back(), "qxs_isScoreReading");
   EXPECT_EQ(heart["qxs_isScoreReading"], true);
-  const measure::RecordCache cache(store);
+  const records::RecordCache cache(store);
   for (const auto& h : {cache.heartRecords().at(0), cache.heartRecordsWithoutReadings().at(0)}) {
     EXPECT_TRUE(h->qxs_isScoreReading);
     EXPECT_FALSE(h->qxs_isScore);

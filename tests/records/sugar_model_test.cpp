@@ -6,8 +6,8 @@
 
 namespace {
 
-using measure::LevelColor;
-using measure::testing::ScriptedRandom;
+using records::LevelColor;
+using records::testing::ScriptedRandom;
 
 TEST(SugarModelTest, LevelThresholdsInMillimolesPerLitre) {
   struct Case {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "app/key.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/attributed_string.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
 #include "records/random_source.h"
 #include "tests/activity/berlin_locale.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 // Hands out one fixed number, so that a record picks the advice text a test wants.
-class FixedRandom final : public measure::RandomSource {
+class FixedRandom final : public records::RandomSource {
  public:
   explicit FixedRandom(int value) : value_(value) {}
   int uniformBelow(int bound) override { return bound > 0 ? value_ % bound : 0; }

@@ -16,7 +16,7 @@ namespace {
 using EKGCell = Tavrillon_HeartResult_EKGCell;
 
 // Hands out the listed numbers in order, each of which must lie below the bound asked for.
-class ScriptedRandom final : public measure::RandomSource {
+class ScriptedRandom final : public records::RandomSource {
  public:
   explicit ScriptedRandom(std::vector<int> values) : values_(values.begin(), values.end()) {}
   int uniformBelow(int bound) override {
@@ -45,7 +45,7 @@ std::shared_ptr<Tavrillon_HeartModel_QX> heartRecord(std::vector<int> samples) {
 class EKGCard : public CardTest {
  protected:
   std::shared_ptr<EKGCell> shown(const std::shared_ptr<Tavrillon_HeartModel_QX>& record,
-                                 measure::RandomSource& random) {
+                                 records::RandomSource& random) {
     auto cell = place<EKGCell>(370, EKGCell::cellHeight(*record));
     cell->configure(record, random);
     tree_.layout();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "platform/core/log.h"
 #include "records/bmi_model.h"
 #include "records/heart_model.h"

@@ -13,11 +13,11 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settle.h"
-#include "records/record_cache.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
+#include "records/record_cache.h"
 #include "tests/activity/berlin_time.h"
-#include "tests/app/phone.h"
+#include "tests/basics/phone.h"
 #include "tests/results/card_fixture.h"
 
 namespace {
@@ -112,7 +112,7 @@ class TrendCard : public CardTest {
   void store(const std::vector<Tavrillon_HealthSample_QX>& samples) {
     ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsertSamples(samples));
   }
-  static measure::RecordCache cache() { return measure::RecordCache::standard(); }
+  static records::RecordCache cache() { return records::RecordCache::standard(); }
 
   std::vector<std::string> boxTexts() const {
     return {cell_->qxs_myAve_AveView->qxs_valueLabel->text(),
@@ -253,8 +253,8 @@ TEST_F(TrendCard, AveragesAreRoundedAsPrintfRoundsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.average);
-    core::UserDefaults::standard()->removeObjectForKey(measure::RecordCache::heartKey());
-    core::UserDefaults::standard()->removeObjectForKey(measure::RecordCache::sugarKey());
+    core::UserDefaults::standard()->removeObjectForKey(records::RecordCache::heartKey());
+    core::UserDefaults::standard()->removeObjectForKey(records::RecordCache::sugarKey());
     for (std::size_t i = 0; i < c.values.size(); ++i) {
       const auto time = daysAgo(static_cast<int>(i));
       if (c.isSugar) {

@@ -199,7 +199,7 @@ TEST_F(ResultScreenTest, CardsAreSizedFromTheirConstantsAndTheAdviceTheyShow) {
   for (int i = 0; i < 3; ++i) {
     Tavrillon_HeartModel_QX record;
     record.qxs_heart_value = 80;
-    measure::RecordCache::standard().append(record);
+    records::RecordCache::standard().append(record);
     stored.push_back(std::make_shared<Tavrillon_HeartModel_QX>(record));
   }
   auto screen = open(Type::pressure, [&](Tavrillon_HeartResultViewController& s) {
@@ -261,7 +261,7 @@ TEST_F(ResultScreenTest, CardsAreSizedFromTheirConstantsAndTheAdviceTheyShow) {
 
   // Once the challenge is done, the score card holds the assessment's text in a font of 16.
   setCounter(3);
-  const auto text = measure::heartHealthAssessment(stored, random).text;
+  const auto text = records::heartHealthAssessment(stored, random).text;
   EXPECT_DOUBLE_EQ(screen->cardSize(Kind::qxs_result_heart_score).height,
                    300 + adviceHeight(text, 300, gfx::Font::system(16)));
 

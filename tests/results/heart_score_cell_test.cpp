@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "records/record_cache.h"
 #include "results/result_card_style.h"
 #include "tests/results/card_fixture.h"
@@ -27,7 +27,7 @@ class ScoreCard : public CardTest {
       Tavrillon_HeartModel_QX record;
       record.qxs_heart_value = bpm;
       record.qxs_time = 1'700'000'000 + stored_++ * 60;
-      measure::RecordCache::standard().append(record);
+      records::RecordCache::standard().append(record);
     }
   }
   int stored_ = 0;
@@ -129,13 +129,13 @@ TEST_F(ScoreCard, TheChallengesThreeReadingsAreRated) {
   EXPECT_EQ(runs[1].attributes,
             (gfx::TextAttributes{.font = gfx::Font::system(23, gfx::FontWeight::semibold),
                                  .foregroundColor = gfx::Color::rgb255(89, 89, 89)}));
-  EXPECT_EQ(cell->descLB->text(), measure::kHeartAssessmentTexts[0]);
+  EXPECT_EQ(cell->descLB->text(), records::kHeartAssessmentTexts[0]);
 }
 
 TEST_F(ScoreCard, TheHostsAssessmentIsTheOneShownAndSized) {
   setCounter(3);
   storeRecords(3);
-  const Tavrillon_HeartAssessment_Result given{64, std::string(measure::kHeartAssessmentTexts[1])};
+  const Tavrillon_HeartAssessment_Result given{64, std::string(records::kHeartAssessmentTexts[1])};
   auto cell = shown(given);
   EXPECT_EQ(cell->valueLB->attributedText()->string(), "64/100");
   EXPECT_EQ(cell->descLB->text(), given.text);

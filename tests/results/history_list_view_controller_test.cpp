@@ -193,7 +193,7 @@ class HistoryList : public entry_testing::EntryFixture {
   // Deletions in the journal.
   static std::size_t journaled() {
     const auto journal =
-        core::UserDefaults::standard()->arrayForKey(measure::RecordDeletions::journalKey());
+        core::UserDefaults::standard()->arrayForKey(records::RecordDeletions::journalKey());
     return journal ? journal->size() : 0;
   }
   // The application's objects in the health store written for `recordID`.
@@ -365,7 +365,7 @@ TEST_F(HistoryList, HeartRowsReadTheirReadingsOnlyWhenTheirRecordIsOpened) {
 TEST_F(HistoryList, OfTwoBmiRecordsOfOneSecondThePressedOneLeavesAtOnce) {
   for (int pressed : {0, 1}) {
     SCOPED_TRACE(pressed);
-    core::UserDefaults::standard()->removeObjectForKey(measure::RecordCache::bmiKey());
+    core::UserDefaults::standard()->removeObjectForKey(records::RecordCache::bmiKey());
     cache().append(*listBmi(kBase, 60));
     cache().append(*listBmi(kBase, 80));
     auto list = openList(Type::bmi);
@@ -432,8 +432,8 @@ TEST_F(HistoryList, ADeletionAKillCutShortIsFinishedAtTheNextStart) {
   const std::string killed = core::testing::readFile(defaultsFile);
   const auto onDisk = core::parseJson(killed);
   ASSERT_TRUE(onDisk);
-  EXPECT_EQ((*onDisk)[measure::RecordCache::sugarKey()].size(), 1u);
-  EXPECT_EQ((*onDisk)[measure::RecordDeletions::journalKey()].size(), 1u);
+  EXPECT_EQ((*onDisk)[records::RecordCache::sugarKey()].size(), 1u);
+  EXPECT_EQ((*onDisk)[records::RecordDeletions::journalKey()].size(), 1u);
   gate.set_value();
   answer();
   list.reset();
@@ -446,7 +446,7 @@ TEST_F(HistoryList, ADeletionAKillCutShortIsFinishedAtTheNextStart) {
   core::testing::writeFile(defaultsFile, killed);
   core::UserDefaults::resetStandard();
   Tavrillon_HealthKitManager_QX::resetShared();
-  measure::RecordDeletions::resumeUnfinished();
+  records::RecordDeletions::resumeUnfinished();
   ASSERT_TRUE(answerUntil([&] { return journaled() == 0; }));
   EXPECT_EQ(ownObjects("S1"), 0u);
   ASSERT_EQ(cache().sugarRecords().size(), 1u);
@@ -475,7 +475,7 @@ TEST_F(HistoryList, ARefusalAtTheNextStartPutsTheRecordBackInItsPlace) {
   core::UserDefaults::resetStandard();
   Tavrillon_HealthKitManager_QX::resetShared();
   EXPECT_EQ(cache().sugarRecords().size(), 2u);
-  measure::RecordDeletions::resumeUnfinished();
+  records::RecordDeletions::resumeUnfinished();
   ASSERT_TRUE(answerUntil([&] { return journaled() == 0; }));
   std::vector<std::string> ids;
   for (const auto& r : cache().sugarRecords()) ids.push_back(r->qxs_record_id);
@@ -655,7 +655,8 @@ TEST_F(HistoryList, ADeletionThatCannotBeWrittenKeepsTheRecordAndAsksNothingOfTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool sugar = c.type == Type::sugar;
-    const std::string& key = sugar ? measure::RecordCache::sugarKey() : measure::RecordCache::bmiKey();
+    const std::string& key =
+        sugar ? records::RecordCache::sugarKey() : records::RecordCache::bmiKey();
     core::UserDefaults::standard()->removeObjectForKey(key);
     if (sugar) {
       cache().append(*listSugar("S1", kBase - 100));

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/key.h"
-#include "app/main/all_state.h"
+#include "application/all_state.h"
+#include "basics/key.h"
 #include "platform/views/application.h"
 #include "platform/views/navigation_controller.h"
 #include "results/heart_result_view_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 
 namespace result_testing {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main/all_state.h"
-#include "app/main/my_tabbar_view_controller.h"
+#include "application/all_state.h"
+#include "application/my_tabbar_view_controller.h"
 #include "platform/system/system_sound.h"
 #include "platform/views/navigation_controller.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/test_view_controller.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 
 namespace selftest_testing {
 

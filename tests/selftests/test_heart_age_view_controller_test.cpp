@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
+#include "basics/design_style.h"
 #include "measure/add_heart_view_controller.h"
-#include "app/design_style.h"
 #include "platform/camera/authorization.h"
 #include "platform/views/screen.h"
 #include "platform/views/testing/view_tree.h"
-#include "tests/app/phone.h"
+#include "tests/basics/phone.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/selftests/self_test_fixture.h"
 

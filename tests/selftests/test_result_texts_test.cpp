@@ -106,7 +106,7 @@ TEST(TestResultTexts, EveryAdviceCanComeUpAndHeartAgeDrawsNothing) {
     const auto advices = testAdvices(type);
     if (type == Tavrillon_TestType::heart_age) {
       EXPECT_TRUE(advices.empty());
-      measure::testing::ScriptedRandom random;
+      records::testing::ScriptedRandom random;
       EXPECT_EQ(pickTestAdvice(type, random), "");
       EXPECT_TRUE(random.bounds.empty());
       EXPECT_EQ(testAdviceTitle(type), "");
@@ -114,7 +114,7 @@ TEST(TestResultTexts, EveryAdviceCanComeUpAndHeartAgeDrawsNothing) {
     }
     std::deque<int> draws;
     for (int i = 0; i < static_cast<int>(advices.size()); ++i) draws.push_back(i);
-    measure::testing::ScriptedRandom random(draws);
+    records::testing::ScriptedRandom random(draws);
     std::set<std::string_view> picked;
     for (std::size_t i = 0; i < advices.size(); ++i) picked.insert(pickTestAdvice(type, random));
     EXPECT_EQ(picked.size(), advices.size());

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/localization.h"
+#include "basics/localization.h"
 #include "selftests/do_test_view_controller.h"
 #include "selftests/question_alert_view1.h"
 #include "selftests/test_result_cells.h"
@@ -43,11 +43,11 @@ class ResultTest : public selftest_testing::SelfTestFixture {
                    {kSelfTestSourceAnxietySetting, host}});
   }
 
-  measure::testing::ScriptedRandom random;
+  records::testing::ScriptedRandom random;
 };
 
 TEST_F(ResultTest, TheTopCardShowsTheSumItsBandAndTheDrawnAdvice) {
-  random = measure::testing::ScriptedRandom({2});
+  random = records::testing::ScriptedRandom({2});
   auto screen = open(Tavrillon_TestType::Depression, 39);
   EXPECT_EQ(screen->qxs_myNav->qxs_titleLabel->text(), "Depression Self-Assessment");
   auto top = cell<Tavrillon_TestResultTopCell>(*screen, 0);
@@ -71,7 +71,7 @@ TEST_F(ResultTest, EachLoadDrawsAnewAndReportsTheEnglishTitleOnce) {
   const auto count = testAdvices(Tavrillon_TestType::Anxiety).size();
   std::set<std::string> seen;
   for (int i = 0; i < static_cast<int>(count); ++i) {
-    random = measure::testing::ScriptedRandom({i});
+    random = records::testing::ScriptedRandom({i});
     auto screen = open(Tavrillon_TestType::Anxiety, 55);
     seen.insert(screen->qxs_adviceString);
     navigation->popToRootViewController(false);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/strings_table.h"
+#include "basics/strings_table.h"
 #include "selftests/test_result_texts.h"
 #include "tav_build_paths.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "measure/add_heart_view_controller.h"
 #include "platform/camera/authorization.h"
 #include "platform/views/screen.h"
@@ -21,7 +21,7 @@
 #include "selftests/test_cell.h"
 #include "selftests/test_heart_age_view_controller.h"
 #include "selftests/test_item_cell.h"
-#include "tests/app/phone.h"
+#include "tests/basics/phone.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/selftests/self_test_fixture.h"
 
@@ -238,7 +238,7 @@ TEST(TestTabRowHeights, TheHeartCardsAreAsHighAsTheirContent) {
   EXPECT_EQ(Tavrillon_TestViewController::heartAgeRowHeight(record.get()),
             Tavrillon_HeartResult_AgeCell::cellHeight(*record, true));
 
-  const std::string text(measure::kHeartAssessmentTexts[1]);
+  const std::string text(records::kHeartAssessmentTexts[1]);
   EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(0, ""), 420);
   EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(2, text), 420);
   EXPECT_EQ(Tavrillon_TestViewController::heartScoreRowHeight(3, ""), 300);
@@ -261,7 +261,7 @@ class TestTabHeartCardsTest : public selftest_testing::SelfTestFixture {
     advance(1);
   }
   static void store(const std::shared_ptr<Tavrillon_HeartModel_QX>& record) {
-    measure::RecordCache::standard().append(*record);
+    records::RecordCache::standard().append(*record);
   }
   static void layout(const char* variant) { Tavrillon_Key_QX::vipFunctionABKey.set(variant); }
   std::shared_ptr<views::ViewController> topScreen() const {
@@ -314,7 +314,7 @@ TEST_F(TestTabHeartCardsTest, TheCardOpensTheChosenResultAsAHeartAgeResultWithou
   EXPECT_EQ(result->qxs_myHeartModel->qxs_record_id, "age");
   EXPECT_TRUE(result->qxs_myHeartModel->qxs_isAge);
   EXPECT_EQ(result->qxs_source, Tavrillon_HeartResultViewController().qxs_source);
-  EXPECT_FALSE(measure::RecordCache::standard().heartRecords().front()->qxs_isAge);
+  EXPECT_FALSE(records::RecordCache::standard().heartRecords().front()->qxs_isAge);
 }
 
 TEST_F(TestTabHeartCardsTest, WithoutAChosenRecordTheCardOpensTheTestOnce) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/log.h"
 #include "platform/core/user_defaults.h"
 #include "tests/services/analytics_fixture.h"

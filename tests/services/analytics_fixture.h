@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/clock.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/locale.h"
@@ -30,7 +30,7 @@
 #include "services/network.h"
 #include "services/network_upload.h"
 #include "services/shushu.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/platform/core/temp_dir.h"
 
 namespace analytics_testing {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "tests/services/analytics_fixture.h"
 
 namespace {

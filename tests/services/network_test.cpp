@@ -9,8 +9,8 @@
 #include <limits>
 #include <set>
 
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "platform/core/log.h"
 #include "platform/core/user_defaults.h"
 #include "services/failed_request_store.h"

@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "tests/services/server_fixture.h"

@@ -24,7 +24,7 @@
 #include "services/network.h"
 #include "services/network_upload.h"
 #include "services/outside_state_file.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/platform/core/temp_dir.h"
 #include "tests/platform/net/loopback_server.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device_uuid.h"
-#include "app/key.h"
+#include "basics/device_uuid.h"
+#include "basics/key.h"
 #include "tests/services/analytics_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device_uuid.h"
+#include "basics/device_uuid.h"
 #include "tests/services/analytics_fixture.h"
 
 namespace {

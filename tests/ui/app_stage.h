@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/views/application.h"

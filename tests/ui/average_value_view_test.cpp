@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
-#include "app/screen_metrics.h"
-#include "app/strings_table.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
+#include "basics/strings_table.h"
 #include "platform/core/bundle.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/application.h"
-#include "tests/app/app_state_fixture.h"
+#include "tests/basics/app_state_fixture.h"
 #include "ui/evaluate_alert_view.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/key.h"
-#include "app/screen_metrics.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/font.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/label.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_log.h"
+#include "basics/console_log.h"
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"

@@ -7,7 +7,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/net/url.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 
 namespace {
 

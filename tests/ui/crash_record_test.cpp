@@ -11,7 +11,7 @@
 #include "platform/core/user_defaults.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/device_info.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "ui/device_data_library.h"
 
 namespace {

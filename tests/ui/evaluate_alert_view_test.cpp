@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "platform/core/run_loop.h"
 #include "platform/system/review_request.h"
 #include "platform/views/testing/view_tree.h"
 #include "services/network.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/ui/rating_conditions.h"
 
 namespace {

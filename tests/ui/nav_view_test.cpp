@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/testing/view_tree.h"
-#include "tests/app/phone.h"
+#include "tests/basics/phone.h"
 #include "ui/view_extensions.h"
 
 namespace {

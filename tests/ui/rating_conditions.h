@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/key.h"
+#include "basics/key.h"
 #include "services/network.h"
 
 namespace rating_testing {

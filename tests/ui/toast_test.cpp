@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/screen_metrics.h"
+#include "basics/screen_metrics.h"
 #include "platform/views/button.h"
 #include "platform/views/progress_hud.h"
 #include "platform/views/render.h"

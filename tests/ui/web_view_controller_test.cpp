@@ -12,7 +12,7 @@
 #include "platform/views/button.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/render.h"
-#include "tests/app/app_home.h"
+#include "tests/basics/app_home.h"
 #include "tests/platform/net/loopback_server.h"
 #include "tests/ui/app_stage.h"
 

@@ -17,7 +17,7 @@ class MainEngineEstimator final : public Estimator {
     processor_.configureForMultiCameraMeasurement(options.multiCamera);
   }
 
-  void appendFrame(const engine::VideoFrame& frame) override {
+  void appendFrame(const frames::VideoFrame& frame) override {
     processor_.appendSampleBuffer(frame);
   }
 
@@ -47,7 +47,7 @@ class MainEngineEstimator final : public Estimator {
 // frame counts as covered; the reading is final once the smoothed rate has settled.
 class BandpassEstimator final : public Estimator {
  public:
-  void appendFrame(const engine::VideoFrame& frame) override {
+  void appendFrame(const frames::VideoFrame& frame) override {
     algorithm_.newFrameDetectedWithAverageColor(engine::bandpass::hrm_hrkAverageColorPrecise(
         frame.pixels, frame.width, frame.height, frame.bytesPerRow, 32));
   }

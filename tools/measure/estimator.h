@@ -33,7 +33,7 @@ struct EstimatorOptions {
 class Estimator {
  public:
   virtual ~Estimator() = default;
-  virtual void appendFrame(const engine::VideoFrame& frame) = 0;
+  virtual void appendFrame(const frames::VideoFrame& frame) = 0;
   virtual EstimatorStatus status() const = 0;
 };
 

@@ -13,8 +13,8 @@ namespace measure_tool {
 
 namespace {
 
-using engine::VideoFrame;
-using namespace engine::testing;
+using frames::VideoFrame;
+using namespace frames;
 
 class SyntheticSource final : public FrameSource {
  public:

@@ -69,7 +69,7 @@ struct Arguments {
   bool json = false;
   std::string estimator;
   EstimatorOptions estimatorOptions;
-  engine::testing::SyntheticFingertipOptions synthetic;
+  frames::SyntheticFingertipOptions synthetic;
 };
 
 // Nothing, with a reason, for arguments that do not make a run.
@@ -188,7 +188,7 @@ int runMeasureTool(const std::vector<std::string>& args, std::ostream& out, std:
   ProgressBar bar(err, terminal && !arguments->json);
   MeasurementOutcome outcome;
   std::optional<double> firstCovered;
-  while (std::optional<engine::VideoFrame> frame = source->next(error)) {
+  while (std::optional<frames::VideoFrame> frame = source->next(error)) {
     estimator->appendFrame(*frame);
     ++outcome.frames;
     outcome.last = estimator->status();

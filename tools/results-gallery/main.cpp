@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/key.h"
-#include "app/main/app_delegate.h"
-#include "app/main/defaults_script_line.h"
-#include "app/screen_metrics.h"
+#include "application/app_delegate.h"
+#include "application/defaults_script_line.h"
+#include "basics/key.h"
+#include "basics/screen_metrics.h"
 #include "platform/core/date.h"
 #include "platform/core/locale.h"
 #include "platform/shell/host.h"
@@ -58,7 +58,7 @@ double scaled(double designSize) {
 
 // The stored pressure records, or a few weeks of made-up ones ending today when there are none.
 std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>> pressureRecords() {
-  auto records = measure::RecordCache::standard().pressureRecords();
+  auto records = records::RecordCache::standard().pressureRecords();
   if (!records.empty()) return records;
   const int systolic[] = {118, 126, 131, 122, 119, 134, 121, 116, 125, 129, 138, 124};
   const int diastolic[] = {78, 84, 88, 80, 76, 90, 79, 74, 83, 85, 92, 81};
@@ -79,7 +79,7 @@ std::int64_t hoursAgo(int hours) {
 
 // The newest stored heart record, or a made-up resting one.
 std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartRecord() {
-  const auto records = measure::RecordCache::standard().heartRecords();
+  const auto records = records::RecordCache::standard().heartRecords();
   if (!records.empty()) return records.front();
   auto record = std::make_shared<Tavrillon_HeartModel_QX>();
   record->qxs_heart_values = {68, 71, 74, 72, 70, 73, 75, 72};
@@ -93,7 +93,7 @@ std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartRecord() {
 // The newest stored heart record that carries a heart age, or a made-up one 6 years older than
 // its owner.
 std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartAgeRecord() {
-  for (const auto& record : measure::RecordCache::standard().heartRecords()) {
+  for (const auto& record : records::RecordCache::standard().heartRecords()) {
     if (record->qxs_heart_age > 0) return record;
   }
   auto record = newestHeartRecord();
@@ -104,7 +104,7 @@ std::shared_ptr<Tavrillon_HeartModel_QX> newestHeartAgeRecord() {
 }
 
 std::shared_ptr<Tavrillon_BMIModel_QX> newestBMIRecord() {
-  const auto records = measure::RecordCache::standard().bmiRecords();
+  const auto records = records::RecordCache::standard().bmiRecords();
   if (!records.empty()) return records.front();
   auto record = std::make_shared<Tavrillon_BMIModel_QX>();
   record->qxs_height = 176;
@@ -114,7 +114,7 @@ std::shared_ptr<Tavrillon_BMIModel_QX> newestBMIRecord() {
 }
 
 std::shared_ptr<Tavrillon_SugarModel_QX> newestSugarRecord() {
-  const auto records = measure::RecordCache::standard().sugarRecords();
+  const auto records = records::RecordCache::standard().sugarRecords();
   if (!records.empty()) return records.front();
   auto record = std::make_shared<Tavrillon_SugarModel_QX>();
   record->qxs_value = 6.2;

@@ -13,8 +13,8 @@
 namespace engine::bandpass {
 namespace {
 
-using engine::testing::SyntheticFingertipOptions;
-using engine::testing::SyntheticFingertipSignal;
+using frames::SyntheticFingertipOptions;
+using frames::SyntheticFingertipSignal;
 
 constexpr int kS = 9;   // peak half-window and delay of the tested frame
 constexpr int kU = 90;  // beat-counting window
@@ -37,7 +37,7 @@ struct Pulse {
 
 // The green means of a recording at 30 frames a second, on the 0..1 scale the estimator is fed.
 std::vector<double> greenSeries(const Pulse& pulse, int frames) {
-  SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = pulse.bpm;
   options.firstBeatSeconds = pulse.firstBeatSeconds;
   options.greenLevel = pulse.greenLevel;
@@ -45,7 +45,7 @@ std::vector<double> greenSeries(const Pulse& pulse, int frames) {
   options.noise = pulse.noise;
   options.seed = pulse.seed;
   options.durationSeconds = frames / options.framesPerSecond;
-  SyntheticFingertipSignal signal(options);
+  frames::SyntheticFingertipSignal signal(options);
   std::vector<double> green;
   while (const auto sample = signal.nextSample()) green.push_back(sample->colour.green / 255);
   green.resize(static_cast<std::size_t>(frames), green.empty() ? 0.0 : green.back());

@@ -13,16 +13,16 @@ namespace {
 
 // Blue 10x, green 50 and red 200 + y at pixel (x, y), with padding bytes of 255 that belong to
 // no pixel.
-engine::VideoFrame paddedFrame(int width, int height, std::size_t padding) {
-  return engine::testing::FrameBuilder(width, height)
+frames::VideoFrame paddedFrame(int width, int height, std::size_t padding) {
+  return frames::FrameBuilder(width, height)
       .bytesPerRow(static_cast<std::size_t>(width) * 4 + padding)
       .paddingByte(0xFF)
-      .pattern([](int x, int y) { return engine::testing::rgb(200 + y, 50, 10 * x); })
+      .pattern([](int x, int y) { return frames::rgb(200 + y, 50, 10 * x); })
       .build();
 }
 
 TEST(AverageColor, ReadsRedGreenBlueFromBytesTwoOneZeroAndSkipsRowPadding) {
-  const engine::VideoFrame frame = paddedFrame(4, 3, 12);
+  const frames::VideoFrame frame = paddedFrame(4, 3, 12);
   const auto colour =
       hrm_hrkAverageColorPrecise(frame.pixels, frame.width, frame.height, frame.bytesPerRow, 32);
   ASSERT_TRUE(colour);
@@ -79,7 +79,7 @@ TEST(AverageColor, StaysWhiteBeyondWhatThirtyTwoBitSumsHold) {
 }
 
 TEST(ImageFromSampleBuffer, KeepsTheFramesPixelsAndLayout) {
-  const engine::VideoFrame frame = paddedFrame(5, 2, 8);
+  const frames::VideoFrame frame = paddedFrame(5, 2, 8);
   const auto image = hrm_imageFromSampleBuffer(frame);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 5);
@@ -100,10 +100,10 @@ TEST(ImageFromSampleBuffer, KeepsTheFramesPixelsAndLayout) {
 }
 
 TEST(ImageFromSampleBuffer, IsEmptyForAFrameWithoutAnImage) {
-  engine::VideoFrame frame = paddedFrame(5, 2, 0);
+  frames::VideoFrame frame = paddedFrame(5, 2, 0);
   frame.pixels.resize(frame.pixels.size() - 1);
   EXPECT_FALSE(hrm_imageFromSampleBuffer(frame));
-  EXPECT_FALSE(hrm_imageFromSampleBuffer(engine::VideoFrame{}));
+  EXPECT_FALSE(hrm_imageFromSampleBuffer(frames::VideoFrame{}));
 }
 
 }  // namespace

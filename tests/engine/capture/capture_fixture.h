@@ -91,8 +91,8 @@ class CaptureFixture : public camera::testing::CameraFixture {
 
   // Hands `frame` to the capture object as its output does, and waits for the step; the main
   // thread's callbacks pile up until the run loop runs.
-  static void feed(Glimmerfold_HeartRateBusiness& business, VideoFrame frame) {
-    auto buffer = std::make_shared<engine::VideoFrame>(std::move(frame));
+  static void feed(Glimmerfold_HeartRateBusiness& business, frames::VideoFrame frame) {
+    auto buffer = std::make_shared<frames::VideoFrame>(std::move(frame));
     auto* target = &business;
     business.frameOutputQueue()->async(
         [target, buffer] { target->captureOutput(*target->frameOutput(), *buffer); });
@@ -101,8 +101,8 @@ class CaptureFixture : public camera::testing::CameraFixture {
   // Feeds a generated recording until it ends or `stop` says so after a frame.
   template <typename Stop>
   static int feedRecording(Glimmerfold_HeartRateBusiness& business,
-                           const SyntheticFingertipOptions& options, Stop stop) {
-    SyntheticFingertipSignal signal(options);
+                           const frames::SyntheticFingertipOptions& options, Stop stop) {
+    frames::SyntheticFingertipSignal signal(options);
     int frames = 0;
     while (auto frame = signal.nextFrame()) {
       feed(business, std::move(*frame));

@@ -8,8 +8,8 @@
 namespace engine {
 namespace {
 
+using frames::SyntheticFingertipOptions;
 using testing::CaptureFixture;
-using testing::SyntheticFingertipOptions;
 using testing::V2Recorder;
 
 class CaptureReportsTest : public CaptureFixture {
@@ -21,8 +21,8 @@ class CaptureReportsTest : public CaptureFixture {
                                                            HeartRateV2CameraProfile::rearPreferred);
     business->setDelegate(recorder);
   }
-  static SyntheticFingertipOptions fingertip(double seconds) {
-    SyntheticFingertipOptions options;
+  static frames::SyntheticFingertipOptions fingertip(double seconds) {
+    frames::SyntheticFingertipOptions options;
     options.bpm = 72;
     options.startTime = 500;
     options.durationSeconds = seconds;
@@ -111,7 +111,7 @@ TEST_F(CaptureReportsTest, EachFrameReportsFingerThenStateThenTheStableRate) {
 
 TEST_F(CaptureReportsTest, AFailedAttemptStartsAgainOnceTheFingerIsLifted) {
   // 36 s on the lens without a pulse, a second off, then back on.
-  SyntheticFingertipOptions options = fingertip(38.5);
+  frames::SyntheticFingertipOptions options = fingertip(38.5);
   options.bpm = 0;
   options.redPulse = options.greenPulse = 0;
   options.fingerOff = {{36, 37}};

@@ -18,8 +18,8 @@ struct Means {
 };
 
 // The mean of the centre region as the engine samples it.
-Means centreMeans(const engine::VideoFrame& frame) {
-  const engine::CentreRegion region = engine::centreRegionOf(frame.width, frame.height);
+Means centreMeans(const frames::VideoFrame& frame) {
+  const frames::CentreRegion region = frames::centreRegionOf(frame.width, frame.height);
   double sums[3] = {0, 0, 0};
   for (int y = region.rowBegin; y < region.rowEnd; y += 2) {
     for (int x = region.columnBegin; x < region.columnEnd; x += 2) {
@@ -33,7 +33,7 @@ Means centreMeans(const engine::VideoFrame& frame) {
 
 class Recorder : public SampleBufferDelegate {
  public:
-  void captureOutput(VideoDataOutput&, const engine::VideoFrame& buffer) override {
+  void captureOutput(VideoDataOutput&, const frames::VideoFrame& buffer) override {
     std::lock_guard lock(mutex);
     times.push_back(buffer.presentationTime);
     sizes.push_back({buffer.width, buffer.height});

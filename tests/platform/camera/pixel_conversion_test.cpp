@@ -17,7 +17,7 @@ struct Rgb {
   int red, green, blue;
 };
 
-Rgb pixelAt(const engine::VideoFrame& image, int x, int y) {
+Rgb pixelAt(const frames::VideoFrame& image, int x, int y) {
   const std::uint8_t* p = image.row(y) + static_cast<std::size_t>(x) * 4;
   return {p[2], p[1], p[0]};
 }
@@ -112,7 +112,7 @@ TEST(PixelConversion, MjpegFramesDecodeToTheSessionSize) {
 
 TEST(PixelConversion, ScalingFillsThePresetFromTheCentreOfAWiderImage) {
   // 4:3 into 11:9: the sides are cut. Columns 0..7 red, 8..55 green, 56..63 blue.
-  engine::VideoFrame source;
+  frames::VideoFrame source;
   source.width = 64;
   source.height = 48;
   source.bytesPerRow = 64 * 4 + 8;
@@ -124,7 +124,7 @@ TEST(PixelConversion, ScalingFillsThePresetFromTheCentreOfAWiderImage) {
       p[3] = 255;
     }
   }
-  const engine::VideoFrame scaled = scaledToFill(source, {352, 288});
+  const frames::VideoFrame scaled = scaledToFill(source, {352, 288});
   ASSERT_EQ(scaled.width, 352);
   ASSERT_EQ(scaled.bytesPerRow, 352u * 4);
   // 48 rows at 11:9 keep 58.7 of 64 columns: about 2.7 columns cut on each side.

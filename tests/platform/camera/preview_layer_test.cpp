@@ -10,7 +10,7 @@ namespace {
 
 class NoFrames : public SampleBufferDelegate {
  public:
-  void captureOutput(VideoDataOutput&, const engine::VideoFrame&) override {}
+  void captureOutput(VideoDataOutput&, const frames::VideoFrame&) override {}
 };
 
 class PreviewLayerTest : public testing::CameraFixture {};

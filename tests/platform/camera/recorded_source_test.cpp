@@ -15,7 +15,7 @@ namespace {
 
 class Times : public SampleBufferDelegate {
  public:
-  void captureOutput(VideoDataOutput&, const engine::VideoFrame& buffer) override {
+  void captureOutput(VideoDataOutput&, const frames::VideoFrame& buffer) override {
     times.push_back(buffer.presentationTime);
     widths.push_back(buffer.width);
     reds.push_back(

@@ -43,14 +43,14 @@ std::string temporaryPath(const std::string& name) {
 
 // A colour-means recording of a fingertip, times in whole milliseconds as a phone logs them.
 std::string writeCsv(const std::string& name, double bpm, double seconds) {
-  engine::testing::SyntheticFingertipOptions options;
+  frames::SyntheticFingertipOptions options;
   options.bpm = bpm;
   options.durationSeconds = seconds;
   if (bpm == 0) options.redPulse = options.greenPulse = 0;
   const std::string path = temporaryPath(name);
   std::ofstream out(path);
   out << "time,R,G,B\n";
-  for (const auto& s : engine::testing::SyntheticFingertipSignal(options).recording()) {
+  for (const auto& s : frames::SyntheticFingertipSignal(options).recording()) {
     out << std::round(s.time * 1000) << "," << s.colour.red << "," << s.colour.green << ","
         << s.colour.blue << "\n";
   }
@@ -118,11 +118,11 @@ TEST(MeasureTool, ReadsAVideo) {
   {
     std::ofstream out(path, std::ios::binary);
     out << "YUV4MPEG2 W64 H48 F30:1 C444\n";
-    engine::testing::SyntheticFingertipOptions options;
+    frames::SyntheticFingertipOptions options;
     options.bpm = 75;
     options.durationSeconds = 14;
     options.redPulse = 0.04;
-    for (const auto& s : engine::testing::SyntheticFingertipSignal(options).recording()) {
+    for (const auto& s : frames::SyntheticFingertipSignal(options).recording()) {
       out << "FRAME\n";
       // Two luma levels in a fine pattern carry the pulse below one luma step.
       const double y = 16 + 0.3 * s.colour.red;
