@@ -468,7 +468,10 @@ TEST_F(HistoryList, ARefusalAtTheNextStartPutsTheRecordBackInItsPlace) {
   ASSERT_TRUE(answerUntil([&] { return list->presentedViewController() != nullptr; }));
   list.reset();
   navigation->popToRootViewController(false);
-  advance(0.5);
+  // Whatever the refusal set going (the record put back, the health manager's own settings)
+  // is done before the file is put back as the kill left it: a change after that would write
+  // the old process's settings over it.
+  answer();
 
   restartProcess();
   core::testing::writeFile(defaultsFile, killed);
