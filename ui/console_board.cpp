@@ -348,7 +348,6 @@ std::shared_ptr<views::Window> ZVConsoleBoard::keyWindow() {
 
 void ZVConsoleBoard::show() {
   if (!panelWindow_ || panelWindow_->isHidden()) {
-    if (panelWindow_) panelWindow_->setHidden(true);
     panelWindow_ = std::make_shared<PanelWindow>(views::Screen::main().bounds());
     panelWindow_->setWindowLevel(kWindowLevel);
   }
