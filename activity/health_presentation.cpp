@@ -404,39 +404,65 @@ std::optional<double> Tavrillon_HealthPresentation_QX::sampleValueInInterval(
 
 // ---- Activity ----
 
+namespace {
+
+// The steps and energy of the samples that start in `span`: all that the days inside it count.
+struct ActivitySamples {
+  std::vector<Sample> steps;
+  std::vector<Sample> energy;
+};
+
+ActivitySamples activitySamplesStartingIn(const DateInterval& span) {
+  Tavrillon_HealthKitManager_QX::shared();
+  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
+      Tavrillon_HealthDataStore_QX::shared();
+  ActivitySamples samples;
+  store->performAndWait([&] {
+    samples.steps = store->samplesStartingIn(Kind::stepCount, span.start, span.end);
+    samples.energy = store->samplesStartingIn(Kind::activeEnergyBurned, span.start, span.end);
+  });
+  return samples;
+}
+
+}  // namespace
+
 Tavrillon_DailyActivity_QX Tavrillon_HealthPresentation_QX::dailyActivity(core::Date date) {
-  const std::vector<Sample> steps = readSamples(Kind::stepCount);
-  const std::vector<Sample> energy = readSamples(Kind::activeEnergyBurned);
-  return activityOfDay(date, steps, energy, weekCalendar());
+  const core::Calendar calendar = weekCalendar();
+  const ActivitySamples samples = activitySamplesStartingIn(dayIntervalIn(date, calendar));
+  return activityOfDay(date, samples.steps, samples.energy, calendar);
 }
 
 std::optional<Tavrillon_DailyActivity_QX> Tavrillon_HealthPresentation_QX::latestDailyActivity() {
-  const std::vector<Sample> steps = readSamples(Kind::stepCount);
-  const std::vector<Sample> energy = readSamples(Kind::activeEnergyBurned);
+  Tavrillon_HealthKitManager_QX::shared();
+  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
+      Tavrillon_HealthDataStore_QX::shared();
+  const auto active = [](const Tavrillon_HealthSampleValue_QX& sample) {
+    return sample.value && std::isfinite(*sample.value) && *sample.value > 0 &&
+           isFinite(sample.startDate);
+  };
   // The start of day only grows with the instant, so the latest day is the day of the latest
-  // start.
+  // start: the first active sample of each kind, as the store reads them latest first.
   std::optional<Date> latest;
-  for (const std::vector<Sample>* list : {&steps, &energy}) {
-    for (const Sample& sample : *list) {
-      if (!sample.value || !std::isfinite(*sample.value) || !(*sample.value > 0) ||
-          !isFinite(sample.startDate)) {
-        continue;
-      }
-      if (!latest || sample.startDate > *latest) latest = sample.startDate;
+  store->performAndWait([&] {
+    for (const Kind kind : {Kind::stepCount, Kind::activeEnergyBurned}) {
+      const auto found = store->firstSampleValue(kind, active);
+      if (found && (!latest || found->startDate > *latest)) latest = found->startDate;
     }
-  }
+  });
   if (!latest) return std::nullopt;
-  return activityOfDay(*latest, steps, energy, weekCalendar());
+  return dailyActivity(*latest);
 }
 
 std::vector<Tavrillon_DailyActivity_QX> Tavrillon_HealthPresentation_QX::weekActivities(
     core::Date weekStart) {
-  const std::vector<Sample> steps = readSamples(Kind::stepCount);
-  const std::vector<Sample> energy = readSamples(Kind::activeEnergyBurned);
   const core::Calendar calendar = weekCalendar();
+  const std::vector<Date> week = weekDays(weekStart, calendar);
   std::vector<Tavrillon_DailyActivity_QX> days;
-  for (const Date day : weekDays(weekStart, calendar)) {
-    days.push_back(activityOfDay(day, steps, energy, calendar));
+  if (week.empty()) return days;
+  const ActivitySamples samples = activitySamplesStartingIn(
+      {dayIntervalIn(week.front(), calendar).start, dayIntervalIn(week.back(), calendar).end});
+  for (const Date day : week) {
+    days.push_back(activityOfDay(day, samples.steps, samples.energy, calendar));
   }
   return days;
 }

@@ -756,23 +756,27 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
   return victims.size();
 }
 
-std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char* where,
-                                                                      const std::string& argument,
-                                                                      bool newestFirst) {
+std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(
+    const char* where, const std::string& argument, bool newestFirst,
+    const std::vector<double>& numbers) {
   std::lock_guard lock(mutex_);
   if (!db_) return std::nullopt;
   const std::string rows =
       std::string(" FROM TavrillonHealthSample WHERE ") + where + " AND deleted = 0";
   std::string text = std::string("SELECT ") + kColumns + rows;
   if (newestFirst) text += " ORDER BY startDate DESC";
+  const auto bind = [&](Statement& s) {
+    s.bind(1, argument);
+    for (std::size_t i = 0; i < numbers.size(); ++i) s.bind(static_cast<int>(i + 2), numbers[i]);
+  };
   ++statistics_.statements;
   Statement s(db_, text);
-  s.bind(1, argument);
+  bind(s);
   std::vector<Sample> result;
   // Samples are large; counting first spares the copies and fresh pages of a growing vector.
   {
     Statement count(db_, "SELECT COUNT(*)" + rows);
-    count.bind(1, argument);
+    bind(count);
     if (count.step())
       result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
   }
@@ -784,6 +788,7 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(const char
     noteFailure();
     return std::nullopt;
   }
+  statistics_.samplesRead += result.size();
   return result;
 }
 
@@ -801,11 +806,18 @@ std::vector<Sample> Tavrillon_HealthDataStore_QX::samples(Tavrillon_HealthDataTy
   return readSamples(type).value_or(std::vector<Sample>{});
 }
 
-std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sampleValues(
-    Tavrillon_HealthDataType_QX type) {
+std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesStartingIn(
+    Tavrillon_HealthDataType_QX type, core::Date from, core::Date to) {
+  return read("dataType = ?1 AND startDate >= ?2 AND startDate < ?3",
+              std::string(rawValue(type)), true, {from.secondsSince1970, to.secondsSince1970})
+      .value_or(std::vector<Sample>{});
+}
+
+bool Tavrillon_HealthDataStore_QX::visitSampleValues(
+    Tavrillon_HealthDataType_QX type,
+    const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& each) {
   std::lock_guard lock(mutex_);
-  std::vector<Tavrillon_HealthSampleValue_QX> result;
-  if (!db_) return result;
+  if (!db_) return false;
   // The rows the full read takes for samples: a text uuid and two numbers for dates (the kind
   // is its raw text by the filter).
   const std::string rows =
@@ -816,21 +828,44 @@ std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sample
                        " ORDER BY startDate DESC");
   const std::string kind(rawValue(type));
   s.bind(1, kind);
-  // Unlike a whole sample these are small: a growing vector costs less than counting the rows
-  // first, which would walk them twice.
   while (s.step()) {
     Tavrillon_HealthSampleValue_QX value;
     value.startDate = core::Date{s.cell(0).real};
     value.value = numberOf(s.cell(1));
     value.secondaryValue = numberOf(s.cell(2));
     value.hasAppRecordID = s.cell(3).type == SQLITE_TEXT;
-    result.push_back(value);
+    ++statistics_.samplesRead;
+    if (!each(value)) return true;
   }
   if (s.failed()) {
     noteFailure();
-    result.clear();
+    return false;
   }
+  return true;
+}
+
+std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sampleValues(
+    Tavrillon_HealthDataType_QX type) {
+  std::vector<Tavrillon_HealthSampleValue_QX> result;
+  // Unlike a whole sample these are small: a growing vector costs less than counting the rows
+  // first, which would walk them twice.
+  const bool read = visitSampleValues(type, [&result](const Tavrillon_HealthSampleValue_QX& v) {
+    result.push_back(v);
+    return true;
+  });
+  if (!read) result.clear();
   return result;
+}
+
+std::optional<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::firstSampleValue(
+    Tavrillon_HealthDataType_QX type,
+    const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& wanted) {
+  std::optional<Tavrillon_HealthSampleValue_QX> found;
+  const bool read = visitSampleValues(type, [&](const Tavrillon_HealthSampleValue_QX& v) {
+    if (wanted(v)) found = v;
+    return !found;
+  });
+  return read ? found : std::nullopt;
 }
 
 std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesForAppRecord(

@@ -90,6 +90,15 @@ class Tavrillon_HealthDataStore_QX {
   // Of the samples samples() reads, in the same order, only what a chart plots: a year of heart
   // rates reads in a fraction of the time. Empty also when the read failed.
   std::vector<Tavrillon_HealthSampleValue_QX> sampleValues(Tavrillon_HealthDataType_QX type);
+  // The first of sampleValues(type) that `wanted` takes, read no further than it; none without
+  // one, or when the read failed.
+  std::optional<Tavrillon_HealthSampleValue_QX> firstSampleValue(
+      Tavrillon_HealthDataType_QX type,
+      const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& wanted);
+  // Of the samples samples() reads, in the same order, those that start at or after `from` and
+  // before `to`; empty also when the read failed.
+  std::vector<Tavrillon_HealthSample_QX> samplesStartingIn(Tavrillon_HealthDataType_QX type,
+                                                           core::Date from, core::Date to);
   // The same reads telling a failed read (nullopt) from an empty one.
   std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamples(
       Tavrillon_HealthDataType_QX type);
@@ -102,6 +111,7 @@ class Tavrillon_HealthDataStore_QX {
     std::size_t transactions = 0;           // write transactions begun
     std::vector<std::size_t> chunkFetches;  // uuids asked for by each batch fetch
     std::size_t rowsWritten = 0;            // samples inserted or updated
+    std::size_t samplesRead = 0;            // samples and sample values the reads returned
   };
   Statistics statistics() const;
   void resetStatistics();
@@ -121,9 +131,15 @@ class Tavrillon_HealthDataStore_QX {
   // Runs `work` inside one transaction; commits when it returns true, else rolls back. Failures
   // are logged with SQLite's message.
   bool write(const std::function<bool(Writer&)>& work);
-  std::optional<std::vector<Tavrillon_HealthSample_QX>> read(const char* where,
-                                                             const std::string& argument,
-                                                             bool newestFirst);
+  // The samples of the rows `where` selects, its ?1 bound to `argument` and ?2, ?3... to
+  // `numbers`.
+  std::optional<std::vector<Tavrillon_HealthSample_QX>> read(
+      const char* where, const std::string& argument, bool newestFirst,
+      const std::vector<double>& numbers = {});
+  // sampleValues() one at a time, newest first, until `each` returns false. False when the read
+  // failed.
+  bool visitSampleValues(Tavrillon_HealthDataType_QX type,
+                         const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& each);
   // Whether no two rows of the file share a uuid: looked up again only once another connection
   // has committed to the file, or a write of this one may have added a second row for a uuid.
   bool uuidsAreUnique();

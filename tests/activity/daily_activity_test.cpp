@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -198,6 +199,50 @@ TEST_F(DailyActivityTest, TheLatestDayIsThatOfTheLatestPositiveSample) {
   addAt(Kind::activeEnergyBurned, berlinTime(2026, 12, 8, 23, 55), 30);
   EXPECT_EQ(HP::latestDailyActivity(),
             (Tavrillon_DailyActivity_QX{berlinTime(2026, 12, 8), 0, 30}));
+}
+
+TEST_F(DailyActivityTest, ADayOrAWeekReadsTheSamplesOfItsDaysNotTheWholeStore) {
+  // A month of three walks a day, and a walk of no steps this morning.
+  constexpr int kDays = 30;
+  for (int d = 1; d <= kDays; ++d) {
+    const Date day = berlinTime(2026, 12, 10).addingTimeInterval(-d * 86400.0);
+    for (const int hour : {9, 13, 18}) {
+      addAt(Kind::stepCount, day.addingTimeInterval(hour * 3600.0), 1000 + d);
+      addAt(Kind::activeEnergyBurned, day.addingTimeInterval(hour * 3600.0 + 60), 40.5);
+    }
+  }
+  addAt(Kind::stepCount, berlinTime(2026, 12, 10, 8), 0);
+  const std::size_t stored = kDays * 6 + 1;
+  auto store = Tavrillon_HealthDataStore_QX::shared();
+  struct Case {
+    const char* what;
+    std::function<std::vector<Tavrillon_DailyActivity_QX>()> read;
+    std::vector<Tavrillon_DailyActivity_QX> expected;
+    std::size_t samplesOfItsDays;
+  };
+  const auto day = [](int d) {
+    return Tavrillon_DailyActivity_QX{berlinTime(2026, 12, 10).addingTimeInterval(-d * 86400.0),
+                                      3.0 * (1000 + d), 3 * 40.5};
+  };
+  const Case cases[] = {
+      {"the latest active day",
+       [] { return std::vector{HP::latestDailyActivity().value()}; },
+       {day(1)},
+       6},
+      {"a day", [] { return std::vector{HP::dailyActivity(berlinTime(2026, 11, 25, 12))}; },
+       {day(15)}, 6},
+      {"a week",
+       [] { return HP::weekActivities(berlinTime(2026, 11, 23)); },
+       {day(17), day(16), day(15), day(14), day(13), day(12), day(11)},
+       42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->resetStatistics();
+    EXPECT_EQ(c.read(), c.expected);
+    // Finding the latest day may look at a sample or two beyond the day itself.
+    EXPECT_LE(store->statistics().samplesRead, c.samplesOfItsDays + 3) << "of " << stored;
+  }
 }
 
 TEST_F(DailyActivityTest, WeekDaysAreWallClockDaysAcrossChangesAndNewYear) {

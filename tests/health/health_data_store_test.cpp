@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <latch>
 #include <limits>
@@ -492,6 +493,71 @@ TEST_F(HealthDataStoreTest, SampleValuesAreTheSamplesValuesInTheirOrder) {
   ASSERT_EQ(expected.size(), 6u);
   EXPECT_EQ(store()->sampleValues(Kind::bloodPressure), expected);
   EXPECT_EQ(store()->sampleValues(Kind::sleep), std::vector<Tavrillon_HealthSampleValue_QX>{});
+}
+
+TEST_F(HealthDataStoreTest, ReadsOfASpanOrOfTheFirstWantedValueAgreeWithTheWholeRead) {
+  ASSERT_TRUE(store()->upsertSamples({storeSample("A", Kind::stepCount, kStoreT0, 10),
+                                      storeSample("B", Kind::stepCount, kStoreT0 + 600, 0),
+                                      storeSample("C", Kind::stepCount, kStoreT0 + 1200, 30),
+                                      storeSample("D", Kind::stepCount, kStoreT0 + 1200, 40),
+                                      storeSample("E", Kind::stepCount, kStoreT0 + 1800, 50),
+                                      storeSample("HR", Kind::heartRate, kStoreT0 + 900, 60)}));
+  {
+    PlantedFile file(Store::storeURL());
+    // Rows that are no sample, a deleted one and an integer date among them.
+    const char* rows[] = {
+        "'X1', 'stepCount', 'soon', 9e8, 5, 0",
+        "'X2', 'stepCount', 1767226000, 'later', 5, 0",
+        "'GONE', 'stepCount', 1767226000, 9e8, 5, 1",
+        "'INT', 'stepCount', 1767226500, 9e8, 7, 0",
+    };
+    for (const char* row : rows)
+      file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
+                           "value, deleted) VALUES(") +
+               row + ")");
+  }
+  const auto whole = store()->samples(Kind::stepCount);
+  ASSERT_EQ(whole.size(), 6u);
+  const auto uuids = [](const std::vector<Sample>& samples) {
+    std::vector<std::string> out;
+    for (const auto& s : samples) out.push_back(s.uuid);
+    return out;
+  };
+  const double spans[][2] = {
+      {kStoreT0, kStoreT0 + 1200},         // the end belongs to the next span
+      {kStoreT0 + 1200, kStoreT0 + 1201},  // two samples of one start
+      {kStoreT0 + 600, kStoreT0 + 9e4},    // the integer date with the others
+      {kStoreT0 - 9e4, kStoreT0},          // nothing
+  };
+  for (const auto& span : spans) {
+    SCOPED_TRACE(span[0] - kStoreT0);
+    std::vector<Sample> expected;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected), [&](const Sample& s) {
+      return s.startDate.secondsSince1970 >= span[0] && s.startDate.secondsSince1970 < span[1];
+    });
+    EXPECT_EQ(uuids(store()->samplesStartingIn(Kind::stepCount, core::Date{span[0]},
+                                               core::Date{span[1]})),
+              uuids(expected));
+    EXPECT_EQ(store()->samplesStartingIn(Kind::stepCount, core::Date{span[0]}, core::Date{span[1]}),
+              expected);
+  }
+
+  using Value = Tavrillon_HealthSampleValue_QX;
+  const std::function<bool(const Value&)> wanted[] = {
+      [](const Value&) { return true; },
+      [](const Value& v) { return v.value && *v.value < 45; },
+      [](const Value& v) { return v.value && *v.value == 10; },
+      [](const Value& v) { return v.value && *v.value == 0; },
+      [](const Value& v) { return v.value && *v.value > 99; },
+  };
+  const auto values = store()->sampleValues(Kind::stepCount);
+  for (std::size_t i = 0; i < std::size(wanted); ++i) {
+    SCOPED_TRACE(i);
+    const auto found = std::find_if(values.begin(), values.end(), wanted[i]);
+    EXPECT_EQ(store()->firstSampleValue(Kind::stepCount, wanted[i]),
+              found == values.end() ? std::nullopt : std::optional(*found));
+  }
+  EXPECT_EQ(store()->firstSampleValue(Kind::sleep, wanted[0]), std::nullopt);
 }
 
 TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {
