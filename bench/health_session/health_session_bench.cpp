@@ -176,6 +176,7 @@ void BM_ShortSessionOnDay(benchmark::State& state) {
 }
 BENCHMARK(BM_ShortSessionOnDay)
     ->Arg(10)
+    ->Arg(120)
     ->Arg(330)
     ->Iterations(1)
     ->Repetitions(5)
