@@ -221,10 +221,14 @@ struct SleepInterval {
 };
 
 // The stages that make up a night: in bed and anything unknown take no part.
-std::optional<SleepStage> nightStage(const Sample& sample) {
-  const std::optional<SleepStage> stage = sleepStageFrom(sample.sleepStage);
+std::optional<SleepStage> nightStage(std::optional<std::int32_t> raw) {
+  const std::optional<SleepStage> stage = sleepStageFrom(raw);
   if (!stage || *stage == SleepStage::inBed) return std::nullopt;
   return stage;
+}
+
+std::optional<SleepStage> nightStage(const Sample& sample) {
+  return nightStage(sample.sleepStage);
 }
 
 std::optional<SleepInterval> sleepInterval(const Sample& sample, const DateInterval& window) {
@@ -535,30 +539,52 @@ std::vector<core::DateInterval> Tavrillon_HealthPresentation_QX::mergedIntervals
   return merged;
 }
 
+namespace {
+
+// The sleep samples that reach into `span`: all that the nights inside it are made of.
+std::vector<Sample> sleepSamplesOverlapping(const DateInterval& span) {
+  Tavrillon_HealthKitManager_QX::shared();
+  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
+      Tavrillon_HealthDataStore_QX::shared();
+  std::vector<Sample> samples;
+  store->performAndWait(
+      [&] { samples = store->samplesOverlapping(Kind::sleep, span.start, span.end); });
+  return samples;
+}
+
+}  // namespace
+
 Tavrillon_DailySleep_QX Tavrillon_HealthPresentation_QX::dailySleep(core::Date date) {
-  return sleepOfDay(date, readSamples(Kind::sleep), weekCalendar());
+  const core::Calendar calendar = weekCalendar();
+  return sleepOfDay(date, sleepSamplesOverlapping(sleepWindowIn(date, calendar)), calendar);
 }
 
 std::optional<Tavrillon_DailySleep_QX> Tavrillon_HealthPresentation_QX::latestDailySleep() {
-  const std::vector<Sample> samples = readSamples(Kind::sleep);
+  Tavrillon_HealthKitManager_QX::shared();
+  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
+      Tavrillon_HealthDataStore_QX::shared();
+  std::vector<Tavrillon_HealthSampleSpan_QX> spans;
+  store->performAndWait([&] { spans = store->sampleSpans(Kind::sleep); });
   // Only a period that can take part in a night may name the latest one: an empty or reversed
   // sample would otherwise point at a night without it.
   std::optional<Date> latestEnd;
-  for (const Sample& sample : samples) {
-    if (!nightStage(sample) || !(sample.endDate > sample.startDate)) continue;
-    if (!latestEnd || sample.endDate > *latestEnd) latestEnd = sample.endDate;
+  for (const Tavrillon_HealthSampleSpan_QX& span : spans) {
+    if (!nightStage(span.sleepStage) || !(span.endDate > span.startDate)) continue;
+    if (!latestEnd || span.endDate > *latestEnd) latestEnd = span.endDate;
   }
   if (!latestEnd) return std::nullopt;
-  const core::Calendar calendar = weekCalendar();
-  return sleepOfDay(sleepDayAnchorIn(*latestEnd, calendar), samples, calendar);
+  return dailySleep(sleepDayAnchorIn(*latestEnd, weekCalendar()));
 }
 
 std::vector<Tavrillon_DailySleep_QX> Tavrillon_HealthPresentation_QX::weekSleeps(
     core::Date weekStart) {
-  const std::vector<Sample> samples = readSamples(Kind::sleep);
   const core::Calendar calendar = weekCalendar();
+  const std::vector<Date> week = weekDays(weekStart, calendar);
   std::vector<Tavrillon_DailySleep_QX> nights;
-  for (const Date day : weekDays(weekStart, calendar)) {
+  if (week.empty()) return nights;
+  const std::vector<Sample> samples = sleepSamplesOverlapping(
+      {sleepWindowIn(week.front(), calendar).start, sleepWindowIn(week.back(), calendar).end});
+  for (const Date day : week) {
     nights.push_back(sleepOfDay(day, samples, calendar));
   }
   return nights;

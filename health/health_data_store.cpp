@@ -209,6 +209,29 @@ std::optional<double> numberOf(const Cell& c) {
 
 // Turns the rows of one read into samples. The rows of a read nearly always share their kind, so
 // its text is parsed once for as long as it repeats.
+// The rows the full read takes for samples of the kind bound to ?1: a text uuid and two numbers
+// for dates (the kind is its raw text by the filter).
+constexpr const char* kValueRows =
+    " FROM TavrillonHealthSample WHERE dataType = ?1 AND deleted = 0 AND typeof(uuid) = 'text' "
+    "AND typeof(startDate) IN ('integer', 'real') AND typeof(endDate) IN ('integer', 'real')";
+
+// A whole number in the range of a stage, or a fraction cut to one.
+std::optional<std::int32_t> sleepStageOf(const Cell& stage) {
+  if (stage.type == SQLITE_INTEGER) {
+    if (stage.integer >= std::numeric_limits<std::int32_t>::min() &&
+        stage.integer <= std::numeric_limits<std::int32_t>::max()) {
+      return static_cast<std::int32_t>(stage.integer);
+    }
+  } else if (stage.type == SQLITE_FLOAT) {
+    const double whole = std::trunc(stage.real);
+    if (std::isfinite(whole) && whole >= std::numeric_limits<std::int32_t>::min() &&
+        whole <= std::numeric_limits<std::int32_t>::max()) {
+      return static_cast<std::int32_t>(whole);
+    }
+  }
+  return std::nullopt;
+}
+
 class SampleReader {
  public:
   // A row written by another hand may hold anything; a field of the wrong kind reads as absent,
@@ -243,19 +266,7 @@ class SampleReader {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(c[cMetadataData].bytes.data());
       sample.metadataData = core::Data(bytes, bytes + c[cMetadataData].bytes.size());
     }
-    const Cell& stage = c[cSleepStage];
-    if (stage.type == SQLITE_INTEGER) {
-      if (stage.integer >= std::numeric_limits<std::int32_t>::min() &&
-          stage.integer <= std::numeric_limits<std::int32_t>::max()) {
-        sample.sleepStage = static_cast<std::int32_t>(stage.integer);
-      }
-    } else if (stage.type == SQLITE_FLOAT) {
-      const double whole = std::trunc(stage.real);
-      if (std::isfinite(whole) && whole >= std::numeric_limits<std::int32_t>::min() &&
-          whole <= std::numeric_limits<std::int32_t>::max()) {
-        sample.sleepStage = static_cast<std::int32_t>(whole);
-      }
-    }
+    sample.sleepStage = sleepStageOf(c[cSleepStage]);
     sample.appRecordID = textOf(c[cAppRecordID]);
     const auto deleted = numberOf(c[cDeleted]);
     sample.deleted = deleted && *deleted != 0;
@@ -818,14 +829,9 @@ bool Tavrillon_HealthDataStore_QX::visitSampleValues(
     const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& each) {
   std::lock_guard lock(mutex_);
   if (!db_) return false;
-  // The rows the full read takes for samples: a text uuid and two numbers for dates (the kind
-  // is its raw text by the filter).
-  const std::string rows =
-      " FROM TavrillonHealthSample WHERE dataType = ?1 AND deleted = 0 AND typeof(uuid) = 'text' "
-      "AND typeof(startDate) IN ('integer', 'real') AND typeof(endDate) IN ('integer', 'real')";
   ++statistics_.statements;
-  Statement s(db_, "SELECT startDate, value, secondaryValue, appRecordID" + rows +
-                       " ORDER BY startDate DESC");
+  Statement s(db_, std::string("SELECT startDate, value, secondaryValue, appRecordID") +
+                       kValueRows + " ORDER BY startDate DESC");
   const std::string kind(rawValue(type));
   s.bind(1, kind);
   while (s.step()) {
@@ -834,7 +840,6 @@ bool Tavrillon_HealthDataStore_QX::visitSampleValues(
     value.value = numberOf(s.cell(1));
     value.secondaryValue = numberOf(s.cell(2));
     value.hasAppRecordID = s.cell(3).type == SQLITE_TEXT;
-    ++statistics_.samplesRead;
     if (!each(value)) return true;
   }
   if (s.failed()) {
@@ -842,6 +847,34 @@ bool Tavrillon_HealthDataStore_QX::visitSampleValues(
     return false;
   }
   return true;
+}
+
+std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesOverlapping(
+    Tavrillon_HealthDataType_QX type, core::Date from, core::Date to) {
+  return read("dataType = ?1 AND endDate > ?2 AND startDate < ?3", std::string(rawValue(type)),
+              true, {from.secondsSince1970, to.secondsSince1970})
+      .value_or(std::vector<Sample>{});
+}
+
+std::vector<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::sampleSpans(
+    Tavrillon_HealthDataType_QX type) {
+  std::lock_guard lock(mutex_);
+  std::vector<Tavrillon_HealthSampleSpan_QX> result;
+  if (!db_) return result;
+  ++statistics_.statements;
+  Statement s(db_, std::string("SELECT startDate, endDate, sleepStage") + kValueRows +
+                       " ORDER BY startDate DESC");
+  const std::string kind(rawValue(type));
+  s.bind(1, kind);
+  while (s.step()) {
+    result.push_back({core::Date{s.cell(0).real}, core::Date{s.cell(1).real},
+                      sleepStageOf(s.cell(2))});
+  }
+  if (s.failed()) {
+    noteFailure();
+    result.clear();
+  }
+  return result;
 }
 
 std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sampleValues(

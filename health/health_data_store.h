@@ -26,6 +26,16 @@ struct Tavrillon_HealthSampleValue_QX {
                          const Tavrillon_HealthSampleValue_QX&) = default;
 };
 
+// When a sample began and ended, and its sleep stage: what tells which night it belongs to.
+struct Tavrillon_HealthSampleSpan_QX {
+  core::Date startDate;
+  core::Date endDate;
+  std::optional<std::int32_t> sleepStage;
+
+  friend bool operator==(const Tavrillon_HealthSampleSpan_QX&,
+                         const Tavrillon_HealthSampleSpan_QX&) = default;
+};
+
 // The local copy of health samples: imports from the health store and the samples the
 // application wrote there. One SQLite connection behind one recursive lock; every operation runs
 // on the caller's thread while holding it and returns when done, so it may be called from any
@@ -99,6 +109,13 @@ class Tavrillon_HealthDataStore_QX {
   // before `to`; empty also when the read failed.
   std::vector<Tavrillon_HealthSample_QX> samplesStartingIn(Tavrillon_HealthDataType_QX type,
                                                            core::Date from, core::Date to);
+  // Of the samples samples() reads, in the same order, those that start before `to` and end
+  // after `from`; empty also when the read failed.
+  std::vector<Tavrillon_HealthSample_QX> samplesOverlapping(Tavrillon_HealthDataType_QX type,
+                                                            core::Date from, core::Date to);
+  // Of the samples samples() reads, in the same order, only their spans. Empty also when the
+  // read failed.
+  std::vector<Tavrillon_HealthSampleSpan_QX> sampleSpans(Tavrillon_HealthDataType_QX type);
   // The same reads telling a failed read (nullopt) from an empty one.
   std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamples(
       Tavrillon_HealthDataType_QX type);
@@ -111,7 +128,7 @@ class Tavrillon_HealthDataStore_QX {
     std::size_t transactions = 0;           // write transactions begun
     std::vector<std::size_t> chunkFetches;  // uuids asked for by each batch fetch
     std::size_t rowsWritten = 0;            // samples inserted or updated
-    std::size_t samplesRead = 0;            // samples and sample values the reads returned
+    std::size_t samplesRead = 0;            // whole samples the reads returned
   };
   Statistics statistics() const;
   void resetStatistics();

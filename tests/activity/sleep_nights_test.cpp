@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -179,6 +180,47 @@ TEST_F(SleepNightTest, TheLatestNightIsThatOfTheLatestEnd) {
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->date, c.day);
     EXPECT_EQ(HP::sleepDayAnchor(c.end), c.day);
+  }
+}
+
+TEST_F(SleepNightTest, ANightOrAWeekReadsTheSamplesOfItsNightsNotTheWholeStore) {
+  // A month of nights in bed from 22:30 and asleep 23:00-07:00, the last ending this morning.
+  constexpr int kNights = 30;
+  const Date thisMorning = berlinTime(2026, 12, 10);
+  for (int d = 0; d < kNights; ++d) {
+    const Date day = thisMorning.addingTimeInterval(-d * 86400.0);
+    store({{inBed, day.addingTimeInterval(-hours(1, 30)), day.addingTimeInterval(hours(7, 30))},
+           {coreSleep, day.addingTimeInterval(-hours(1)), day.addingTimeInterval(hours(7))}});
+  }
+  const std::size_t stored = kNights * 2;
+  auto sampleStore = Tavrillon_HealthDataStore_QX::shared();
+  const auto night = [&](int d) { return thisMorning.addingTimeInterval(-d * 86400.0); };
+  struct Case {
+    const char* what;
+    std::function<std::vector<Tavrillon_DailySleep_QX>()> read;
+    std::vector<Date> nights;
+  };
+  const Case cases[] = {
+      {"the latest night", [] { return std::vector{HP::latestDailySleep().value()}; }, {night(0)}},
+      {"a night", [] { return std::vector{HP::dailySleep(berlinTime(2026, 11, 25, 12))}; },
+       {night(15)}},
+      {"a week",
+       [] { return HP::weekSleeps(berlinTime(2026, 11, 23)); },
+       {night(17), night(16), night(15), night(14), night(13), night(12), night(11)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sampleStore->resetStatistics();
+    const auto read = c.read();
+    std::vector<Date> dates;
+    for (const auto& n : read) {
+      dates.push_back(n.date);
+      EXPECT_EQ(n.totalSleep, hours(8));
+      EXPECT_EQ(n.timeline, (std::vector<Segment>{{n.date.addingTimeInterval(-hours(1)),
+                                                   n.date.addingTimeInterval(hours(7)), 3}}));
+    }
+    EXPECT_EQ(dates, c.nights);
+    EXPECT_EQ(sampleStore->statistics().samplesRead, 2 * c.nights.size()) << "of " << stored;
   }
 }
 

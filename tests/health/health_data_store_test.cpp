@@ -560,6 +560,57 @@ TEST_F(HealthDataStoreTest, ReadsOfASpanOrOfTheFirstWantedValueAgreeWithTheWhole
   EXPECT_EQ(store()->firstSampleValue(Kind::sleep, wanted[0]), std::nullopt);
 }
 
+TEST_F(HealthDataStoreTest, OverlapsAndSpansOfSleepAgreeWithTheWholeRead) {
+  const auto period = [](const char* uuid, double start, double end, std::int32_t stage) {
+    Sample s = storeSample(uuid, Kind::sleep, kStoreT0 + start, std::nullopt);
+    s.endDate = core::Date{kStoreT0 + end};
+    s.sleepStage = stage;
+    return s;
+  };
+  ASSERT_TRUE(store()->upsertSamples({period("BED", 0, 9000, 0), period("CORE", 600, 3600, 3),
+                                      period("DEEP", 3600, 5400, 4), period("REM", 5400, 9000, 5),
+                                      period("BACK", 7000, 6000, 3)}));
+  {
+    PlantedFile file(Store::storeURL());
+    // Rows that are no sample, a deleted one, and stages of other storage classes.
+    const char* rows[] = {
+        "'X1', 'sleep', 'soon', 1767226000, 3, 0",
+        "'X2', 'sleep', 1767226000, 'later', 3, 0",
+        "'GONE', 'sleep', 1767226000, 1767227000, 3, 1",
+        "'FRACTION', 'sleep', 1767226100, 1767226900, 2.9, 0",
+        "'WORD', 'sleep', 1767226200, 1767226800, 'deep', 0",
+    };
+    for (const char* row : rows)
+      file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
+                           "sleepStage, deleted) VALUES(") +
+               row + ")");
+  }
+  const auto whole = store()->samples(Kind::sleep);
+  ASSERT_EQ(whole.size(), 7u);
+  std::vector<Tavrillon_HealthSampleSpan_QX> spans;
+  for (const auto& s : whole) spans.push_back({s.startDate, s.endDate, s.sleepStage});
+  EXPECT_EQ(store()->sampleSpans(Kind::sleep), spans);
+  EXPECT_EQ(store()->sampleSpans(Kind::heartRate), std::vector<Tavrillon_HealthSampleSpan_QX>{});
+
+  const double windows[][2] = {
+      {3600, 3601},  // DEEP starts, CORE ends: only what reaches into it
+      {5000, 8000},  // BACK ends before it starts
+      {0, 600},      // BED alone
+      {-600, 0},     // nothing
+  };
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window[0]);
+    std::vector<Sample> expected;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected), [&](const Sample& s) {
+      return s.startDate.secondsSince1970 < kStoreT0 + window[1] &&
+             s.endDate.secondsSince1970 > kStoreT0 + window[0];
+    });
+    EXPECT_EQ(store()->samplesOverlapping(Kind::sleep, core::Date{kStoreT0 + window[0]},
+                                          core::Date{kStoreT0 + window[1]}),
+              expected);
+  }
+}
+
 TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {
   auto s = store();
   std::size_t seenByOther = 0;
