@@ -622,6 +622,7 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       auto scan = w.prepare(std::string("SELECT rowid, ") + kColumns +
                             " FROM TavrillonHealthSample WHERE dataType = ?1 AND startDate >= ?2");
       scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest);
+      scanned.reserve(distinct.size());
       for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
       while (scan.step()) {
         const Cell uuid = scan.cell(cUuid + 1);
