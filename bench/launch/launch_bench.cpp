@@ -3,11 +3,16 @@
 // pressure, a blood sugar and a BMI reading, three a day up to now) and a watch's year in the
 // health store, already synced once: the settings read, the launch with its scene and the launch
 // screen laid out and composed at the phone's 3 pixels a point, all on the main thread.
+// Then, over the same data, a frame of the home screen once the launch is over: composed again
+// with nothing changed, and while its list scrolls.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,6 +33,7 @@
 #include "platform/keychain/keychain.h"
 #include "platform/net/path_monitor.h"
 #include "platform/shell/compositor.h"
+#include "platform/shell/driver.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/tracking_authorization.h"
 #include "platform/vendors/analytics.h"
@@ -36,6 +42,7 @@
 #include "platform/vendors/installations.h"
 #include "platform/vendors/remote_config.h"
 #include "platform/views/application.h"
+#include "platform/views/collection_view.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/screen.h"
 #include "platform/views/window.h"
@@ -127,6 +134,11 @@ void fillHome(int count) {
         "9D2B0E77-0000-4000-8000-", n, at, [n](auto& r) { r.qxs_weight = 60 + (n % 200) / 10.0; }));
   }
   auto defaults = core::UserDefaults::standard();
+  // A user of some years: the welcome guide and the first measurement are behind them.
+  defaults->set("qxs_appStartupIndex", core::Value(1));
+  defaults->set("qxs_coldCount", core::Value(1));
+  defaults->set("qxs_isFirstHeart", core::Value(false));
+  defaults->set("vip_function_ab_115", core::Value("vip_function_b_115"));
   defaults->set(records::RecordCache::pressureKey(), std::move(pressure));
   defaults->set(records::RecordCache::sugarKey(), std::move(sugar));
   defaults->set(records::RecordCache::bmiKey(), std::move(bmi));
@@ -161,6 +173,106 @@ BENCHMARK(BM_LaunchToFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
+    ->Repetitions(5);
+
+// Virtual time moved as the headless program moves it: every timer that falls due runs, with the
+// main queue's work after it, and the windows are laid out.
+void advance(core::VirtualClock& clock, double seconds) {
+  auto settle = [] {
+    for (int round = 0; round < 1000; ++round) {
+      core::SettleHooks::runAll();
+      if (core::RunLoop::main().runPending() == 0) return;
+    }
+  };
+  const double target = clock.now() + seconds;
+  settle();
+  for (std::optional<double> next = clock.nextDueTime(); next && *next <= target;
+       next = clock.nextDueTime()) {
+    clock.advance(std::max(0.0, *next - clock.now()));
+    settle();
+  }
+  clock.advance(std::max(0.0, target - clock.now()));
+  settle();
+  for (const auto& w : views::Application::shared().visibleWindows()) w->layoutIfNeeded();
+}
+
+// The tallest collection view on the screen: the home screen's list of cards.
+std::shared_ptr<views::CollectionView> homeList() {
+  std::shared_ptr<views::CollectionView> best;
+  std::function<void(const std::shared_ptr<views::View>&)> visit =
+      [&](const std::shared_ptr<views::View>& v) {
+        if (v->isHidden()) return;
+        if (auto cv = std::dynamic_pointer_cast<views::CollectionView>(v)) {
+          if (!best || cv->bounds().size.height > best->bounds().size.height) best = cv;
+        }
+        for (const auto& sub : v->subviews()) visit(sub);
+      };
+  for (const auto& w : views::Application::shared().visibleWindows()) visit(w);
+  return best;
+}
+
+// The launch played through to the home screen, the prompt over it closed and the cards'
+// animations over, as a user sees it a few seconds after the start.
+std::shared_ptr<views::CollectionView> launchToHome(core::VirtualClock& clock) {
+  launch();
+  advance(clock, 5);
+  shell::Driver driver([&clock](double s) { advance(clock, s); });
+  if (auto close = driver.findIdentifier("qxs_closeClearView")) driver.tap(*close);
+  advance(clock, 5);
+  return homeList();
+}
+
+void BM_HomeFrameUnchanged(benchmark::State& state) {
+  core::VirtualClockScope clock;
+  net::PathMonitor::TestingScope network;
+  views::DeviceProfile::resetCurrent();
+  fillHome(static_cast<int>(state.range(0)));
+  launchToHome(clock.clock());
+  const double scale = views::Screen::main().scale();
+  shell::Compositor compositor;
+  compositor.render(scale);
+  for (auto _ : state) benchmark::DoNotOptimize(compositor.render(scale));
+  endProcess();
+}
+BENCHMARK(BM_HomeFrameUnchanged)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// A finger moving the list at 900 points a second, 60 frames a second, down the cards and back
+// up: each frame moves the offset, lays the list out and composes the screen.
+void BM_HomeFrameScrolling(benchmark::State& state) {
+  core::VirtualClockScope clock;
+  net::PathMonitor::TestingScope network;
+  views::DeviceProfile::resetCurrent();
+  fillHome(static_cast<int>(state.range(0)));
+  std::shared_ptr<views::CollectionView> list = launchToHome(clock.clock());
+  if (!list) {
+    state.SkipWithError("the home screen shows no list");
+    endProcess();
+    return;
+  }
+  const double scale = views::Screen::main().scale();
+  shell::Compositor compositor;
+  compositor.render(scale);
+  const double bottom = std::max(0.0, list->contentSize().height - list->bounds().size.height);
+  double y = list->contentOffset().y;
+  double step = 15;
+  for (auto _ : state) {
+    if (y + step > bottom || y + step < 0) step = -step;
+    y += step;
+    list->setContentOffset({list->contentOffset().x, y});
+    benchmark::DoNotOptimize(compositor.render(scale));
+  }
+  endProcess();
+}
+BENCHMARK(BM_HomeFrameScrolling)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
 }  // namespace

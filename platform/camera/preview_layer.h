@@ -20,11 +20,19 @@ class VideoPreviewLayer : public views::Layer {
   const char* className() const override { return "VideoPreviewLayer"; }
 
   std::shared_ptr<CaptureSession> session() const { return session_.lock(); }
-  void setSession(const std::shared_ptr<CaptureSession>& session) { session_ = session; }
+  void setSession(const std::shared_ptr<CaptureSession>& session) {
+    session_ = session;
+    noteChange();
+  }
   VideoGravity videoGravity() const { return gravity_; }
-  void setVideoGravity(VideoGravity gravity) { gravity_ = gravity; }
+  void setVideoGravity(VideoGravity gravity) {
+    gravity_ = gravity;
+    noteChange();
+  }
 
   void renderContent(cairo_t* cr) const override;
+  // The session's newest frame is taken at each render.
+  bool showsLiveContent() const override { return !session_.expired(); }
 
  protected:
   std::shared_ptr<views::Layer> cloneProperties() const override;

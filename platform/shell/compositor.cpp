@@ -49,13 +49,29 @@ const gfx::Bitmap& Compositor::render(double scale) {
     w->layoutIfNeeded();
     w->layer().displayIfNeeded(scale);
   }
-  bitmap_.resize(views::Screen::main().bounds().size, scale);
-  bitmap_.clear(gfx::Color::black());
+  std::vector<const views::Layer*> roots;
+  roots.reserve(windows.size());
+  for (const auto& w : windows) roots.push_back(&w->layer());
+  if (bitmap_.resize(views::Screen::main().bounds().size, scale)) kept_ = false;
   cairo_t* cr = cairo_create(bitmap_.surface());
   cairo_scale(cr, scale, scale);
-  for (const auto& w : windows) views::Renderer::drawLayer(cr, w->layer());
+  const views::Layer* cover = views::Renderer::opaqueCover(cr, roots);
+  if (kept_ && keptScale_ == scale && roots == keptRoots_ &&
+      keptChangeCount_ == views::Layer::changeCount() &&
+      !views::Renderer::changesByItself(roots, cover)) {
+    cairo_destroy(cr);
+    return bitmap_;
+  }
+  if (cover == nullptr) bitmap_.clear(gfx::Color::black());
+  views::Renderer::drawLayers(cr, roots, cover);
   cairo_destroy(cr);
   cairo_surface_flush(bitmap_.surface());
+  // Drawing makes presentation copies of animated layers, which counts as a change; the count
+  // after drawing is the one this frame shows.
+  kept_ = true;
+  keptScale_ = scale;
+  keptRoots_ = std::move(roots);
+  keptChangeCount_ = views::Layer::changeCount();
   return bitmap_;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/bitmap.h"
+
+namespace views {
+class Layer;
+}
 
 namespace shell {
 
@@ -11,7 +17,9 @@ namespace shell {
 class Compositor {
  public:
   // Lays the windows out, runs pending drawing and composes them at `scale` pixels a point into
-  // a bitmap of the screen's size, kept between frames.
+  // a bitmap of the screen's size, kept between frames. When nothing has changed since the last
+  // frame (the same windows, no layer changed, animating or showing live content), that frame is
+  // the answer as it stands.
   const gfx::Bitmap& render(double scale);
   const gfx::Bitmap& bitmap() const { return bitmap_; }
 
@@ -21,6 +29,11 @@ class Compositor {
 
  private:
   gfx::Bitmap bitmap_;
+  // What the kept frame shows.
+  bool kept_ = false;
+  double keptScale_ = 0;
+  std::uint64_t keptChangeCount_ = 0;
+  std::vector<const views::Layer*> keptRoots_;
 };
 
 // Writes the bitmap as an opaque 8-bit RGB PNG, compressed for speed rather than size. False

@@ -7,6 +7,16 @@
 #include "platform/views/render_cache.h"
 
 namespace views {
+namespace {
+std::uint64_t gChangeCount = 0;
+}  // namespace
+
+std::uint64_t Layer::changeCount() {
+  return gChangeCount;
+}
+void Layer::noteChange() {
+  ++gChangeCount;
+}
 
 Layer::Layer() = default;
 Layer::~Layer() {
@@ -104,14 +114,17 @@ void Layer::setShadowPath(std::optional<Path> p) {
 }
 void Layer::setContents(ImageRef image) {
   state_.contents = std::move(image);
+  noteChange();
 }
 void Layer::setContentsGravity(ContentsGravity g) {
   state_.contentsGravity = g;
+  noteChange();
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
   if (mask_) mask_->isMask_ = false;
   mask_ = std::move(mask);
+  noteChange();
   if (mask_) {
     mask_->removeFromSuperlayer();
     mask_->isMask_ = true;
@@ -139,6 +152,7 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index) {
   sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->superlayer_ = weak_from_this();
   setNeedsLayout();
+  noteChange();
 }
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
@@ -163,6 +177,7 @@ void Layer::removeFromSuperlayer() {
   std::shared_ptr<Layer> parent = superlayer_.lock();
   superlayer_.reset();
   if (!parent) return;
+  noteChange();
   auto it = std::find_if(parent->sublayers_.begin(), parent->sublayers_.end(),
                          [&](const auto& s) { return s.get() == this; });
   if (it != parent->sublayers_.end()) parent->sublayers_.erase(it);  // may destroy *this last
@@ -178,6 +193,7 @@ bool Layer::isAncestorOf(const Layer* other) const {
 
 void Layer::setNeedsDisplay() {
   needsDisplay_ = true;
+  noteChange();
   if (cache_) cache_->drawsNothing = false;
 }
 
@@ -191,6 +207,7 @@ void Layer::displayIfNeeded(double scale) {
   bool stale = needsDisplay_ || (!cache.drawsNothing &&
                                  (cache.backingScale != scale || !(cache.backingSize == size)));
   if (stale) {
+    noteChange();
     needsDisplay_ = false;
     cache.backingScale = scale;
     cache.backingSize = size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,7 +148,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool isAncestorOf(const Layer* other) const;
 
   std::shared_ptr<LayerDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<LayerDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setDelegate(std::weak_ptr<LayerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+    noteChange();
+  }
 
   // Drawing: the backing store is redrawn when marked or when its size changes.
   void setNeedsDisplay();
@@ -178,6 +182,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void removeAllAnimations();
   std::vector<std::string> animationKeys() const;
   bool hasAnimations() const { return !animations_.empty(); }
+  // Whether an animation is still to run or running: not only one kept after its end (not
+  // removed on completion), which shows the same picture from then on.
+  bool hasRunningAnimations() const;
   // A copy of this layer's properties with the animations running now applied (this layer
   // itself when none runs). Sublayers are not copied.
   std::shared_ptr<const Layer> presentation() const;
@@ -193,6 +200,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const LayerState& state() const { return state_; }
   LayerRenderCache& renderCache() const;
   bool hasRenderCacheBacking() const;
+
+  // Moves whenever anything a render of any layer tree shows may have changed: a property, the
+  // tree, drawing, an animation, a delegate. Equal counts mean an unchanged picture, unless a
+  // layer animates or shows live content.
+  static std::uint64_t changeCount();
+  // For what a layer class draws from state of its own (its setters call this).
+  static void noteChange();
+  // True while the layer shows content that changes without any property changing (a camera's
+  // newest frame): its picture must be drawn anew every frame.
+  virtual bool showsLiveContent() const { return false; }
 
   // The outline a shadow follows when no shadow path is set; nullopt when there is none.
   virtual std::optional<Path> shadowShape() const;

@@ -58,6 +58,7 @@ std::optional<AnimValue> Layer::valueForKey(std::string_view k) const {
 }
 
 bool Layer::applyValueForKey(std::string_view k, const AnimValue& v) {
+  noteChange();
   LayerState& s = state_;
   auto num = as<double>(v);
   auto pt = as<Point>(v);
@@ -137,6 +138,7 @@ bool Layer::setValueForKey(std::string_view key, const AnimValue& value) {
 // ---- actions and animations ----
 
 void Layer::didChange(std::string_view key, const AnimValue& oldValue) {
+  noteChange();
   std::shared_ptr<Animation> action;
   bool decided = false;
   if (auto d = delegate()) {
@@ -204,6 +206,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
       for (std::size_t i = 0; i < self->animations_.size(); ++i) {
         if (self->animations_[i].animation.get() != raw) continue;
         std::shared_ptr<Animation> done = self->animations_[i].animation;
+        noteChange();
         if (done->removedOnCompletion)
           self->animations_.erase(self->animations_.begin() + static_cast<std::ptrdiff_t>(i));
         else
@@ -216,6 +219,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     });
   }
   animations_.push_back(std::move(run));
+  noteChange();
   if (auto d = a->delegate.lock()) d->animationDidStart(*a);
 }
 
@@ -224,6 +228,7 @@ void Layer::stopAnimation(const std::string& key, bool finished) {
     if (animations_[i].key != key) continue;
     Running run = std::move(animations_[i]);
     animations_.erase(animations_.begin() + static_cast<std::ptrdiff_t>(i));
+    noteChange();
     run.timer.reset();
     // An animation kept after its end (not removed on completion) already reported its stop.
     double end = run.animation->beginTime +
@@ -250,6 +255,13 @@ void Layer::removeAnimation(const std::string& key) {
 void Layer::removeAllAnimations() {
   std::vector<std::string> keys = animationKeys();
   for (const std::string& k : keys) stopAnimation(k, false);
+}
+
+bool Layer::hasRunningAnimations() const {
+  // A finite animation has its end timer until it ends; an endless one never ends.
+  for (const Running& r : animations_)
+    if (r.timer || !std::isfinite(r.animation->activeDuration())) return true;
+  return false;
 }
 
 std::vector<std::string> Layer::animationKeys() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/views/render_cache.h"
 #include "platform/views/shape_layer.h"
@@ -172,8 +173,64 @@ std::optional<double> transitionProgress(const Layer& layer) {
   return std::nullopt;
 }
 
-void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransition) {
+// Leaving out what an opaque cover overwrites: until the cover is reached, a tree that does not
+// hold it is skipped whole, and the cover's ancestors draw nothing of their own before their
+// sublayers (what they draw after them, their borders, still shows).
+struct Skip {
+  explicit Skip(const Layer* coverLayer) : cover(coverLayer) {
+    if (cover == nullptr) {
+      reached = true;
+      return;
+    }
+    for (std::shared_ptr<Layer> up = cover->superlayer(); up; up = up->superlayer())
+      ancestors.push_back(up.get());
+  }
+  const Layer* cover = nullptr;
+  std::vector<const Layer*> ancestors;
+  bool reached = false;
+  bool holdsCover(const Layer* layer) const {
+    return std::find(ancestors.begin(), ancestors.end(), layer) != ancestors.end();
+  }
+};
+
+bool changesByItself(const Layer& layer, Skip& skip) {
+  if (layer.isHidden() || layer.state().opacity <= 0) return false;
+  bool own = true;
+  if (!skip.reached) {
+    if (&layer == skip.cover)
+      skip.reached = true;
+    else if (skip.holdsCover(&layer))
+      own = false;
+    else
+      return false;
+  }
+  if (own && (layer.hasRunningAnimations() || layer.showsLiveContent())) return true;
+  for (const auto& sub : layer.sublayers())
+    if (changesByItself(*sub, skip)) return true;
+  if (const auto& mask = layer.mask()) {
+    Skip none(nullptr);
+    if (changesByItself(*mask, none)) return true;
+  }
+  return false;
+}
+
+void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransition,
+              Skip* skip = nullptr) {
   if (model.isHidden()) return;
+  // Whether this layer's own drawing before its sublayers (shadow, background, contents) shows.
+  bool ownShows = true;
+  bool shadowShows = true;
+  if (skip != nullptr && !skip->reached) {
+    if (&model == skip->cover) {
+      // Its background overwrites every pixel; its shadow lies beneath it.
+      skip->reached = true;
+      shadowShows = false;
+    } else if (skip->holdsCover(&model)) {
+      ownShows = false;
+    } else {
+      return;
+    }
+  }
   std::shared_ptr<const Layer> hold;
   const Layer* shown = &model;
   if (model.hasAnimations()) {
@@ -210,13 +267,13 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     cairo_push_group(cr);
   }
 
-  if (s.shadowOpacity > 0 && !s.masksToBounds && s.shadowColor.a > 0)
+  if (ownShows && shadowShows && s.shadowOpacity > 0 && !s.masksToBounds && s.shadowColor.a > 0)
     drawShadow(cr, model, s, *shown);
 
   Path outline;
   bool rounded = s.cornerRadius > 0;
   if (rounded) outline = Path::roundedRect(s.bounds, s.cornerRadius, s.maskedCorners);
-  if (!s.backgroundColor.isClear()) {
+  if (ownShows && !s.backgroundColor.isClear()) {
     if (rounded) {
       fillPath(cr, outline, s.backgroundColor);
     } else {
@@ -235,14 +292,14 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
       cairo_rectangle(cr, s.bounds.x(), s.bounds.y(), s.bounds.width(), s.bounds.height());
     cairo_clip(cr);
   }
-  if (s.contents) {
+  if (ownShows && s.contents) {
     std::optional<Color> tint;
     if (auto d = model.delegate()) tint = d->contentsTintColor();
     s.contents->draw(cr, contentsRect(s, s.contents->size()), 1, tint);
   }
   const LayerRenderCache* cache = nullptr;
   if (model.hasRenderCacheBacking()) cache = &model.renderCache();
-  if (cache != nullptr && cache->backing && cache->backing->valid()) {
+  if (ownShows && cache != nullptr && cache->backing && cache->backing->valid()) {
     cairo_save(cr);
     cairo_translate(cr, s.bounds.x(), s.bounds.y());
     double k = cache->backing->scale();
@@ -256,8 +313,8 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  shown->renderContent(cr);
-  for (const auto& sub : model.sublayers()) drawTree(cr, *sub, false, true);
+  if (ownShows) shown->renderContent(cr);
+  for (const auto& sub : model.sublayers()) drawTree(cr, *sub, false, true, skip);
   if (s.masksToBounds) cairo_restore(cr);
 
   if (s.borderWidth > 0 && s.borderColor.a > 0) {
@@ -317,7 +374,87 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
   cairo_restore(cr);
 }
 
+// Looks for the last opaque cover in drawing order. `outer` maps the layer's superlayer space to
+// the target's pixels; `clip` is what of the target the layer's ancestors let it draw on, in
+// pixels. Beneath a layer that is drawn as a group (its opacity, a mask), animates or clips to
+// rounded corners, nothing is taken as a cover.
+class CoverSearch {
+ public:
+  CoverSearch(double width, double height) : width_(width), height_(height) {}
+  const Layer* cover() const { return cover_; }
+
+  void visit(const Layer& layer, const cairo_matrix_t& outer, const Rect& clip) {
+    if (layer.isHidden()) return;
+    const LayerState& s = layer.state();
+    if (s.opacity <= 0) return;
+    if (layer.hasAnimations() || s.opacity < 1 || layer.mask()) return;
+    const AffineTransform t = layer.transformToSuperlayer();
+    const cairo_matrix_t own{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &own, &outer);
+    if (m.xy != 0 || m.yx != 0) return;
+    const Rect box = pixels(m, s.bounds);
+    if (s.backgroundColor.a >= 1 && s.cornerRadius <= 0 && covers(box.intersection(clip)))
+      cover_ = &layer;
+    Rect inner = clip;
+    if (s.masksToBounds) {
+      if (s.cornerRadius > 0) return;
+      inner = clip.intersection(box);
+    }
+    for (const auto& sub : layer.sublayers()) visit(*sub, m, inner);
+  }
+
+ private:
+  static Rect pixels(const cairo_matrix_t& m, const Rect& r) {
+    double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+  }
+  // Every pixel whole: an edge inside a pixel would blend the cover with what lies beneath.
+  bool covers(const Rect& r) const {
+    return r.x() <= 0 && r.y() <= 0 && r.maxX() >= width_ && r.maxY() >= height_;
+  }
+
+  double width_, height_;
+  const Layer* cover_ = nullptr;
+};
+
 }  // namespace
+
+const Layer* Renderer::opaqueCover(cairo_t* cr, const std::vector<const Layer*>& roots) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  const double width = cairo_image_surface_get_width(target);
+  const double height = cairo_image_surface_get_height(target);
+  // Only a target without a clip of its own is searched.
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  cairo_user_to_device(cr, &cx0, &cy0);
+  cairo_user_to_device(cr, &cx1, &cy1);
+  if (std::min(cx0, cx1) > 0 || std::min(cy0, cy1) > 0 || std::max(cx0, cx1) < width ||
+      std::max(cy0, cy1) < height)
+    return nullptr;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  CoverSearch search(width, height);
+  const Rect whole{0, 0, width, height};
+  for (const Layer* root : roots) search.visit(*root, m, whole);
+  return search.cover();
+}
+
+void Renderer::drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots,
+                          const Layer* cover) {
+  Skip skip(cover);
+  for (const Layer* root : roots) drawTree(cr, *root, false, true, &skip);
+}
+
+bool Renderer::changesByItself(const std::vector<const Layer*>& roots, const Layer* cover) {
+  Skip skip(cover);
+  for (const Layer* root : roots)
+    if (views::changesByItself(*root, skip)) return true;
+  return false;
+}
 
 const gfx::Bitmap& Renderer::render(Layer& root, double scale, const Color& background) {
   if (!(scale > 0)) scale = 1;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -23,6 +24,17 @@ class Renderer {
 
   // Draws one layer and its sublayers into `cr`, whose user space is the layer's superlayer's.
   static void drawLayer(cairo_t* cr, const Layer& layer);
+
+  // Of layer trees drawn back to front into `cr` (user space: the roots' superlayer space), the
+  // last layer whose opaque, square-cornered background, drawn as it is, covers every pixel of
+  // `cr`'s target whole; nullptr when none does. Nothing drawn before that background shows.
+  static const Layer* opaqueCover(cairo_t* cr, const std::vector<const Layer*>& roots);
+  // Draws the trees back to front, leaving out what `cover` (from opaqueCover, or nullptr)
+  // overwrites: the pixels come out as when everything is drawn.
+  static void drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots, const Layer* cover);
+  // Whether what drawLayers shows of the trees can change with no layer changing: a running
+  // animation or live content (what `cover` overwrites does not count).
+  static bool changesByItself(const std::vector<const Layer*>& roots, const Layer* cover);
 
  private:
   gfx::Bitmap bitmap_;

@@ -63,6 +63,7 @@ std::optional<AnimValue> ShapeLayer::valueForKey(std::string_view k) const {
 }
 
 bool ShapeLayer::applyValueForKey(std::string_view k, const AnimValue& v) {
+  noteChange();
   if (const double* n = std::get_if<double>(&v)) {
     // Presentation values stay within range even when a spring overshoots.
     if (k == "strokeStart") return shape_.strokeStart = std::clamp(*n, 0.0, 1.0), true;
@@ -132,6 +133,7 @@ std::optional<AnimValue> GradientLayer::valueForKey(std::string_view k) const {
 }
 
 bool GradientLayer::applyValueForKey(std::string_view k, const AnimValue& v) {
+  noteChange();
   if (const Point* p = std::get_if<Point>(&v)) {
     if (k == "startPoint") return grad_.startPoint = *p, true;
     if (k == "endPoint") return grad_.endPoint = *p, true;

@@ -39,14 +39,24 @@ class ShapeLayer : public Layer {
   double lineWidth() const { return shape_.lineWidth; }
   void setLineWidth(double width);
   gfx::LineCap lineCap() const { return shape_.lineCap; }
-  void setLineCap(gfx::LineCap cap) { shape_.lineCap = cap; }
+  void setLineCap(gfx::LineCap cap) {
+    shape_.lineCap = cap;
+    noteChange();
+  }
   gfx::LineJoin lineJoin() const { return shape_.lineJoin; }
-  void setLineJoin(gfx::LineJoin join) { shape_.lineJoin = join; }
+  void setLineJoin(gfx::LineJoin join) {
+    shape_.lineJoin = join;
+    noteChange();
+  }
   double miterLimit() const { return shape_.miterLimit; }
-  void setMiterLimit(double limit) { shape_.miterLimit = limit; }
+  void setMiterLimit(double limit) {
+    shape_.miterLimit = limit;
+    noteChange();
+  }
   const std::vector<double>& lineDashPattern() const { return shape_.lineDashPattern; }
   void setLineDashPattern(std::vector<double> pattern) {
     shape_.lineDashPattern = std::move(pattern);
+    noteChange();
   }
   double lineDashPhase() const { return shape_.lineDashPhase; }
   void setLineDashPhase(double phase);
@@ -55,7 +65,10 @@ class ShapeLayer : public Layer {
   double strokeEnd() const { return shape_.strokeEnd; }
   void setStrokeEnd(double fraction);
   gfx::FillRule fillRule() const { return shape_.fillRule; }
-  void setFillRule(gfx::FillRule rule) { shape_.fillRule = rule; }
+  void setFillRule(gfx::FillRule rule) {
+    shape_.fillRule = rule;
+    noteChange();
+  }
 
   // The stroked part of the path (the whole path unless trimmed); empty without a path.
   Path strokedPath() const;
@@ -94,15 +107,24 @@ class GradientLayer : public Layer {
   const char* className() const override { return "GradientLayer"; }
 
   const std::vector<Color>& colors() const { return grad_.colors; }
-  void setColors(std::vector<Color> colors) { grad_.colors = std::move(colors); }
+  void setColors(std::vector<Color> colors) {
+    grad_.colors = std::move(colors);
+    noteChange();
+  }
   const std::vector<double>& locations() const { return grad_.locations; }
-  void setLocations(std::vector<double> locations) { grad_.locations = std::move(locations); }
+  void setLocations(std::vector<double> locations) {
+    grad_.locations = std::move(locations);
+    noteChange();
+  }
   Point startPoint() const { return grad_.startPoint; }
   void setStartPoint(Point p);
   Point endPoint() const { return grad_.endPoint; }
   void setEndPoint(Point p);
   GradientType type() const { return grad_.type; }
-  void setType(GradientType type) { grad_.type = type; }
+  void setType(GradientType type) {
+    grad_.type = type;
+    noteChange();
+  }
 
   std::optional<AnimValue> valueForKey(std::string_view key) const override;
   bool applyValueForKey(std::string_view key, const AnimValue& value) override;
