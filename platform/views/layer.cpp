@@ -81,15 +81,18 @@ void Layer::setOpacity(double o) {
 }
 void Layer::setHidden(bool h) {
   state_.hidden = h;
+  noteChange();
 }
 void Layer::setCornerRadius(double r) {
   assign(state_.cornerRadius, r, "cornerRadius");
 }
 void Layer::setMaskedCorners(int c) {
   state_.maskedCorners = c;
+  noteChange();
 }
 void Layer::setMasksToBounds(bool m) {
   state_.masksToBounds = m;
+  noteChange();
 }
 void Layer::setBorderWidth(double w) {
   assign(state_.borderWidth, w, "borderWidth");
@@ -111,6 +114,7 @@ void Layer::setShadowOffset(Size o) {
 }
 void Layer::setShadowPath(std::optional<Path> p) {
   state_.shadowPath = std::move(p);
+  noteChange();
 }
 void Layer::setContents(ImageRef image) {
   state_.contents = std::move(image);

@@ -5,13 +5,18 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/graphics/image.h"
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
+#include "platform/views/shape_layer.h"
 #include "platform/views/window.h"
 
 namespace shell {
@@ -125,6 +130,198 @@ TEST_F(CompositorTest, AScreenshotWrittenAgainReplacesTheFileWhole) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"seen.png", "shot.png"}));
   std::filesystem::remove_all(dir);
+}
+
+// Counts how often its own drawing runs.
+class CountingLayer final : public Layer {
+ public:
+  void renderContent(cairo_t* cr) const override {
+    ++drawn;
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.9, 1);
+    cairo_rectangle(cr, 0, 0, 20, 20);
+    cairo_fill(cr);
+  }
+  mutable int drawn = 0;
+};
+
+// Fills a share of the layer, as a view's custom drawing does.
+class ShareFill final : public LayerDelegate {
+ public:
+  double share = 1;
+  void drawLayer(Layer& layer, gfx::GraphicsContext& ctx) override {
+    ctx.setFillColor(Color::rgb255(250, 120, 0));
+    const Rect b = layer.bounds();
+    ctx.fill(Rect{b.x(), b.y(), b.width() * share, b.height()});
+  }
+};
+
+bool samePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+  const int stride = cairo_image_surface_get_stride(a.surface());
+  return stride == cairo_image_surface_get_stride(b.surface()) &&
+         std::memcmp(cairo_image_surface_get_data(a.surface()),
+                     cairo_image_surface_get_data(b.surface()),
+                     static_cast<std::size_t>(stride) * a.pixelHeight()) == 0;
+}
+
+// A screen of the kinds of layers there are: shapes, a gradient, a picture, custom drawing.
+struct Screenful {
+  Screenful() {
+    main = coloured(Screen::main().bounds(), Color::rgb255(240, 240, 240));
+    main->makeKeyAndVisible();
+    Layer& root = main->rootViewController()->view()->layer();
+    counting = std::make_shared<CountingLayer>();
+    counting->setFrame({10, 10, 40, 40});
+    root.addSublayer(counting);
+    shape = ShapeLayer::make();
+    shape->setFrame({60, 10, 120, 60});
+    Path corner;
+    corner.moveTo({10, 50});
+    corner.lineTo({60, 10});
+    corner.lineTo({110, 50});
+    shape->setPath(corner);
+    shape->setStrokeColor(Color::rgb255(20, 20, 20));
+    shape->setFillColor(std::nullopt);
+    shape->setLineWidth(16);
+    root.addSublayer(shape);
+    rings = ShapeLayer::make();
+    rings->setFrame({300, 90, 60, 60});
+    Path two = Path::ellipse({0, 0, 60, 60});
+    two.addPath(Path::ellipse({15, 15, 30, 30}));
+    rings->setPath(two);
+    rings->setFillColor(Color::rgb255(200, 0, 100));
+    root.addSublayer(rings);
+    gradient = GradientLayer::make();
+    gradient->setFrame({10, 90, 180, 60});
+    gradient->setColors({Color::rgb255(255, 0, 0), Color::rgb255(0, 0, 255)});
+    root.addSublayer(gradient);
+    picture = Layer::make();
+    picture->setFrame({200, 10, 90, 60});
+    picture->setContents(gfx::Image::fromSVGData(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+        R"(<rect x="0" y="0" width="12" height="24" fill="#102030"/></svg>)"));
+    root.addSublayer(picture);
+    drawing = Layer::make();
+    drawing->setFrame({200, 90, 90, 60});
+    drawing->setDelegate(fill);
+    root.addSublayer(drawing);
+    banner = coloured({0, 0, 402, 60}, Color::rgb255(20, 160, 60));
+  }
+  std::shared_ptr<Window> main, banner;
+  std::shared_ptr<CountingLayer> counting;
+  std::shared_ptr<ShapeLayer> shape, rings;
+  std::shared_ptr<GradientLayer> gradient;
+  std::shared_ptr<Layer> picture, drawing;
+  std::shared_ptr<ShareFill> fill = std::make_shared<ShareFill>();
+};
+
+TEST_F(CompositorTest, AnUnchangedScreenIsNotDrawnAgain) {
+  Screenful screen;
+  Compositor compositor;
+  compositor.render(2);
+  EXPECT_EQ(screen.counting->drawn, 1);
+  compositor.render(2);
+  compositor.render(2);
+  EXPECT_EQ(screen.counting->drawn, 1);
+  // Another scale is another picture.
+  compositor.render(3);
+  EXPECT_EQ(screen.counting->drawn, 2);
+  screen.shape->setLineWidth(4);
+  compositor.render(3);
+  EXPECT_EQ(screen.counting->drawn, 3);
+}
+
+TEST_F(CompositorTest, EveryChangeShowsInTheNextFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(Screenful&)> change;
+    // What the screen is before the change, when not as made.
+    std::function<void(Screenful&)> before = [](Screenful&) {};
+  };
+  const Case cases[] = {
+      {"a background colour", [](Screenful& s) { s.counting->setBackgroundColor(Color::red()); }},
+      {"a layer added", [](Screenful& s) { s.counting->addSublayer(s.gradient); }},
+      {"a layer removed", [](Screenful& s) { s.gradient->removeFromSuperlayer(); }},
+      {"a layer hidden", [](Screenful& s) { s.shape->setHidden(true); }},
+      {"rounded corners chosen",
+       [](Screenful& s) { s.counting->setMaskedCorners(gfx::kTopLeft); },
+       [](Screenful& s) {
+         s.counting->setCornerRadius(10);
+         s.counting->setBackgroundColor(Color::red());
+       }},
+      {"clipping to the bounds", [](Screenful& s) { s.counting->setMasksToBounds(true); },
+       [](Screenful& s) { s.counting->setFrame({10, 10, 12, 12}); }},
+      {"a shadow's outline",
+       [](Screenful& s) { s.counting->setShadowPath(Path::rect({0, 0, 60, 60})); },
+       [](Screenful& s) { s.counting->setShadowOpacity(1); }},
+      {"a shape's line cap", [](Screenful& s) { s.shape->setLineCap(gfx::LineCap::round); }},
+      {"a shape's dashes", [](Screenful& s) { s.shape->setLineDashPattern({6, 6}); }},
+      {"a shape's line join", [](Screenful& s) { s.shape->setLineJoin(gfx::LineJoin::round); }},
+      {"a shape's miter limit", [](Screenful& s) { s.shape->setMiterLimit(1); }},
+      {"a shape's fill rule",
+       [](Screenful& s) { s.rings->setFillRule(gfx::FillRule::evenOdd); }},
+      {"a gradient's colours",
+       [](Screenful& s) { s.gradient->setColors({Color::white(), Color::black()}); }},
+      {"a gradient's stops", [](Screenful& s) { s.gradient->setLocations({0.4, 0.6}); }},
+      {"a gradient's kind", [](Screenful& s) { s.gradient->setType(GradientType::radial); }},
+      {"a picture taken away", [](Screenful& s) { s.picture->setContents(nullptr); }},
+      {"a picture's gravity",
+       [](Screenful& s) { s.picture->setContentsGravity(ContentsGravity::resizeAspect); }},
+      {"custom drawing made again",
+       [](Screenful& s) {
+         s.fill->share = 0.4;
+         s.drawing->setNeedsDisplay();
+       }},
+      {"a mask", [](Screenful& s) {
+         auto mask = Layer::make();
+         mask->setFrame({0, 0, 30, 30});
+         mask->setBackgroundColor(Color::black());
+         s.gradient->setMask(mask);
+       }},
+      {"a window shown", [](Screenful& s) { s.banner->makeKeyAndVisible(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application::resetShared();
+    Screenful screen;
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    c.before(screen);
+    Transaction::commit();
+    Compositor compositor;
+    compositor.render(2);
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    c.change(screen);
+    Transaction::commit();
+    const gfx::Bitmap& kept = compositor.render(2);
+    Compositor fresh;
+    EXPECT_TRUE(samePixels(kept, fresh.render(2)));
+  }
+}
+
+TEST_F(CompositorTest, AnAnimationIsDrawnAtEveryFrameUntilItsEnd) {
+  Screenful screen;
+  Compositor compositor;
+  compositor.render(2);
+  auto slide = BasicAnimation::make("position");
+  slide->fromValue = Point{30, 30};
+  slide->toValue = Point{130, 230};
+  slide->duration = 1;
+  slide->fillMode = FillMode::forwards;
+  slide->removedOnCompletion = false;
+  screen.counting->addAnimation(slide, "slide");
+  for (double t : {0.0, 0.25, 0.5, 0.99, 1.5}) {
+    SCOPED_TRACE(t);
+    clock.advance(t == 0 ? 0 : 0.25);
+    const gfx::Bitmap& kept = compositor.render(2);
+    Compositor fresh;
+    EXPECT_TRUE(samePixels(kept, fresh.render(2)));
+  }
+  // Kept after its end, it shows the same from then on.
+  const int drawn = screen.counting->drawn;
+  compositor.render(2);
+  EXPECT_EQ(screen.counting->drawn, drawn);
 }
 
 }  // namespace
