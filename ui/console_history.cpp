@@ -4,11 +4,16 @@
 #include <cctype>
 #include <cstdio>
 // g++ 12 reports state inside its own <regex> as maybe-uninitialized at -O1 and above (a false
-// positive of the compiler's analysis of std::function in the regex automaton).
+// positive of the compiler's analysis of std::function in the regex automaton). Clang has no such
+// warning, and would warn of the unknown name.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 std::string consoleEntry(const core::DateComponents& m, std::string_view text) {
   char stamp[96];
