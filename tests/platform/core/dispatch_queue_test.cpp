@@ -103,7 +103,7 @@ TEST(DispatchQueue, TheLastOwnerMayLetGoFromInsideTheQueue) {
   std::latch released(1);
   {
     auto queue = DispatchQueue::make("self-owned");
-    queue->async([keep = queue, &ran, &released]() mutable {
+    queue->async([keep = queue, &ran]() mutable {
       ran = true;
       keep.reset();
     });
