@@ -17,6 +17,7 @@
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
 #include "platform/views/shape_layer.h"
+#include "platform/views/testing/counting_layer.h"
 #include "platform/views/window.h"
 
 namespace shell {
@@ -132,17 +133,7 @@ TEST_F(CompositorTest, AScreenshotWrittenAgainReplacesTheFileWhole) {
   std::filesystem::remove_all(dir);
 }
 
-// Counts how often its own drawing runs.
-class CountingLayer final : public Layer {
- public:
-  void renderContent(cairo_t* cr) const override {
-    ++drawn;
-    cairo_set_source_rgba(cr, 0.2, 0.4, 0.9, 1);
-    cairo_rectangle(cr, 0, 0, 20, 20);
-    cairo_fill(cr);
-  }
-  mutable int drawn = 0;
-};
+using views::testing::CountingLayer;
 
 // Fills a share of the layer, as a view's custom drawing does.
 class ShareFill final : public LayerDelegate {

@@ -16,6 +16,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/views/render.h"
 #include "platform/views/shape_layer.h"
+#include "platform/views/testing/counting_layer.h"
 
 namespace views {
 namespace {
@@ -23,17 +24,7 @@ namespace {
 constexpr Size kScreen{120, 200};
 constexpr double kScale = 3;
 
-// Counts how often its own drawing runs.
-class CountingLayer final : public Layer {
- public:
-  void renderContent(cairo_t* cr) const override {
-    ++drawn;
-    cairo_set_source_rgba(cr, 0.9, 0.1, 0.1, 1);
-    cairo_rectangle(cr, 5, 5, 30, 30);
-    cairo_fill(cr);
-  }
-  mutable int drawn = 0;
-};
+using views::testing::CountingLayer;
 
 std::shared_ptr<Layer> layer(const Rect& frame, const Color& background) {
   auto l = Layer::make();
