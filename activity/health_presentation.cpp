@@ -338,6 +338,18 @@ Tavrillon_DailySleep_QX sleepOfDay(Date date, const std::vector<Sample>& samples
   return night;
 }
 
+// Runs `read` on the local sample store in its context and gives back what it returned. The
+// store is the health manager's: it exists before the first read, as on start-up.
+template <class Read>
+auto fromStore(Read read) {
+  Tavrillon_HealthKitManager_QX::shared();
+  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
+      Tavrillon_HealthDataStore_QX::shared();
+  decltype(read(*store)) result{};
+  store->performAndWait([&] { result = read(*store); });
+  return result;
+}
+
 }  // namespace
 
 // ---- Calendar ----
@@ -391,13 +403,7 @@ std::vector<core::Date> Tavrillon_HealthPresentation_QX::weekDays(core::Date wee
 
 std::vector<Tavrillon_HealthSample_QX> Tavrillon_HealthPresentation_QX::readSamples(
     Tavrillon_HealthDataType_QX kind) {
-  // The store is the health manager's: it exists before the first read, as on start-up.
-  Tavrillon_HealthKitManager_QX::shared();
-  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
-      Tavrillon_HealthDataStore_QX::shared();
-  std::vector<Sample> samples;
-  store->performAndWait([&] { samples = store->samples(kind); });
-  return samples;
+  return fromStore([kind](Tavrillon_HealthDataStore_QX& store) { return store.samples(kind); });
 }
 
 std::optional<double> Tavrillon_HealthPresentation_QX::sampleValueInInterval(
@@ -417,15 +423,11 @@ struct ActivitySamples {
 };
 
 ActivitySamples activitySamplesStartingIn(const DateInterval& span) {
-  Tavrillon_HealthKitManager_QX::shared();
-  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
-      Tavrillon_HealthDataStore_QX::shared();
-  ActivitySamples samples;
-  store->performAndWait([&] {
-    samples.steps = store->samplesStartingIn(Kind::stepCount, span.start, span.end);
-    samples.energy = store->samplesStartingIn(Kind::activeEnergyBurned, span.start, span.end);
+  return fromStore([&span](Tavrillon_HealthDataStore_QX& store) {
+    return ActivitySamples{
+        store.samplesStartingIn(Kind::stepCount, span.start, span.end),
+        store.samplesStartingIn(Kind::activeEnergyBurned, span.start, span.end)};
   });
-  return samples;
 }
 
 }  // namespace
@@ -437,21 +439,19 @@ Tavrillon_DailyActivity_QX Tavrillon_HealthPresentation_QX::dailyActivity(core::
 }
 
 std::optional<Tavrillon_DailyActivity_QX> Tavrillon_HealthPresentation_QX::latestDailyActivity() {
-  Tavrillon_HealthKitManager_QX::shared();
-  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
-      Tavrillon_HealthDataStore_QX::shared();
   const auto active = [](const Tavrillon_HealthSampleValue_QX& sample) {
     return sample.value && std::isfinite(*sample.value) && *sample.value > 0 &&
            isFinite(sample.startDate);
   };
   // The start of day only grows with the instant, so the latest day is the day of the latest
   // start: the first active sample of each kind, as the store reads them latest first.
-  std::optional<Date> latest;
-  store->performAndWait([&] {
+  const std::optional<Date> latest = fromStore([&active](Tavrillon_HealthDataStore_QX& store) {
+    std::optional<Date> start;
     for (const Kind kind : {Kind::stepCount, Kind::activeEnergyBurned}) {
-      const auto found = store->firstSampleValue(kind, active);
-      if (found && (!latest || found->startDate > *latest)) latest = found->startDate;
+      const auto found = store.firstSampleValue(kind, active);
+      if (found && (!start || found->startDate > *start)) start = found->startDate;
     }
+    return start;
   });
   if (!latest) return std::nullopt;
   return dailyActivity(*latest);
@@ -543,13 +543,9 @@ namespace {
 
 // The sleep samples that reach into `span`: all that the nights inside it are made of.
 std::vector<Sample> sleepSamplesOverlapping(const DateInterval& span) {
-  Tavrillon_HealthKitManager_QX::shared();
-  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
-      Tavrillon_HealthDataStore_QX::shared();
-  std::vector<Sample> samples;
-  store->performAndWait(
-      [&] { samples = store->samplesOverlapping(Kind::sleep, span.start, span.end); });
-  return samples;
+  return fromStore([&span](Tavrillon_HealthDataStore_QX& store) {
+    return store.samplesOverlapping(Kind::sleep, span.start, span.end);
+  });
 }
 
 }  // namespace
@@ -560,11 +556,8 @@ Tavrillon_DailySleep_QX Tavrillon_HealthPresentation_QX::dailySleep(core::Date d
 }
 
 std::optional<Tavrillon_DailySleep_QX> Tavrillon_HealthPresentation_QX::latestDailySleep() {
-  Tavrillon_HealthKitManager_QX::shared();
-  const std::shared_ptr<Tavrillon_HealthDataStore_QX> store =
-      Tavrillon_HealthDataStore_QX::shared();
-  std::vector<Tavrillon_HealthSampleSpan_QX> spans;
-  store->performAndWait([&] { spans = store->sampleSpans(Kind::sleep); });
+  const std::vector<Tavrillon_HealthSampleSpan_QX> spans = fromStore(
+      [](Tavrillon_HealthDataStore_QX& store) { return store.sampleSpans(Kind::sleep); });
   // Only a period that can take part in a night may name the latest one: an empty or reversed
   // sample would otherwise point at a night without it.
   std::optional<Date> latestEnd;

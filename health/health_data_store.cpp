@@ -207,8 +207,6 @@ std::optional<double> numberOf(const Cell& c) {
   return c.real;
 }
 
-// Turns the rows of one read into samples. The rows of a read nearly always share their kind, so
-// its text is parsed once for as long as it repeats.
 // The rows the full read takes for samples of the kind bound to ?1: a text uuid and two numbers
 // for dates (the kind is its raw text by the filter).
 constexpr const char* kValueRows =
@@ -232,6 +230,8 @@ std::optional<std::int32_t> sleepStageOf(const Cell& stage) {
   return std::nullopt;
 }
 
+// Turns the rows of one read into samples. The rows of a read nearly always share their kind, so
+// its text is parsed once for as long as it repeats.
 class SampleReader {
  public:
   // A row written by another hand may hold anything; a field of the wrong kind reads as absent,

@@ -383,17 +383,14 @@ class CoverSearch {
   CoverSearch(double width, double height) : width_(width), height_(height) {}
   const Layer* cover() const { return cover_; }
 
-  void visit(const Layer& layer, const cairo_matrix_t& outer, const Rect& clip) {
+  void visit(const Layer& layer, const AffineTransform& outer, const Rect& clip) {
     if (layer.isHidden()) return;
     const LayerState& s = layer.state();
     if (s.opacity <= 0) return;
     if (layer.hasAnimations() || s.opacity < 1 || layer.mask()) return;
-    const AffineTransform t = layer.transformToSuperlayer();
-    const cairo_matrix_t own{t.a, t.b, t.c, t.d, t.tx, t.ty};
-    cairo_matrix_t m;
-    cairo_matrix_multiply(&m, &own, &outer);
-    if (m.xy != 0 || m.yx != 0) return;
-    const Rect box = pixels(m, s.bounds);
+    const AffineTransform m = layer.transformToSuperlayer().concatenating(outer);
+    if (m.b != 0 || m.c != 0) return;
+    const Rect box = m.apply(s.bounds);
     if (s.backgroundColor.a >= 1 && s.cornerRadius <= 0 && covers(box.intersection(clip)))
       cover_ = &layer;
     Rect inner = clip;
@@ -405,12 +402,6 @@ class CoverSearch {
   }
 
  private:
-  static Rect pixels(const cairo_matrix_t& m, const Rect& r) {
-    double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_matrix_transform_point(&m, &x0, &y0);
-    cairo_matrix_transform_point(&m, &x1, &y1);
-    return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
-  }
   // Every pixel whole: an edge inside a pixel would blend the cover with what lies beneath.
   bool covers(const Rect& r) const {
     return r.x() <= 0 && r.y() <= 0 && r.maxX() >= width_ && r.maxY() >= height_;
@@ -437,9 +428,10 @@ const Layer* Renderer::opaqueCover(cairo_t* cr, const std::vector<const Layer*>&
     return nullptr;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
+  const AffineTransform toPixels{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   CoverSearch search(width, height);
   const Rect whole{0, 0, width, height};
-  for (const Layer* root : roots) search.visit(*root, m, whole);
+  for (const Layer* root : roots) search.visit(*root, toPixels, whole);
   return search.cover();
 }
 
