@@ -12,6 +12,7 @@
 #include "platform/healthstore/predicate.h"
 #include "platform/healthstore/types.h"
 #include "platform/system/keyed_archiver.h"
+#include "platform/views/application.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ struct Tavrillon_HealthSyncCoordinator_QX::KindStep {
   healthstore::SampleType type;
   Tavrillon_HealthCompletion completion;
   std::optional<Failure> firstError;
+  // When the reconcile's read began.
+  WindowRead window{};
 
   void fail(const Failure& error) {
     if (!firstError) firstError = error;
@@ -177,14 +180,13 @@ void Tavrillon_HealthSyncCoordinator_QX::performSync(Tavrillon_HealthCompletion 
   }
   if (completion) pendingCompletions_.push_back(std::move(completion));
   if (syncInProgress_) return;
-  beginRun(*host, false);
+  beginRun(*host);
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::beginRun(Host& host, bool followUp) {
+void Tavrillon_HealthSyncCoordinator_QX::beginRun(Host& host) {
   syncInProgress_ = true;
   queriesStarted_ = false;
-  followUpRun_ = followUp;
-  if (!followUp) windowsRead_.clear();
+  if (!foreground_.isActive()) watchForReturns();
   // A file that was busy or found damaged since the last run gets its next chance here.
   Tavrillon_HealthDataStore_QX::shared()->reopenIfNeeded();
   startObserverQueries(host);
@@ -222,8 +224,7 @@ void Tavrillon_HealthSyncCoordinator_QX::finishSync(const std::optional<Failure>
     return;
   }
   for (auto& completion : later) pendingCompletions_.push_back(std::move(completion));
-  // The run just ended read every window a moment ago; what changed since, the anchors tell.
-  if (!syncInProgress_) beginRun(*host, true);
+  if (!syncInProgress_) beginRun(*host);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
@@ -236,12 +237,51 @@ void Tavrillon_HealthSyncCoordinator_QX::syncKind(Kind kind,
   }
   queriesStarted_ = true;
   auto step = std::make_shared<KindStep>(
-      KindStep{kind, std::move(types.front()), std::move(completion), std::nullopt});
-  if (followUpRun_ && windowsRead_.contains(kind)) {
-    startAnchoredQuery(step, *host);
-  } else {
+      KindStep{kind, std::move(types.front()), std::move(completion), std::nullopt, {}});
+  if (needsWindowRead(kind, *host)) {
     reconcile(step, *host);
+  } else {
+    startAnchoredQuery(step, *host);
   }
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::watchForReturns() {
+  // While the user is in another application, read access can be withdrawn and samples deleted
+  // out of an anchor's sight: the runs after coming back read every window again. The launch's
+  // own entry to the foreground is no return.
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  auto onQueue = [weak](void (*step)(Coordinator&)) {
+    return [weak, step](const core::Notification&) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->queue_->async([weak, step] {
+        if (auto me = weak.lock()) step(*me);
+      });
+    };
+  };
+  auto& center = core::NotificationCenter::defaultCenter();
+  background_ = center.addObserver(views::kApplicationDidEnterBackgroundNotification, nullptr,
+                                   onQueue([](Coordinator& me) { me.away_ = true; }));
+  foreground_ = center.addObserver(views::kApplicationWillEnterForegroundNotification, nullptr,
+                                   onQueue([](Coordinator& me) {
+                                     if (!me.away_) return;
+                                     me.away_ = false;
+                                     ++me.returns_;
+                                   }));
+}
+
+Tavrillon_HealthSyncCoordinator_QX::WindowRead Tavrillon_HealthSyncCoordinator_QX::windowRead(
+    Host& host) const {
+  return {host.syncGeneration(), returns_};
+}
+
+bool Tavrillon_HealthSyncCoordinator_QX::needsWindowRead(Kind kind, Host& host) const {
+  const auto read = windowsRead_.find(kind);
+  if (read == windowsRead_.end() || read->second != windowRead(host)) return true;
+  // A file that replaced a damaged one holds nothing of the kind yet; one that is not open cannot
+  // take the read, and says so as it always has.
+  const auto store = Tavrillon_HealthDataStore_QX::shared();
+  return !store->isLoaded() || store->needsFullImport(kind);
 }
 
 core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date importStart) {
@@ -251,6 +291,7 @@ core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date i
 void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindStep>& step,
                                                    Host& host) {
   const core::Date windowStart = reconcileWindowStart(host.importStartDate());
+  step->window = windowRead(host);
   std::weak_ptr<Coordinator> weak = weak_from_this();
   host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
       step->type, healthstore::Predicate::samplesWithDates(windowStart, std::nullopt),
@@ -279,6 +320,7 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     consoleLog("[HealthKit] Reconcile " + kindName(step->kind) +
                " failed: " + failure.localizedDescription());
     step->fail(failure);
+    windowsRead_.erase(step->kind);
   };
   if (error) {
     fail(*error);
@@ -294,7 +336,7 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     if (removed) {
       consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
                  std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
-      windowsRead_.insert(step->kind);
+      windowsRead_[step->kind] = step->window;
     } else {
       fail(localStoreRefused());
     }

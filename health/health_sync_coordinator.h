@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "health/health_failure.h"
@@ -11,15 +10,20 @@
 #include "health/health_types.h"
 #include "platform/core/date.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/notification_center.h"
 #include "platform/healthstore/objects.h"
 #include "platform/healthstore/query.h"
 
 // Imports the seven health kinds from the health store into the local sample store: one observer
-// query per kind with hourly background delivery, and on every run, per kind, a re-read of the
-// last six months (the reconcile) followed by an anchored query for what changed since the last
-// run. Runs one at a time on its own serial queue, which alone touches its state. Requests made
-// while a run reads are answered by one more run right after it, which asks only for what changed
-// since (the anchored queries) and re-reads the window only of kinds whose re-read failed.
+// query per kind with hourly background delivery, and on every run, per kind, an anchored query
+// for what changed since the last run, after a re-read of the last six months (the reconcile)
+// where the window has not been read whole since the application last came to the foreground.
+// The anchors tell every addition and deletion in between; what they cannot tell (read access
+// withdrawn, a deletion made while the kind had no anchor) can change only while the user is in
+// another application, and the next foreground's re-read finds it. A kind whose re-read failed,
+// a reset of the sync state and a local file that has not had the kind read whole bring the
+// re-read back at the next run. Runs one at a time on its own serial queue, which alone touches
+// its state. Requests made while a run reads are answered by one more run right after it.
 class Tavrillon_HealthSyncCoordinator_QX
     : public std::enable_shared_from_this<Tavrillon_HealthSyncCoordinator_QX> {
  public:
@@ -56,10 +60,20 @@ class Tavrillon_HealthSyncCoordinator_QX
  private:
   struct Run;
   struct KindStep;
+  // The sync generation and the count of returns to the foreground at a window's read.
+  struct WindowRead {
+    std::int64_t generation = 0;
+    std::int64_t returns = 0;
+    friend bool operator==(const WindowRead&, const WindowRead&) = default;
+  };
+  WindowRead windowRead(Tavrillon_HealthSyncHost& host) const;
+  void watchForReturns();
 
   void startObserverQueries(Tavrillon_HealthSyncHost& host);
   void performSync(Tavrillon_HealthCompletion completion);
-  void beginRun(Tavrillon_HealthSyncHost& host, bool followUp);
+  void beginRun(Tavrillon_HealthSyncHost& host);
+  // Whether this run reads the kind's window whole before its anchored query.
+  bool needsWindowRead(Kind kind, Tavrillon_HealthSyncHost& host) const;
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
   void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
@@ -87,7 +101,12 @@ class Tavrillon_HealthSyncCoordinator_QX
   bool queriesStarted_ = false;
   bool followUpRequested_ = false;
   std::vector<Tavrillon_HealthCompletion> followUpCompletions_;
-  // Kinds whose window the last full run (or a follow-up since) read and stored without error.
-  std::set<Kind> windowsRead_;
-  bool followUpRun_ = false;
+  // Kinds whose window was read and stored without error, each with the moment the read began:
+  // a reset of the sync state or a return to the foreground since calls for another.
+  std::map<Kind, WindowRead> windowsRead_;
+  // The application went to the background and has not come back; how often it came back.
+  bool away_ = false;
+  std::int64_t returns_ = 0;
+  core::ObserverToken background_;
+  core::ObserverToken foreground_;
 };

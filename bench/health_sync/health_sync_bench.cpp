@@ -11,10 +11,12 @@
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
 #include "health/health_sync_coordinator.h"
+#include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
 #include "platform/healthstore/command.h"
 #include "platform/healthstore/testing.h"
 #include "platform/system/bundle_info.h"
+#include "platform/views/application.h"
 
 namespace {
 
@@ -55,6 +57,13 @@ class SyncStage {
     Tavrillon_HealthDataStore_QX::resetShared();
     healthstore::testing::reset();
     core::UserDefaults::resetStandard();
+  }
+
+  // The user leaves for another application and comes back: the next run reads every window.
+  static void comeBack() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(views::kApplicationDidEnterBackgroundNotification);
+    center.post(views::kApplicationWillEnterForegroundNotification);
   }
 
   // One run, from the request to its answer.
@@ -116,12 +125,16 @@ BENCHMARK(BM_FirstSync180Days)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A later run with nothing new: the reconcile still re-reads and re-stores the whole window.
+// A later run with nothing new, the user back from another application: the reconcile re-reads
+// the whole window and finds it stored.
 void BM_SyncNothingNew180Days(benchmark::State& state) {
   SyncStage stage;
   stage.sync();
   double written = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    SyncStage::comeBack();
+    state.ResumeTiming();
     const double before = bytesWritten();
     stage.sync();
     written += bytesWritten() - before;
@@ -146,14 +159,16 @@ BENCHMARK(BM_FirstSyncSeededYear)
     ->UseRealTime();
 
 // A later run over the year that finds the watch's new day: the anchored queries read only the
-// day, the reconcile still re-reads six months.
+// day; when the user has been away (arg 1), the reconcile re-reads six months too.
 void BM_SyncNewDaySeededYear(benchmark::State& state) {
+  const bool away = state.range(0) != 0;
   SyncStage stage(365);
   stage.sync();
   std::uint64_t seed = 100;
   double written = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    if (away) SyncStage::comeBack();
     stage.addDay(++seed);
     const double before = bytesWritten();
     state.ResumeTiming();
@@ -166,6 +181,9 @@ void BM_SyncNewDaySeededYear(benchmark::State& state) {
       benchmark::Counter(written / 1e6, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SyncNewDaySeededYear)
+    ->ArgName("away")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond)

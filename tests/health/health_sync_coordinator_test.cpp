@@ -38,6 +38,13 @@ class CoordinatorRunsTest : public health_testing::SyncFixture {
     EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
     return sample;
   }
+  // The re-reads of the heart rates' window the store was asked for.
+  static std::size_t windowReads() {
+    std::size_t n = 0;
+    for (const auto& q : healthstore::testing::executedQueries())
+      n += q.operation == Operation::samples && q.type == healthstore::kHeartRate;
+    return n;
+  }
 };
 
 TEST_F(CoordinatorRunsTest, RequestsQueuedBackToBackShareOneRunAndItsResult) {
@@ -102,11 +109,61 @@ TEST_F(CoordinatorRunsTest, TheRunAfterARunReadsWhatChangedSinceItAndNotTheWindo
   auto expected = std::vector<std::string>{kept, added};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
-  std::size_t windowReads = 0;
-  for (const auto& q : healthstore::testing::executedQueries())
-    windowReads += q.operation == Operation::samples && q.type == healthstore::kHeartRate;
-  EXPECT_EQ(windowReads, 1u) << "the window was read by the first run only";
+  EXPECT_EQ(windowReads(), 1u) << "the window was read by the first run only";
   EXPECT_EQ(anchoredQueries(), 2u);
+}
+
+TEST_F(CoordinatorRunsTest, AWindowIsReadAgainOnlyOnceTheAnchorsMayNotTellEverything) {
+  const std::string first = addHeartRate(61, 3600);
+  ASSERT_EQ(syncNow(), std::nullopt);
+  ASSERT_EQ(windowReads(), 1u);
+
+  // Later runs of the same visit: what changed, the anchors tell. The foreground entry of the
+  // launch itself (no visit elsewhere before it) is no return.
+  const std::string added = addHeartRate(62, 600);
+  removeFromStore(first);
+  core::NotificationCenter::defaultCenter().post(
+      views::kApplicationWillEnterForegroundNotification);
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_EQ(windowReads(), 1u);
+  EXPECT_EQ(localUUIDs(Kind::heartRate), std::vector<std::string>{added});
+
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"back from another application", [] { comeBackToTheForeground(); }},
+      {"the sync state reset", [this] { manager->resetSyncState(); }},
+      {"the last read failed",
+       [this] {
+         comeBackToTheForeground();
+         ASSERT_TRUE(armFault(Operation::samples, healthstore::kHeartRate, 1));
+         ASSERT_TRUE(syncNow());
+       }},
+      {"back while the last read was under way",
+       [this] {
+         comeBackToTheForeground();
+         healthstore::testing::holdReplies(Operation::samples);
+         SyncAnswers answers;
+         coordinator()->sync(answers.completion(0));
+         waitHeld(Operation::samples, 7);
+         comeBackToTheForeground();
+         healthstore::testing::stopHoldingReplies(Operation::samples);
+         waitForQueues();
+         ASSERT_EQ(answers.answers().size(), 1u);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const std::size_t reads = windowReads();
+    ASSERT_EQ(syncNow(), std::nullopt);
+    EXPECT_EQ(windowReads(), reads + 1) << "read again";
+    ASSERT_EQ(syncNow(), std::nullopt);
+    EXPECT_EQ(windowReads(), reads + 1) << "and then not";
+    EXPECT_EQ(localUUIDs(Kind::heartRate), std::vector<std::string>{added});
+  }
 }
 
 TEST_F(CoordinatorRunsTest, NotConnectedAnswersAtOnceAndAsksTheStoreNothing) {
@@ -212,6 +269,8 @@ TEST_F(CoordinatorRunsTest, AKindThatFailsLeavesTheOthersAndTheRunReportsItsErro
     ASSERT_TRUE(manager->loadAnchor(Kind::heartRate));
     const std::string later = addHeartRate(72, 600);
 
+    // Back from another application: the next run reads the window again.
+    comeBackToTheForeground();
     ASSERT_TRUE(armFault(c.operation, healthstore::kHeartRate, 1));
     core::LogCapture log;
     const auto error = syncNow();
@@ -282,6 +341,7 @@ TEST_F(CoordinatorRunsTest, ChangesArePostedPerKindFromTheSyncQueue) {
   EXPECT_TRUE(changes.offTheMainThread());
 
   // Nothing new: the reconcile still re-reads the stored sample and posts.
+  comeBackToTheForeground();
   changes.clear();
   ASSERT_EQ(syncNow(), std::nullopt);
   EXPECT_EQ(changes.kinds(), std::vector<std::string>{"heartRate"});
@@ -291,6 +351,7 @@ TEST_F(CoordinatorRunsTest, ChangesArePostedPerKindFromTheSyncQueue) {
   const std::string never = addHeartRate(71, 500);
   removeFromStore(never);
   removeFromStore(first);
+  comeBackToTheForeground();
   changes.clear();
   ASSERT_EQ(syncNow(), std::nullopt);
   EXPECT_EQ(changes.kinds(), (std::vector<std::string>{"heartRate", "heartRate"}));
@@ -304,6 +365,7 @@ TEST_F(CoordinatorRunsTest, ADeletionBetweenTheTwoQueriesOfARunDoesNotComeBack) 
   ASSERT_EQ(syncNow(), std::nullopt);
   ASSERT_EQ(localUUIDs(Kind::heartRate), std::vector<std::string>{doomed});
 
+  comeBackToTheForeground();
   healthstore::testing::holdReplies(Operation::samples);
   SyncAnswers answers;
   coordinator()->sync(answers.completion(0));
@@ -336,9 +398,11 @@ TEST_F(CoordinatorRunsTest, WhatTheWindowNoLongerHoldsLeavesTheLocalStore) {
   EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
   EXPECT_FALSE(changes.kinds().empty());
 
-  // Read access withdrawn: only what the application wrote itself stays in the window.
+  // Read access withdrawn in the settings: only what the application wrote itself stays in the
+  // window once the user is back.
   ASSERT_TRUE(control.setAccess(bundle(), healthstore::kHeartRate, std::nullopt,
                                 healthstore::AccessStatus::denied));
+  comeBackToTheForeground();
   ASSERT_EQ(syncNow(), std::nullopt);
   std::erase(expected, kept);
   EXPECT_EQ(localUUIDs(Kind::heartRate), expected);
@@ -365,6 +429,8 @@ TEST_F(CoordinatorRunsTest, ABatchTheLocalStoreRefusesFailsTheRunAndIsReadAgainB
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each run re-reads the window, so that both queries are made.
+    comeBackToTheForeground();
     ASSERT_TRUE(armFault(c.other, healthstore::kHeartRate, 1));
     Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
     clock.advance(60);

@@ -25,6 +25,7 @@
 #include "platform/core/user_defaults.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/testing.h"
+#include "platform/views/application.h"
 #include "tests/basics/app_home.h"
 
 namespace health_testing {
@@ -205,6 +206,14 @@ class SyncFixture : public ::testing::Test {
     EXPECT_EQ(got.size(), 1u) << "one answer";
     return got.empty() ? std::optional<Failure>(Tavrillon_HealthKitError_QX::deleteFailed)
                        : got[0].error;
+  }
+
+  // The user leaves for another application (where read access may be changed) and comes back.
+  static void comeBackToTheForeground() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(views::kApplicationDidEnterBackgroundNotification);
+    center.post(views::kApplicationWillEnterForegroundNotification);
+    waitForQueues();
   }
 
   // Waits until `count` replies of the operation are held.

@@ -103,10 +103,11 @@ class SyncYearTest : public health_testing::SyncFixture {
     }
   }
 
-  // What the sources write on a new day: the watch's last day, readings of the phone and the
-  // cuff.
+  // A day later, the user back in the application, and what the sources wrote meanwhile: the
+  // watch's last day, readings of the phone and the cuff.
   void newDay(int day) {
     clock.advance(kYearDay);
+    comeBackToTheForeground();
     const auto added = health({"seed", "--days", "1", "--seed", std::to_string(100 + day)}, kWatch);
     figures.added += added.value("added", std::size_t{0});
     addFrom(kPhone, {"steps", std::to_string(300 + 17 * day), "from", "-3h", "to", "-2h"});
