@@ -618,10 +618,15 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     });
     if (distinct.size() >= kChunkSize && oneKind && uuidsAreUnique()) {
       double earliest = distinct.front()->startDate.secondsSince1970;
-      for (const Sample* x : distinct) earliest = std::min(earliest, x->startDate.secondsSince1970);
+      double latest = earliest;
+      for (const Sample* x : distinct) {
+        earliest = std::min(earliest, x->startDate.secondsSince1970);
+        latest = std::max(latest, x->startDate.secondsSince1970);
+      }
       auto scan = w.prepare(std::string("SELECT rowid, ") + kColumns +
-                            " FROM TavrillonHealthSample WHERE dataType = ?1 AND startDate >= ?2");
-      scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest);
+                            " FROM TavrillonHealthSample WHERE dataType = ?1 AND startDate >= ?2 "
+                            "AND startDate <= ?3");
+      scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
       scanned.reserve(distinct.size());
       for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
       while (scan.step()) {
@@ -820,8 +825,8 @@ std::vector<Sample> Tavrillon_HealthDataStore_QX::samples(Tavrillon_HealthDataTy
 
 std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesStartingIn(
     Tavrillon_HealthDataType_QX type, core::Date from, core::Date to) {
-  return read("dataType = ?1 AND startDate >= ?2 AND startDate < ?3",
-              std::string(rawValue(type)), true, {from.secondsSince1970, to.secondsSince1970})
+  return read("dataType = ?1 AND startDate >= ?2 AND startDate < ?3", std::string(rawValue(type)),
+              true, {from.secondsSince1970, to.secondsSince1970})
       .value_or(std::vector<Sample>{});
 }
 
@@ -868,8 +873,8 @@ std::vector<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::sampleS
   const std::string kind(rawValue(type));
   s.bind(1, kind);
   while (s.step()) {
-    result.push_back({core::Date{s.cell(0).real}, core::Date{s.cell(1).real},
-                      sleepStageOf(s.cell(2))});
+    result.push_back(
+        {core::Date{s.cell(0).real}, core::Date{s.cell(1).real}, sleepStageOf(s.cell(2))});
   }
   if (s.failed()) {
     noteFailure();

@@ -33,11 +33,6 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-std::optional<std::string> presentText(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  return text;
-}
-
 // The first member of the reading with the type.
 std::shared_ptr<const healthstore::QuantitySample> member(const healthstore::Correlation& reading,
                                                           const char* identifier) {
@@ -45,6 +40,62 @@ std::shared_ptr<const healthstore::QuantitySample> member(const healthstore::Cor
     if (object && object->sampleType().identifier() == identifier) return object;
   }
   return nullptr;
+}
+
+// Written in place, so that a text reuses the storage of the one it replaces: the reconcile
+// converts every object of a six-month window into a few samples' worth of memory.
+void assignText(std::optional<std::string>& to, const std::string& from) {
+  if (to) {
+    to->assign(from);
+  } else {
+    to.emplace(from);
+  }
+}
+void assignText(std::optional<std::string>& to, const std::optional<std::string>& from) {
+  if (from) {
+    assignText(to, *from);
+  } else {
+    to.reset();
+  }
+}
+// Absent and empty texts of a device are both stored as none.
+void assignPresentText(std::optional<std::string>& to, const std::optional<std::string>& from) {
+  if (from && !from->empty()) {
+    assignText(to, *from);
+  } else {
+    to.reset();
+  }
+}
+
+void writeObjectFields(const healthstore::Sample& object, Tavrillon_HealthDataType_QX kind,
+                       Tavrillon_HealthSample_QX& sample) {
+  sample.uuid.assign(object.uuid());
+  for (char& ch : sample.uuid) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  sample.dataType = kind;
+  sample.startDate = object.startDate();
+  sample.endDate = object.endDate();
+  const auto& revision = object.sourceRevision();
+  assignText(sample.sourceName, revision.source.name);
+  assignText(sample.sourceBundleIdentifier, revision.source.bundleIdentifier);
+  assignText(sample.sourceVersion, revision.version);
+  assignText(sample.sourceProductType, revision.productType);
+  if (const auto& device = object.device()) {
+    assignPresentText(sample.deviceName, device->name);
+    assignPresentText(sample.deviceManufacturer, device->manufacturer);
+    assignPresentText(sample.deviceModel, device->model);
+  } else {
+    sample.deviceName.reset();
+    sample.deviceManufacturer.reset();
+    sample.deviceModel.reset();
+  }
+  if (object.metadata().empty()) {
+    // Most objects carry none, and the reconcile converts every one of a six-month window.
+    static const core::Data kEmptyArchive = sys::archivedData(core::Value::object());
+    sample.metadataData = kEmptyArchive;
+  } else {
+    sample.metadataData = sys::archivedData(healthstore::metadataToValue(object.metadata()));
+  }
+  sample.deleted = false;
 }
 
 struct Converted {
@@ -69,6 +120,54 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
     out.receivedUUIDs.push_back(upperCased(object->uuid()));
     if (auto sample = Coordinator::makeSample(*object, kind))
       out.samples.push_back(std::move(*sample));
+  }
+  return out;
+}
+
+// How many samples of a re-read window are converted and stored at a time: few enough that they
+// stay in the cache and their storage is used again by the next, many enough that each batch's
+// look at the stored rows is one pass.
+constexpr std::size_t kWindowBatch = 2048;
+
+struct Stored {
+  std::size_t converted = 0;
+  // Every object received, converted or not: what the platform still holds.
+  std::vector<std::string> receivedUUIDs;
+  bool ok = true;
+};
+
+// Converts the objects and stores them in batches of neighbouring start dates, so that each
+// batch's look at the stored rows covers only its own stretch of the window. After a batch the
+// store refused (or with no store open) the rest is only converted.
+Stored convertAndStore(const healthstore::SampleList& objects, Kind kind,
+                       Tavrillon_HealthDataStore_QX& store) {
+  Stored out;
+  out.ok = store.isLoaded();
+  std::vector<const healthstore::Sample*> order;
+  order.reserve(objects.size());
+  for (const auto& object : objects) {
+    if (object) order.push_back(object.get());
+  }
+  // Stable: samples that start together keep the platform's order, as the rows they become.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->startDate() < b->startDate(); });
+  out.receivedUUIDs.reserve(order.size());
+  std::vector<Tavrillon_HealthSample_QX> batch;
+  batch.reserve(std::min(kWindowBatch, order.size()));
+  for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
+    const std::size_t end = std::min(order.size(), first + kWindowBatch);
+    std::size_t used = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      if (used == batch.size()) batch.emplace_back();
+      if (Coordinator::makeSampleInto(*order[i], kind, batch[used])) {
+        out.receivedUUIDs.push_back(batch[used++].uuid);
+      } else {
+        out.receivedUUIDs.push_back(upperCased(order[i]->uuid()));
+      }
+    }
+    batch.resize(used);
+    out.converted += used;
+    out.ok = out.ok && store.upsertSamples(batch);
   }
   return out;
 }
@@ -325,22 +424,21 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
   if (error) {
     fail(*error);
   } else {
-    const auto converted = convert(samples, step->kind);
     auto store = Tavrillon_HealthDataStore_QX::shared();
+    const Stored stored = convertAndStore(samples, step->kind, *store);
     // The window was read whole: what the local store holds in it beyond that was deleted on
     // the platform while no anchor could report it (or can no longer be read).
     std::optional<std::size_t> removed;
-    if (store->isLoaded() && store->upsertSamples(converted.samples)) {
-      removed = store->deleteSamplesMissing(step->kind, windowStart, converted.receivedUUIDs);
-    }
+    if (stored.ok)
+      removed = store->deleteSamplesMissing(step->kind, windowStart, stored.receivedUUIDs);
     if (removed) {
-      consoleLog("[HealthKit] Reconciled " + std::to_string(converted.samples.size()) + "/" +
+      consoleLog("[HealthKit] Reconciled " + std::to_string(stored.converted) + "/" +
                  std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
       windowsRead_[step->kind] = step->window;
     } else {
       fail(localStoreRefused());
     }
-    if (!converted.samples.empty() || removed.value_or(0) > 0) postChange(*host, step->kind);
+    if (stored.converted > 0 || removed.value_or(0) > 0) postChange(*host, step->kind);
   }
   // Only now: a deletion the anchored query reports must come after the reconcile's upserts, or
   // a reconcile read before it would bring the sample back for good.
@@ -441,33 +539,20 @@ void Tavrillon_HealthSyncCoordinator_QX::postChange(Host& host, Kind kind) {
 Tavrillon_HealthSample_QX Tavrillon_HealthSyncCoordinator_QX::objectFields(
     const healthstore::Sample& object, Kind kind) {
   Tavrillon_HealthSample_QX sample;
-  sample.uuid = upperCased(object.uuid());
-  sample.dataType = kind;
-  sample.startDate = object.startDate();
-  sample.endDate = object.endDate();
-  const auto& revision = object.sourceRevision();
-  sample.sourceName = revision.source.name;
-  sample.sourceBundleIdentifier = revision.source.bundleIdentifier;
-  sample.sourceVersion = revision.version;
-  sample.sourceProductType = revision.productType;
-  if (const auto& device = object.device()) {
-    sample.deviceName = presentText(device->name);
-    sample.deviceManufacturer = presentText(device->manufacturer);
-    sample.deviceModel = presentText(device->model);
-  }
-  if (object.metadata().empty()) {
-    // Most objects carry none, and the reconcile converts every one of a six-month window.
-    static const core::Data kEmptyArchive = sys::archivedData(core::Value::object());
-    sample.metadataData = kEmptyArchive;
-  } else {
-    sample.metadataData = sys::archivedData(healthstore::metadataToValue(object.metadata()));
-  }
-  sample.deleted = false;
+  writeObjectFields(object, kind, sample);
   return sample;
 }
 
 std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::makeSample(
     const healthstore::Sample& object, Kind kind) {
+  Tavrillon_HealthSample_QX sample;
+  if (!makeSampleInto(object, kind, sample)) return std::nullopt;
+  return sample;
+}
+
+bool Tavrillon_HealthSyncCoordinator_QX::makeSampleInto(const healthstore::Sample& object,
+                                                        Kind kind,
+                                                        Tavrillon_HealthSample_QX& sample) {
   using healthstore::Unit;
   std::optional<double> value;
   std::optional<double> secondary;
@@ -484,13 +569,13 @@ std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::mak
       break;
     case Kind::bloodPressure: {
       const auto* reading = dynamic_cast<const healthstore::Correlation*>(&object);
-      if (!reading) return std::nullopt;
+      if (!reading) return false;
       const auto systolic = member(*reading, healthstore::kBloodPressureSystolic);
       const auto diastolic = member(*reading, healthstore::kBloodPressureDiastolic);
-      if (!systolic || !diastolic) return std::nullopt;
+      if (!systolic || !diastolic) return false;
       value = systolic->quantity().doubleValue(Unit::millimeterOfMercury());
       secondary = diastolic->quantity().doubleValue(Unit::millimeterOfMercury());
-      if (!secondary) return std::nullopt;
+      if (!secondary) return false;
       unit = "mmHg";
       break;
     }
@@ -512,18 +597,18 @@ std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::mak
       break;
     case Kind::sleep: {
       const auto* category = dynamic_cast<const healthstore::CategorySample*>(&object);
-      if (!category) return std::nullopt;
+      if (!category) return false;
       stage = category->value();
       unit = "sleepStage";
       break;
     }
   }
-  if (kind != Kind::sleep && !value) return std::nullopt;
-  auto sample = objectFields(object, kind);
+  if (kind != Kind::sleep && !value) return false;
+  writeObjectFields(object, kind, sample);
   sample.value = value;
   sample.secondaryValue = secondary;
   sample.unit = unit;
   sample.sleepStage = stage;
   sample.appRecordID = Host::appRecordID(object);
-  return sample;
+  return true;
 }

@@ -51,6 +51,11 @@ class Tavrillon_HealthSyncCoordinator_QX
   // the kind expects (or a blood-pressure reading lacks one of its members).
   static std::optional<Tavrillon_HealthSample_QX> makeSample(const healthstore::Sample& object,
                                                              Kind kind);
+  // The same into `sample`, every field of it written: the strings it holds keep their storage
+  // for what replaces them. False (and `sample` left in no particular state) where makeSample
+  // gives none.
+  static bool makeSampleInto(const healthstore::Sample& object, Kind kind,
+                             Tavrillon_HealthSample_QX& sample);
   // What a local sample takes from any platform object: uuid (upper-case), kind, dates, source,
   // device and archived metadata; no value.
   static Tavrillon_HealthSample_QX objectFields(const healthstore::Sample& object, Kind kind);

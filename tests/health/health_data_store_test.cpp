@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <latch>
 #include <limits>
 #include <ostream>
@@ -321,18 +321,19 @@ TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStil
   EXPECT_EQ(s->statistics().rowsWritten, 0u);
   EXPECT_TRUE(s->statistics().chunkFetches.empty()) << "no uuid looked up one by one";
 
-  // One sample changed; another hand moved one row before the window and one to another kind:
-  // those two are found by their uuids, and every row ends as its sample.
+  // One sample changed; another hand moved one row before the window, one after it and one to
+  // another kind: those three are found by their uuids, and every row ends as its sample.
   window[7].value = 99;
   {
     PlantedFile file(Store::storeURL());
     file.run("UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'W5'");
+    file.run("UPDATE TavrillonHealthSample SET startDate = 4e9 WHERE uuid = 'W4'");
     file.run("UPDATE TavrillonHealthSample SET dataType = 'stepCount' WHERE uuid = 'W6'");
   }
   s->resetStatistics();
   ASSERT_TRUE(s->upsertSamples(window));
-  EXPECT_EQ(s->statistics().rowsWritten, 3u);
-  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(s->statistics().rowsWritten, 4u);
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{3}));
   EXPECT_EQ(readBack(), window);
   EXPECT_TRUE(s->samples(Kind::stepCount).empty());
 

@@ -565,6 +565,60 @@ TEST_F(CoordinatorRunsTest, ALockedLocalCopyIsTriedAgainAtEveryRunAndForegroundE
   EXPECT_EQ(localUUIDs(Kind::heartRate).size(), 2u);
 }
 
+// A window of several thousand objects, saved out of time order by two sources, some with a
+// device and metadata and some without, is stored a batch at a time.
+TEST_F(CoordinatorRunsTest, AWindowOfManyBatchesIsStoredAsTheStoreHoldsIt) {
+  constexpr int kCount = 5000;
+  const auto heart = *healthstore::SampleType::quantityType(healthstore::kHeartRate);
+  std::vector<std::shared_ptr<const healthstore::Sample>> watch;
+  std::vector<std::shared_ptr<const healthstore::Sample>> phone;
+  for (int i = 0; i < kCount; ++i) {
+    const core::Date at{kNow - 60.0 * ((i * 7919) % kCount) - 30};
+    healthstore::Metadata metadata;
+    if (i % 3 == 0) metadata.emplace(healthstore::kMetadataKeySyncVersion, i);
+    auto object = healthstore::QuantitySample::make(
+        heart, healthstore::Quantity(healthstore::Unit::countPerMinute(), 50 + i % 90), at, at,
+        i % 2 ? std::optional(healthstore::Device{"Watch", "", "W7"}) : std::nullopt,
+        std::move(metadata));
+    (i % 5 ? watch : phone).push_back(std::move(object));
+  }
+  ASSERT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(
+      control.save(watchApp(), watch)));
+  ASSERT_TRUE(std::holds_alternative<healthstore::detail::Database::SaveResult>(
+      control.save({"com.example.phone", "Phone", "17.1", "iPhone15,2"}, phone)));
+  core::LogCapture log;
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_TRUE(log.contains("[HealthKit] Reconciled 5000/5000 heartRate samples"));
+
+  auto expectLocalEqualsStore = [&] {
+    std::map<std::string, Tavrillon_HealthSample_QX> expected;
+    const auto objects = control.objects();
+    ASSERT_TRUE(objects);
+    for (const auto& object : *objects) {
+      if (object->sampleType().identifier() != healthstore::kHeartRate) continue;
+      auto sample = Coordinator::makeSample(*object, Kind::heartRate);
+      ASSERT_TRUE(sample);
+      expected.emplace(sample->uuid, std::move(*sample));
+    }
+    std::map<std::string, Tavrillon_HealthSample_QX> held;
+    for (auto& sample : Tavrillon_HealthDataStore_QX::shared()->samples(Kind::heartRate))
+      held.emplace(sample.uuid, std::move(sample));
+    EXPECT_EQ(held.size(), std::size_t{kCount});
+    EXPECT_TRUE(held == expected);
+  };
+  expectLocalEqualsStore();
+
+  // Back from elsewhere: the window is read again and found stored as it is, but for a sample
+  // that only the local store holds.
+  plantLocalHeartRate(64, 1);
+  comeBackToTheForeground();
+  Tavrillon_HealthDataStore_QX::shared()->resetStatistics();
+  ASSERT_EQ(syncNow(), std::nullopt);
+  EXPECT_EQ(windowReads(), 2u);
+  EXPECT_EQ(Tavrillon_HealthDataStore_QX::shared()->statistics().rowsWritten, 0u);
+  expectLocalEqualsStore();
+}
+
 TEST_F(CoordinatorRunsTest, LogLinesCountWhatWasReceivedAndConverted) {
   addHeartRate(70, 600);
   addHeartRate(71, 500);
@@ -734,6 +788,38 @@ TEST_F(MakeSampleTest, ObjectsOfAnotherClassOrAnIncompleteReadingAreNotConverted
   EXPECT_EQ(sys::unarchivedObject(*sample->metadataData), core::Value::object());
   EXPECT_FALSE(sample->appRecordID);
   EXPECT_FALSE(sample->deviceName);
+}
+
+// The reconcile converts a window's objects one after another into the same few samples: none may
+// keep a field of the object before.
+TEST_F(MakeSampleTest, ASampleConvertedIntoAgainHoldsOnlyTheLastObject) {
+  auto other = fields();
+  other.uuid = "0a0b0c0d-2222-4abc-8def-0123456789ab";
+  other.metadata = {};
+  other.sourceRevision = {{"Phone", "com.example.phone"}, std::nullopt, "iPhone15,2"};
+  other.device = std::nullopt;
+  const auto plain = healthstore::ObjectFactory::quantitySample(
+      other, type(healthstore::kHeartRate),
+      healthstore::Quantity(healthstore::Unit::countPerMinute(), 58));
+  const std::pair<std::shared_ptr<const healthstore::Sample>, Kind> objects[] = {
+      {quantity(healthstore::kHeartRate, 72, "count/min"), Kind::heartRate},
+      {plain, Kind::heartRate},
+      {pressure(true), Kind::bloodPressure},
+      {healthstore::ObjectFactory::categorySample(
+           fields(), type(healthstore::kSleepAnalysis),
+           static_cast<int>(healthstore::SleepAnalysis::awake)),
+       Kind::sleep},
+      {plain, Kind::heartRate},
+      {pressure(true), Kind::bloodPressure},
+  };
+  Tavrillon_HealthSample_QX reused;
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    SCOPED_TRACE(i);
+    const auto& [object, kind] = objects[i];
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(Tavrillon_HealthSyncCoordinator_QX::makeSampleInto(*object, kind, reused));
+    EXPECT_EQ(reused, Tavrillon_HealthSyncCoordinator_QX::makeSample(*object, kind));
+  }
 }
 
 }  // namespace
