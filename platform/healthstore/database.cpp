@@ -132,6 +132,11 @@ Database::Database(std::filesystem::path file)
 }
 
 Database::~Database() {
+  {
+    std::lock_guard lock(besideMutex_);
+    sqlite3_close(beside_);
+    beside_ = nullptr;
+  }
   sqlite3* db = db_;
   db_ = nullptr;
   // Work still queued finds no connection and fails as inaccessible.

@@ -104,6 +104,11 @@ class Database : public std::enable_shared_from_this<Database> {
   // Write and read status of one type for one application.
   std::optional<std::pair<AccessStatus, AccessStatus>> access(const std::string& app,
                                                               const std::string& type);
+  // The same from any thread, read beside queue() on a connection of its own, so that the answer
+  // does not wait behind a long query: what the file held at its last commit. None when that
+  // connection cannot read the file; queue()'s access() answers then.
+  std::optional<std::pair<AccessStatus, AccessStatus>> accessBeside(const std::string& app,
+                                                                    const std::string& type);
   bool setAccess(const std::string& app, const std::string& type, std::optional<AccessStatus> write,
                  std::optional<AccessStatus> read);
   bool resetAccess(const std::string& app);
@@ -203,6 +208,10 @@ class Database : public std::enable_shared_from_this<Database> {
   std::int64_t sequence_ = 0;      // within a transaction: the running value
   std::int64_t seenSequence_ = 0;  // the last sequence listeners were told of
   std::int64_t dataVersion_ = 0;
+
+  std::mutex besideMutex_;
+  sqlite3* beside_ = nullptr;  // opened at the first accessBeside(), read only there
+  bool besideTried_ = false;
 
   std::mutex listenersMutex_;
   std::vector<std::pair<std::weak_ptr<void>, Listener>> listeners_;

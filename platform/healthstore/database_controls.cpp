@@ -42,9 +42,11 @@ bool Database::setDeviceAvailable(bool available) {
   return s.bind(1, std::int64_t{available ? 1 : 0}).run();
 }
 
-std::optional<std::pair<AccessStatus, AccessStatus>> Database::access(const std::string& app,
-                                                                      const std::string& type) {
-  sql::Statement s(db_, "SELECT write, read FROM access WHERE app = ? AND type = ?");
+namespace {
+
+std::optional<std::pair<AccessStatus, AccessStatus>> accessIn(sqlite3* db, const std::string& app,
+                                                              const std::string& type) {
+  sql::Statement s(db, "SELECT write, read FROM access WHERE app = ? AND type = ?");
   s.bind(1, app).bind(2, type);
   if (s.step()) {
     auto status = [](std::int64_t v) {
@@ -56,6 +58,33 @@ std::optional<std::pair<AccessStatus, AccessStatus>> Database::access(const std:
   }
   if (s.failed()) return std::nullopt;
   return std::pair{AccessStatus::notDetermined, AccessStatus::notDetermined};
+}
+
+}  // namespace
+
+std::optional<std::pair<AccessStatus, AccessStatus>> Database::access(const std::string& app,
+                                                                      const std::string& type) {
+  return accessIn(db_, app, type);
+}
+
+std::optional<std::pair<AccessStatus, AccessStatus>> Database::accessBeside(
+    const std::string& app, const std::string& type) {
+  // A file queue() could not open answers nothing, whatever it holds.
+  if (!accessible()) return std::nullopt;
+  std::lock_guard lock(besideMutex_);
+  if (!besideTried_) {
+    besideTried_ = true;
+    // The file is queue()'s to make and lay out; this one only reads what it committed.
+    if (sqlite3_open_v2(file_.c_str(), &beside_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(beside_, 1000);
+    } else {
+      sqlite3_close(beside_);
+      beside_ = nullptr;
+    }
+  }
+  if (!beside_) return std::nullopt;
+  return accessIn(beside_, app, type);
 }
 
 bool Database::setAccess(const std::string& app, const std::string& type,

@@ -21,9 +21,14 @@ AuthorizationStatus HealthStore::authorizationStatus(const SampleType& type) con
   auto status = AccessStatus::notDetermined;
   auto db = state_->db;
   const std::string& app = state_->client.application.bundleIdentifier;
-  db->queue()->sync([&] {
-    if (auto found = db->access(app, type.identifier())) status = found->first;
-  });
+  // Asked by screens on the main thread while a sync's query may hold the queue for long.
+  if (auto found = db->accessBeside(app, type.identifier())) {
+    status = found->first;
+  } else {
+    db->queue()->sync([&] {
+      if (auto found = db->access(app, type.identifier())) status = found->first;
+    });
+  }
   switch (status) {
     case AccessStatus::authorized:
       return AuthorizationStatus::sharingAuthorized;

@@ -1,3 +1,4 @@
+#include <future>
 #include <thread>
 
 #include "tests/platform/healthstore/store_fixture.h"
@@ -31,6 +32,27 @@ class AccessTest : public StoreTest {
 
   std::unique_ptr<HealthStore> store;
 };
+
+// A screen asks for the status on the main thread while a sync's query of months of samples has
+// the store's queue: the answer does not wait for it, and still tells what was committed.
+TEST_F(AccessTest, TheStatusIsToldWhileTheStoresQueueIsBusy) {
+  grant("com.example.app", {kHeartRate}, AccessStatus::denied);
+  auto db = detail::Database::open(dir.path() / "platform" / "health.sqlite");
+  std::promise<void> release;
+  db->queue()->async([done = release.get_future().share()] { done.wait(); });
+  auto asked = std::async(std::launch::async, [&] {
+    return std::pair(store->authorizationStatus(type(kHeartRate)),
+                     store->authorizationStatus(type(kStepCount)));
+  });
+  const bool answered = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  release.set_value();
+  ASSERT_TRUE(answered) << "waited for the queue";
+  EXPECT_EQ(asked.get(),
+            std::pair(AuthorizationStatus::sharingDenied, AuthorizationStatus::notDetermined));
+  grant("com.example.app", {kStepCount});
+  EXPECT_EQ(store->authorizationStatus(type(kStepCount)), AuthorizationStatus::sharingAuthorized)
+      << "a later commit is seen";
+}
 
 TEST_F(AccessTest, TheSheetListsWhatWasNotAskedAndItsAnswerSetsBothDirections) {
   auto reply = request({kHeartRate, kBloodGlucose}, {kHeartRate, kStepCount});
