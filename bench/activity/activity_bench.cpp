@@ -19,6 +19,7 @@ using Kind = Tavrillon_HealthDataType_QX;
 using Sample = Tavrillon_HealthSample_QX;
 
 constexpr int kDays = 180;
+constexpr int kYear = 365;
 constexpr int kPerDay = 96;  // one sample every fifteen minutes, of each kind, from each source
 
 struct Source {
@@ -45,12 +46,12 @@ Sample sampleFrom(const Source& source, Kind kind, core::Date start, double seco
   return s;
 }
 
-// Half a year up to today of both sources: steps and energy every quarter hour, and a night of
-// about thirty sleep periods (the phone's in-bed and asleep, the watch's stages).
-std::vector<Sample> halfAYear(const core::Calendar& calendar) {
+// `days` up to today of both sources: steps and energy every quarter hour, and a night of about
+// thirty sleep periods (the phone's in-bed and asleep, the watch's stages).
+std::vector<Sample> daysOfBothSources(const core::Calendar& calendar, int days) {
   std::vector<Sample> samples;
   const core::Date today = calendar.startOfDay(core::Date::now());
-  for (int d = 0; d < kDays; ++d) {
+  for (int d = 0; d < days; ++d) {
     const core::Date day = calendar.addingDays(-d, today);
     for (const Source* source : {&kPhone, &kWatch}) {
       for (int q = 0; q < kPerDay; ++q) {
@@ -94,14 +95,14 @@ std::vector<Sample> halfAYear(const core::Calendar& calendar) {
   return samples;
 }
 
-// The shared store of a scratch data directory, filled once for every benchmark.
+// The shared store of a scratch data directory, filled with `days` of samples.
 class FilledStore {
  public:
-  FilledStore() {
+  explicit FilledStore(int days) : days_(days) {
     ::setenv("TAVRILLON_HOME", dir_.path().c_str(), 1);
     core::TimeZone::setCurrent("Europe/Berlin");
     Tavrillon_HealthKitManager_QX::shared();
-    const std::vector<Sample> samples = halfAYear(HP::weekCalendar());
+    const std::vector<Sample> samples = daysOfBothSources(HP::weekCalendar(), days);
     count_ = samples.size();
     Tavrillon_HealthDataStore_QX::shared()->upsertSamples(samples);
   }
@@ -110,15 +111,23 @@ class FilledStore {
     Tavrillon_HealthDataStore_QX::resetShared();
   }
   std::size_t count() const { return count_; }
+  int days() const { return days_; }
 
  private:
   bench::ScratchDirectory dir_;
+  int days_ = 0;
   std::size_t count_ = 0;
 };
 
-FilledStore& filledStore() {
-  static FilledStore store;
-  return store;
+// The store of `days`, made when the benchmark before asked for another (half a year unless
+// told).
+FilledStore& filledStore(int days = kDays) {
+  static std::unique_ptr<FilledStore> store;
+  if (!store || store->days() != days) {
+    store.reset();
+    store = std::make_unique<FilledStore>(days);
+  }
+  return *store;
 }
 
 // What the card and chart screens call on the main thread.
@@ -142,11 +151,17 @@ void BM_WeekSleeps(benchmark::State& state) {
 }
 BENCHMARK(BM_WeekSleeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
+// The home screen's sleep card, after ten days and after a year of nights: the same work.
 void BM_LatestDailySleep(benchmark::State& state) {
-  filledStore();
+  filledStore(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(HP::latestDailySleep());
 }
-BENCHMARK(BM_LatestDailySleep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_LatestDailySleep)
+    ->Arg(10)
+    ->Arg(kYear)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // The store's share: one read of a kind, as each builder makes once per kind.
 void BM_ReadSamples(benchmark::State& state) {
