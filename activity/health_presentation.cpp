@@ -556,17 +556,17 @@ Tavrillon_DailySleep_QX Tavrillon_HealthPresentation_QX::dailySleep(core::Date d
 }
 
 std::optional<Tavrillon_DailySleep_QX> Tavrillon_HealthPresentation_QX::latestDailySleep() {
-  const std::vector<Tavrillon_HealthSampleSpan_QX> spans = fromStore(
-      [](Tavrillon_HealthDataStore_QX& store) { return store.sampleSpans(Kind::sleep); });
   // Only a period that can take part in a night may name the latest one: an empty or reversed
   // sample would otherwise point at a night without it.
-  std::optional<Date> latestEnd;
-  for (const Tavrillon_HealthSampleSpan_QX& span : spans) {
-    if (!nightStage(span.sleepStage) || !(span.endDate > span.startDate)) continue;
-    if (!latestEnd || span.endDate > *latestEnd) latestEnd = span.endDate;
-  }
-  if (!latestEnd) return std::nullopt;
-  return dailySleep(sleepDayAnchorIn(*latestEnd, weekCalendar()));
+  const auto ofANight = [](const Tavrillon_HealthSampleSpan_QX& span) {
+    return nightStage(span.sleepStage) && span.endDate > span.startDate;
+  };
+  const std::optional<Tavrillon_HealthSampleSpan_QX> latest =
+      fromStore([&ofANight](Tavrillon_HealthDataStore_QX& store) {
+        return store.latestEndingSpan(Kind::sleep, ofANight);
+      });
+  if (!latest) return std::nullopt;
+  return dailySleep(sleepDayAnchorIn(latest->endDate, weekCalendar()));
 }
 
 std::vector<Tavrillon_DailySleep_QX> Tavrillon_HealthPresentation_QX::weekSleeps(

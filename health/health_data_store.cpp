@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -213,6 +214,43 @@ constexpr const char* kValueRows =
     " FROM TavrillonHealthSample WHERE dataType = ?1 AND deleted = 0 AND typeof(uuid) = 'text' "
     "AND typeof(startDate) IN ('integer', 'real') AND typeof(endDate) IN ('integer', 'real')";
 
+// How long a row lasts from start to end, as SQLite subtracts. Infinite when its end is no number
+// (text sorts after every number, so it ends after any date) or the difference is none (of two
+// infinities), or its start is missing; nothing for a start that is text or bytes, which sorts
+// after every number and so is in every search from a start on.
+constexpr const char* kRowSpan =
+    "CASE WHEN typeof(endDate) NOT IN ('integer', 'real') OR startDate IS NULL THEN 9e999 "
+    "WHEN typeof(startDate) NOT IN ('integer', 'real') THEN NULL "
+    "ELSE coalesce(endDate - startDate, 9e999) END";
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The least start of a row that ends at or after `end` when no row lasts longer than `longest`;
+// minus infinity when that bounds nothing.
+double earliestStart(double end, double longest) {
+  if (!std::isfinite(end) || !std::isfinite(longest)) return -kInfinity;
+  // The spans were subtracted in floating point, and so is this: a second and a billionth of
+  // the magnitudes more keep a row whose span was rounded down.
+  return end - longest - 1 - (std::fabs(end) + std::fabs(longest)) * 1e-9;
+}
+
+// A read that asks the file more than once (what bounds it, then its rows) sees one state of
+// it, whatever another connection commits meanwhile. Inside a transaction it is that one's.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(sqlite3* db)
+      : db_(sqlite3_get_autocommit(db) != 0 && healthstore::sql::exec(db, "BEGIN") ? db : nullptr) {
+  }
+  ~ReadSnapshot() {
+    if (db_ && !healthstore::sql::exec(db_, "COMMIT")) healthstore::sql::exec(db_, "ROLLBACK");
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 // A whole number in the range of a stage, or a fraction cut to one.
 std::optional<std::int32_t> sleepStageOf(const Cell& stage) {
   if (stage.type == SQLITE_INTEGER) {
@@ -320,6 +358,7 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     insert->reset();
     fillObject(*insert, sample);
     ++store.statistics_.rowsWritten;
+    store.noteSpanWritten(sample);
     return insert->run();
   }
 
@@ -328,6 +367,7 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     update->reset();
     fillObject(*update, sample);
     ++store.statistics_.rowsWritten;
+    store.noteSpanWritten(sample);
     update->bind(kColumnCount + 1, rowid);
     return update->run();
   }
@@ -467,8 +507,11 @@ Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
 
 bool Tavrillon_HealthDataStore_QX::open() {
   uniqueUUIDsAt_.reset();
+  longestSpans_.reset();
   if (file_.has_parent_path()) core::Paths::ensurePrivateDirectory(file_.parent_path());
   if (healthstore::sql::openPrivate(file_, &db_, busyTimeoutMs) != SQLITE_OK) return false;
+  sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &Tavrillon_HealthDataStore_QX::noteStatementDone,
+                   this);
   // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
   if (!healthstore::sql::exec(db_, "PRAGMA journal_mode=WAL")) return false;
   healthstore::sql::exec(db_, "PRAGMA synchronous=NORMAL");
@@ -568,7 +611,9 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
   if (!ok) {
     // Half a batch is worse than none: the caller reads the platform again and retries.
     if (outer) healthstore::sql::exec(db_, "ROLLBACK");
+    // What was looked up inside the transaction may have seen rows that are back now.
     uniqueUUIDsAt_.reset();
+    longestSpans_.reset();
     consoleLog(kSaveFailed + why);
   }
   return ok;
@@ -629,7 +674,7 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
       scanned.reserve(distinct.size());
       for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
-      while (scan.step()) {
+      while (nextRow(scan)) {
         const Cell uuid = scan.cell(cUuid + 1);
         if (uuid.type != SQLITE_TEXT) continue;
         const auto it = scanned.find(uuid.bytes);
@@ -671,7 +716,7 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       std::unordered_map<std::string, Stored> stored;
       std::vector<std::int64_t> duplicates;
       // A failed fetch leaves the map empty: the chunk is added as new.
-      while (fetch->step()) {
+      while (nextRow(*fetch)) {
         const Cell uuid = fetch->cell(cUuid + 1);
         if (uuid.type != SQLITE_TEXT) continue;
         const std::int64_t rowid = fetch->integer(0);
@@ -704,14 +749,80 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
   });
 }
 
-bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
-  std::int64_t version = 0;
-  {
+bool Tavrillon_HealthDataStore_QX::nextRow(Statement& s) {
+  if (!s.step()) return false;
+  ++statistics_.rowsVisited;
+  return true;
+}
+
+std::optional<std::int64_t> Tavrillon_HealthDataStore_QX::dataVersion() {
+  ++statistics_.statements;
+  Statement s(db_, "PRAGMA data_version");
+  if (!s.step()) return std::nullopt;
+  return s.integer(0);
+}
+
+double Tavrillon_HealthDataStore_QX::longestSpan(Tavrillon_HealthDataType_QX type, bool everyKind) {
+  const std::optional<std::int64_t> version = dataVersion();
+  if (!version) return kInfinity;
+  if (!longestSpans_ || longestSpans_->version != *version) longestSpans_ = {*version, {}};
+  auto& known = longestSpans_->ofKind;
+  const auto slot = [](Tavrillon_HealthDataType_QX kind) { return static_cast<std::size_t>(kind); };
+  if (!known[slot(type)]) {
+    ++statistics_.spanLookups;
+    std::string text = "SELECT ";
+    if (everyKind) {
+      // One walk of the whole table costs less than one of each kind through its index.
+      for (std::size_t i = 0; i < kTavrillon_HealthDataType_QX_allCases.size(); ++i) {
+        text += std::string(i ? ", " : "") + "max(CASE WHEN dataType = ?" + std::to_string(i + 1) +
+                " THEN " + kRowSpan + " END)";
+      }
+      text += " FROM TavrillonHealthSample";
+    } else {
+      text += std::string("max(") + kRowSpan + ") FROM TavrillonHealthSample WHERE dataType = ?1";
+    }
     ++statistics_.statements;
-    Statement s(db_, "PRAGMA data_version");
-    if (!s.step()) return false;
-    version = s.integer(0);
+    Statement s(db_, text);
+    const std::span<const Tavrillon_HealthDataType_QX> kinds =
+        everyKind
+            ? std::span<const Tavrillon_HealthDataType_QX>(kTavrillon_HealthDataType_QX_allCases)
+            : std::span<const Tavrillon_HealthDataType_QX>(&type, 1);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      s.bind(static_cast<int>(i + 1), rawValue(kinds[i]));
+    if (!s.step()) {
+      noteFailure();
+      return kInfinity;
+    }
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const Cell longest = s.cell(static_cast<int>(i));
+      // A kind without rows bounds nothing yet; what this connection adds grows it from 0.
+      known[slot(kinds[i])] = longest.type == SQLITE_NULL ? 0.0 : std::max(0.0, longest.real);
+    }
   }
+  return *known[slot(type)];
+}
+
+void Tavrillon_HealthDataStore_QX::noteSpanWritten(const Sample& sample) {
+  if (!longestSpans_) return;
+  auto& known = longestSpans_->ofKind[static_cast<std::size_t>(sample.dataType)];
+  if (!known) return;
+  const double span = sample.endDate.secondsSince1970 - sample.startDate.secondsSince1970;
+  *known = std::isnan(span) ? kInfinity : std::max(*known, span);
+}
+
+int Tavrillon_HealthDataStore_QX::noteStatementDone(unsigned event, void* store, void* statement,
+                                                    void*) {
+  if (event == SQLITE_TRACE_PROFILE) {
+    static_cast<Tavrillon_HealthDataStore_QX*>(store)->statistics_.vmSteps +=
+        static_cast<std::size_t>(sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
+                                                     SQLITE_STMTSTATUS_VM_STEP, 1));
+  }
+  return 0;
+}
+
+bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
+  const std::optional<std::int64_t> version = dataVersion();
+  if (!version) return false;
   if (uniqueUUIDsAt_ == version) return uniqueUUIDs_;
   ++statistics_.statements;
   Statement twins(db_,
@@ -722,7 +833,7 @@ bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
     return false;
   }
   uniqueUUIDs_ = !found;
-  uniqueUUIDsAt_ = version;
+  uniqueUUIDsAt_ = *version;
   return uniqueUUIDs_;
 }
 
@@ -747,7 +858,7 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
     Statement select(
         db_, "SELECT rowid, uuid FROM TavrillonHealthSample WHERE dataType = ?1 AND endDate >= ?2");
     select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970);
-    while (select.step()) {
+    while (nextRow(select)) {
       // A uuid that is not text cannot be one the platform returned.
       const Cell uuid = select.cell(1);
       if (uuid.type == SQLITE_TEXT && kept.contains(uuid.bytes)) continue;
@@ -798,7 +909,7 @@ std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(
       result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
   }
   SampleReader reader;
-  while (s.step()) {
+  while (nextRow(s)) {
     if (auto sample = reader.sampleFromObject(s)) result.push_back(std::move(*sample));
   }
   if (s.failed()) {
@@ -840,7 +951,7 @@ bool Tavrillon_HealthDataStore_QX::visitSampleValues(
                        kValueRows + " ORDER BY startDate DESC");
   const std::string kind(rawValue(type));
   s.bind(1, kind);
-  while (s.step()) {
+  while (nextRow(s)) {
     Tavrillon_HealthSampleValue_QX value;
     value.startDate = core::Date{s.cell(0).real};
     value.value = numberOf(s.cell(1));
@@ -857,8 +968,15 @@ bool Tavrillon_HealthDataStore_QX::visitSampleValues(
 
 std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesOverlapping(
     Tavrillon_HealthDataType_QX type, core::Date from, core::Date to) {
-  return read("dataType = ?1 AND endDate > ?2 AND startDate < ?3", std::string(rawValue(type)),
-              true, {from.secondsSince1970, to.secondsSince1970})
+  std::lock_guard lock(mutex_);
+  if (!db_) return {};
+  const ReadSnapshot snapshot(db_);
+  // Nothing indexes the end: the start bounds it from below too, so that a night's read walks
+  // the rows near it and not every one before it.
+  const double earliest = earliestStart(from.secondsSince1970, longestSpan(type));
+  return read("dataType = ?1 AND endDate > ?2 AND startDate < ?3 AND startDate >= ?4",
+              std::string(rawValue(type)), true,
+              {from.secondsSince1970, to.secondsSince1970, earliest})
       .value_or(std::vector<Sample>{});
 }
 
@@ -872,7 +990,7 @@ std::vector<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::sampleS
                        " ORDER BY startDate DESC");
   const std::string kind(rawValue(type));
   s.bind(1, kind);
-  while (s.step()) {
+  while (nextRow(s)) {
     result.push_back(
         {core::Date{s.cell(0).real}, core::Date{s.cell(1).real}, sleepStageOf(s.cell(2))});
   }
@@ -881,6 +999,37 @@ std::vector<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::sampleS
     result.clear();
   }
   return result;
+}
+
+std::optional<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::latestEndingSpan(
+    Tavrillon_HealthDataType_QX type,
+    const std::function<bool(const Tavrillon_HealthSampleSpan_QX&)>& wanted) {
+  std::lock_guard lock(mutex_);
+  if (!db_) return std::nullopt;
+  const ReadSnapshot snapshot(db_);
+  const double longest = longestSpan(type);
+  ++statistics_.statements;
+  Statement s(db_, std::string("SELECT startDate, endDate, sleepStage") + kValueRows +
+                       " ORDER BY startDate DESC");
+  const std::string kind(rawValue(type));
+  s.bind(1, kind);
+  std::optional<Tavrillon_HealthSampleSpan_QX> latest;
+  // A row that starts before this ends before the latest end found.
+  double from = -kInfinity;
+  while (nextRow(s)) {
+    const Tavrillon_HealthSampleSpan_QX span{core::Date{s.cell(0).real}, core::Date{s.cell(1).real},
+                                             sleepStageOf(s.cell(2))};
+    if (span.startDate.secondsSince1970 < from) break;
+    if (latest && !(span.endDate > latest->endDate)) continue;
+    if (!wanted(span)) continue;
+    latest = span;
+    from = earliestStart(span.endDate.secondsSince1970, longest);
+  }
+  if (s.failed()) {
+    noteFailure();
+    return std::nullopt;
+  }
+  return latest;
 }
 
 std::vector<Tavrillon_HealthSampleValue_QX> Tavrillon_HealthDataStore_QX::sampleValues(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include "health/health_types.h"
 
 struct sqlite3;
+namespace healthstore::sql {
+class Statement;
+}
 
 // What a chart plots of one sample: when it started, its values and whether it was written from
 // one of the application's own records.
@@ -116,6 +120,12 @@ class Tavrillon_HealthDataStore_QX {
   // Of the samples samples() reads, in the same order, only their spans. Empty also when the
   // read failed.
   std::vector<Tavrillon_HealthSampleSpan_QX> sampleSpans(Tavrillon_HealthDataType_QX type);
+  // Of the spans sampleSpans(type) reads that `wanted` takes, the first of those that end latest;
+  // none without one, or when the read failed. Reads back from the latest start only as far as a
+  // sample of the kind could start and still end later.
+  std::optional<Tavrillon_HealthSampleSpan_QX> latestEndingSpan(
+      Tavrillon_HealthDataType_QX type,
+      const std::function<bool(const Tavrillon_HealthSampleSpan_QX&)>& wanted);
   // The same reads telling a failed read (nullopt) from an empty one.
   std::optional<std::vector<Tavrillon_HealthSample_QX>> readSamples(
       Tavrillon_HealthDataType_QX type);
@@ -129,6 +139,11 @@ class Tavrillon_HealthDataStore_QX {
     std::vector<std::size_t> chunkFetches;  // uuids asked for by each batch fetch
     std::size_t rowsWritten = 0;            // samples inserted or updated
     std::size_t samplesRead = 0;            // whole samples the reads returned
+    std::size_t rowsVisited = 0;            // rows the reads and passes stepped through
+    // Steps of SQLite's programs for the statements run: they grow with the rows a statement
+    // walks, whether it hands them back or not.
+    std::size_t vmSteps = 0;
+    std::size_t spanLookups = 0;  // walks of the file for its kinds' longest samples
   };
   Statistics statistics() const;
   void resetStatistics();
@@ -160,6 +175,19 @@ class Tavrillon_HealthDataStore_QX {
   // Whether no two rows of the file share a uuid: looked up again only once another connection
   // has committed to the file, or a write of this one may have added a second row for a uuid.
   bool uuidsAreUnique();
+  // Steps `s` to its next row, counting it.
+  bool nextRow(healthstore::sql::Statement& s);
+  // The file's PRAGMA data_version: it changes when another connection commits.
+  std::optional<std::int64_t> dataVersion();
+  // No row of the kind lasts longer from start to end than this (infinite when a row's end is no
+  // number, or it could not be looked up): what bounds a search by end on the indexed start.
+  // Looked up once for the connection, for the kind alone or, with `everyKind`, for all kinds in
+  // one walk of the file; looked up again once another connection has committed.
+  double longestSpan(Tavrillon_HealthDataType_QX type, bool everyKind = false);
+  // What this connection writes may outlast what it looked up.
+  void noteSpanWritten(const Tavrillon_HealthSample_QX& sample);
+  // SQLite's report of a finished statement (its profile trace): counts its steps.
+  static int noteStatementDone(unsigned event, void* store, void* statement, void*);
 
   std::filesystem::path file_;
   mutable std::recursive_mutex mutex_;
@@ -169,6 +197,12 @@ class Tavrillon_HealthDataStore_QX {
   // The file's PRAGMA data_version when uuidsAreUnique last looked, and what it found.
   std::optional<std::int64_t> uniqueUUIDsAt_;
   bool uniqueUUIDs_ = false;
+  // The file's PRAGMA data_version when longestSpan looked, and what it found for each kind.
+  struct LongestSpans {
+    std::int64_t version = 0;
+    std::array<std::optional<double>, kTavrillon_HealthDataType_QX_allCases.size()> ofKind;
+  };
+  std::optional<LongestSpans> longestSpans_;
   Statistics statistics_;
   bool failNextCommit_ = false;
 };

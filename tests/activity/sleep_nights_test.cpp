@@ -224,6 +224,63 @@ TEST_F(SleepNightTest, ANightOrAWeekReadsTheSamplesOfItsNightsNotTheWholeStore) 
   }
 }
 
+TEST_F(SleepNightTest, TheCardsReadsWalkAsManyRowsAfterAYearAsAfterTenNights) {
+  // Nights in bed from 22:30 and asleep 23:00-07:00, the last ending this morning; the first ten
+  // of them, then a year.
+  const Date thisMorning = berlinTime(2026, 12, 10);
+  const auto storeNights = [&](int from, int to) {
+    std::vector<Tavrillon_HealthSample_QX> samples;
+    for (int d = from; d < to; ++d) {
+      const Date day = thisMorning.addingTimeInterval(-d * 86400.0);
+      for (const Period& p : {Period{inBed, day.addingTimeInterval(-hours(1, 30)),
+                                     day.addingTimeInterval(hours(7, 30))},
+                              Period{coreSleep, day.addingTimeInterval(-hours(1)),
+                                     day.addingTimeInterval(hours(7))}}) {
+        Tavrillon_HealthSample_QX s;
+        s.uuid = "night-" + std::to_string(d) + "-" + std::to_string(p.stage);
+        s.dataType = Kind::sleep;
+        s.startDate = p.start;
+        s.endDate = p.end;
+        s.sleepStage = p.stage;
+        samples.push_back(s);
+      }
+    }
+    ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsertSamples(samples));
+  };
+  struct Read {
+    const char* what;
+    std::function<void()> night;
+  };
+  const Read reads[] = {
+      {"the latest night", [] { HP::latestDailySleep(); }},
+      {"a night", [] { HP::dailySleep(berlinTime(2026, 12, 5, 12)); }},
+      {"a week", [] { HP::weekSleeps(berlinTime(2026, 12, 7)); }},
+  };
+  // The rows each read stepped through, and the steps SQLite took for it: what it walked.
+  using Walked = std::pair<std::size_t, std::size_t>;
+  const auto walkOfEachRead = [&] {
+    std::vector<Walked> walks;
+    for (const Read& r : reads) {
+      SCOPED_TRACE(r.what);
+      r.night();  // the first read of a connection may look the kind over once
+      auto store = Tavrillon_HealthDataStore_QX::shared();
+      store->resetStatistics();
+      r.night();
+      EXPECT_EQ(store->statistics().spanLookups, 0u);
+      walks.emplace_back(store->statistics().rowsVisited, store->statistics().vmSteps);
+    }
+    return walks;
+  };
+  storeNights(0, 10);
+  const std::vector<Walked> afterTenNights = walkOfEachRead();
+  storeNights(10, 365);
+  EXPECT_EQ(walkOfEachRead(), afterTenNights);
+  EXPECT_EQ(HP::latestDailySleep().value().date, thisMorning);
+  // The latest night: its two periods and the first of the night before to find it, then its
+  // two periods again to resolve it.
+  EXPECT_LE(afterTenNights.front().first, 5u);
+}
+
 TEST_F(SleepNightTest, EmptyAndReversedPeriodsDoNotNameTheLatestNight) {
   store({{coreSleep, at(23), at(7)},
          // Later than the night, but neither takes part in any.

@@ -561,55 +561,89 @@ TEST_F(HealthDataStoreTest, ReadsOfASpanOrOfTheFirstWantedValueAgreeWithTheWhole
   EXPECT_EQ(store()->firstSampleValue(Kind::sleep, wanted[0]), std::nullopt);
 }
 
+Sample sleepPeriod(const char* uuid, double start, double end, std::int32_t stage) {
+  Sample s = storeSample(uuid, Kind::sleep, kStoreT0 + start, std::nullopt);
+  s.endDate = core::Date{kStoreT0 + end};
+  s.sleepStage = stage;
+  return s;
+}
+
 TEST_F(HealthDataStoreTest, OverlapsAndSpansOfSleepAgreeWithTheWholeRead) {
-  const auto period = [](const char* uuid, double start, double end, std::int32_t stage) {
-    Sample s = storeSample(uuid, Kind::sleep, kStoreT0 + start, std::nullopt);
-    s.endDate = core::Date{kStoreT0 + end};
-    s.sleepStage = stage;
-    return s;
+  ASSERT_TRUE(store()->upsertSamples(
+      {sleepPeriod("BED", 0, 9000, 0), sleepPeriod("CORE", 600, 3600, 3),
+       sleepPeriod("DEEP", 3600, 5400, 4), sleepPeriod("REM", 5400, 9000, 5),
+       sleepPeriod("BACK", 7000, 6000, 3), sleepPeriod("LATE", 20000, 20000, 2)}));
+  const auto plant = [](const char* row) {
+    PlantedFile(Store::storeURL())
+        .run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
+                         "sleepStage, deleted) VALUES(") +
+             row + ")");
   };
-  ASSERT_TRUE(store()->upsertSamples({period("BED", 0, 9000, 0), period("CORE", 600, 3600, 3),
-                                      period("DEEP", 3600, 5400, 4), period("REM", 5400, 9000, 5),
-                                      period("BACK", 7000, 6000, 3)}));
-  {
-    PlantedFile file(Store::storeURL());
-    // Rows that are no sample, a deleted one, and stages of other storage classes.
-    const char* rows[] = {
-        "'X1', 'sleep', 'soon', 1767226000, 3, 0",
-        "'X2', 'sleep', 1767226000, 'later', 3, 0",
-        "'GONE', 'sleep', 1767226000, 1767227000, 3, 1",
-        "'FRACTION', 'sleep', 1767226100, 1767226900, 2.9, 0",
-        "'WORD', 'sleep', 1767226200, 1767226800, 'deep', 0",
-    };
-    for (const char* row : rows)
-      file.run(std::string("INSERT INTO TavrillonHealthSample(uuid, dataType, startDate, endDate, "
-                           "sleepStage, deleted) VALUES(") +
-               row + ")");
+  // Rows that are no sample, a deleted one, stages of other storage classes and integer dates.
+  for (const char* row : {
+           "'X1', 'sleep', 'soon', 1767226000, 3, 0",
+           "x'00ff', 'sleep', 1767226000, 1767227000, 3, 0",
+           "'GONE', 'sleep', 1767226000, 1767236000, 3, 1",
+           "'FRACTION', 'sleep', 1767226100, 1767226900, 2.9, 0",
+           "'WORD', 'sleep', 1767226200, 1767226800, 'deep', 0",
+           "'INT', 'sleep', 1767226300, 1767226700, NULL, 0",
+       }) {
+    plant(row);
   }
-  const auto whole = store()->samples(Kind::sleep);
-  ASSERT_EQ(whole.size(), 7u);
-  std::vector<Tavrillon_HealthSampleSpan_QX> spans;
-  for (const auto& s : whole) spans.push_back({s.startDate, s.endDate, s.sleepStage});
-  EXPECT_EQ(store()->sampleSpans(Kind::sleep), spans);
-  EXPECT_EQ(store()->sampleSpans(Kind::heartRate), std::vector<Tavrillon_HealthSampleSpan_QX>{});
 
   const double windows[][2] = {
       {3600, 3601},  // DEEP starts, CORE ends: only what reaches into it
       {5000, 8000},  // BACK ends before it starts
-      {0, 600},      // BED alone
-      {-600, 0},     // nothing
+      {0, 600},      // BED alone, and what began before it
+      {-600, 0},     // nothing, unless begun before
+      {-4e5, 3e5},   // everything
   };
-  for (const auto& window : windows) {
-    SCOPED_TRACE(window[0]);
-    std::vector<Sample> expected;
-    std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected), [&](const Sample& s) {
-      return s.startDate.secondsSince1970 < kStoreT0 + window[1] &&
-             s.endDate.secondsSince1970 > kStoreT0 + window[0];
-    });
-    EXPECT_EQ(store()->samplesOverlapping(Kind::sleep, core::Date{kStoreT0 + window[0]},
-                                          core::Date{kStoreT0 + window[1]}),
-              expected);
-  }
+  using Span = Tavrillon_HealthSampleSpan_QX;
+  const std::function<bool(const Span&)> wanted[] = {
+      [](const Span&) { return true; },
+      [](const Span& s) { return s.sleepStage == 3; },
+      [](const Span& s) { return s.sleepStage && *s.sleepStage > 0 && s.endDate > s.startDate; },
+      [](const Span& s) { return s.endDate.secondsSince1970 < kStoreT0 + 5000; },
+      [](const Span&) { return false; },
+  };
+  const auto agree = [&](std::size_t count) {
+    const auto whole = store()->samples(Kind::sleep);
+    ASSERT_EQ(whole.size(), count);
+    std::vector<Span> spans;
+    for (const auto& s : whole) spans.push_back({s.startDate, s.endDate, s.sleepStage});
+    EXPECT_EQ(store()->sampleSpans(Kind::sleep), spans);
+    for (const auto& window : windows) {
+      SCOPED_TRACE(window[0]);
+      std::vector<Sample> expected;
+      std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected), [&](const Sample& s) {
+        return s.startDate.secondsSince1970 < kStoreT0 + window[1] &&
+               s.endDate.secondsSince1970 > kStoreT0 + window[0];
+      });
+      EXPECT_EQ(store()->samplesOverlapping(Kind::sleep, core::Date{kStoreT0 + window[0]},
+                                            core::Date{kStoreT0 + window[1]}),
+                expected);
+    }
+    for (std::size_t i = 0; i < std::size(wanted); ++i) {
+      SCOPED_TRACE(i);
+      std::optional<Span> latest;
+      for (const Span& span : spans) {
+        if (wanted[i](span) && (!latest || span.endDate > latest->endDate)) latest = span;
+      }
+      EXPECT_EQ(store()->latestEndingSpan(Kind::sleep, wanted[i]), latest);
+    }
+  };
+  agree(9);
+  // Longer periods than any before, reaching into the windows from days earlier: one that
+  // another connection wrote, one of this one's own, then a row whose end is no date.
+  plant("'LONG', 'sleep', 1767052800, 1767229600, 3, 0");
+  agree(10);
+  ASSERT_TRUE(store()->upsert(sleepPeriod("LONGER", -9e5, 25000, 4)));
+  agree(11);
+  plant("'X2', 'sleep', 1766000000, 'later', 3, 0");
+  agree(11);
+
+  EXPECT_EQ(store()->sampleSpans(Kind::heartRate), std::vector<Span>{});
+  EXPECT_EQ(store()->latestEndingSpan(Kind::heartRate, wanted[0]), std::nullopt);
 }
 
 TEST_F(HealthDataStoreTest, AnOperationInsidePerformAndWaitRunsWhileOtherThreadsWait) {
