@@ -851,13 +851,20 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
   // Held from the look to the removal, so that no write of this process comes between them.
   std::lock_guard lock(mutex_);
   if (!db_) return std::nullopt;
-  const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
   std::vector<std::int64_t> victims;
   {
+    const ReadSnapshot snapshot(db_);
+    // The sync asks this of every kind in turn: one look at the file learns them all.
+    const double earliest =
+        earliestStart(windowStart.secondsSince1970, longestSpan(type, /*everyKind=*/true));
+    const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
     ++statistics_.statements;
-    Statement select(
-        db_, "SELECT rowid, uuid FROM TavrillonHealthSample WHERE dataType = ?1 AND endDate >= ?2");
-    select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970);
+    // Nothing indexes the end: the indexed start bounds the walk to the rows that can reach
+    // into the window.
+    Statement select(db_,
+                     "SELECT rowid, uuid FROM TavrillonHealthSample WHERE dataType = ?1 AND "
+                     "startDate >= ?3 AND endDate >= ?2");
+    select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970).bind(3, earliest);
     while (nextRow(select)) {
       // A uuid that is not text cannot be one the platform returned.
       const Cell uuid = select.cell(1);
@@ -869,11 +876,16 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
       return std::nullopt;
     }
   }
+  return removeRows(victims);
+}
+
+std::optional<std::size_t> Tavrillon_HealthDataStore_QX::removeRows(
+    const std::vector<std::int64_t>& rowids) {
   // Nearly every run finds nothing to remove, and then writes nothing.
-  if (victims.empty()) return 0;
+  if (rowids.empty()) return 0;
   const bool ok = write([&](Writer& w) {
     auto remove = w.prepare("DELETE FROM TavrillonHealthSample WHERE rowid = ?1");
-    for (const auto rowid : victims) {
+    for (const auto rowid : rowids) {
       remove.reset();
       remove.bind(1, rowid);
       if (!remove.run()) return false;
@@ -881,7 +893,7 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
     return true;
   });
   if (!ok) return std::nullopt;
-  return victims.size();
+  return rowids.size();
 }
 
 std::optional<std::vector<Sample>> Tavrillon_HealthDataStore_QX::read(

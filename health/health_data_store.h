@@ -177,6 +177,8 @@ class Tavrillon_HealthDataStore_QX {
   bool uuidsAreUnique();
   // Steps `s` to its next row, counting it.
   bool nextRow(healthstore::sql::Statement& s);
+  // Removes the rows in one transaction: how many, or none when it failed and was rolled back.
+  std::optional<std::size_t> removeRows(const std::vector<std::int64_t>& rowids);
   // The file's PRAGMA data_version: it changes when another connection commits.
   std::optional<std::int64_t> dataVersion();
   // No row of the kind lasts longer from start to end than this (infinite when a row's end is no

@@ -98,6 +98,28 @@ class PlantedFile {
     sqlite3_finalize(s);
     return n;
   }
+  // Every row of the samples' table in rowid order, each column as SQL would write it.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_,
+                       "SELECT rowid, quote(uuid), quote(dataType), quote(value), "
+                       "quote(secondaryValue), quote(unit), quote(startDate), quote(endDate), "
+                       "quote(sourceName), quote(sourceBundleIdentifier), quote(sourceVersion), "
+                       "quote(sourceProductType), quote(deviceName), quote(deviceManufacturer), "
+                       "quote(deviceModel), quote(metadataData), quote(sleepStage), "
+                       "quote(appRecordID), quote(deleted) FROM TavrillonHealthSample ORDER BY "
+                       "rowid",
+                       -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(s); ++i)
+        row += std::string(i ? " " : "") + reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+      out.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    return out;
+  }
   std::vector<std::string> columns() {
     std::vector<std::string> out;
     sqlite3_stmt* s = nullptr;
@@ -718,6 +740,206 @@ TEST_F(HealthDataStoreTest, SamplesMissingFromAWindowAreRemovedForTheirKindOnly)
   EXPECT_EQ(rowsOf("RETURNED"), 1);
   EXPECT_EQ(s->deleteSamplesMissing(Kind::heartRate, core::Date{window}, {}),
             std::optional<std::size_t>(1));
+}
+
+TEST_F(HealthDataStoreTest, AReconcileWalksAsFarAfterAMonthOfHistoryAsAfterTwoDays) {
+  auto s = store();
+  // A window of heart rates every five minutes; a history of them before it, up to ten minutes
+  // before it begins, of two days and then of a month; steps of an hour beside them.
+  const double windowStart = kStoreT0 + 40 * 86400.0;
+  std::vector<Sample> window;
+  std::vector<std::string> uuids;
+  for (int i = 0; i < 600; ++i) {
+    window.push_back(
+        storeSample("W" + std::to_string(i), Kind::heartRate, windowStart + 300.0 * i));
+    uuids.push_back(window.back().uuid);
+  }
+  ASSERT_TRUE(s->upsertSamples(window));
+  const auto storeHistory = [&](int fromDay, int toDay) {
+    std::vector<Sample> history;
+    for (int d = fromDay; d < toDay; ++d) {
+      const double day = windowStart - (d + 1) * 86400.0;
+      for (int i = 0; i < 142; ++i) {
+        history.push_back(storeSample("H" + std::to_string(d) + "-" + std::to_string(i),
+                                      Kind::heartRate, day + 600.0 * i));
+      }
+      Sample steps = storeSample("S" + std::to_string(d), Kind::stepCount, day);
+      steps.endDate = core::Date{day + 3600};
+      history.push_back(steps);
+    }
+    ASSERT_TRUE(s->upsertSamples(history));
+  };
+  // The rows each stepped through and the steps SQLite took: what it walked.
+  using Walked = std::pair<std::size_t, std::size_t>;
+  struct Pass {
+    const char* what;
+    std::function<std::optional<std::size_t>()> run;
+  };
+  const Pass passes[] = {
+      {"the reconcile",
+       [&]() -> std::optional<std::size_t> {
+         if (!s->upsertSamples(window)) return std::nullopt;
+         return s->deleteSamplesMissing(Kind::heartRate, core::Date{windowStart}, uuids);
+       }},
+      {"the removal alone",
+       [&] { return s->deleteSamplesMissing(Kind::heartRate, core::Date{windowStart}, uuids); }},
+  };
+  const auto walkOfEachPass = [&] {
+    std::vector<Walked> walks;
+    for (const Pass& pass : passes) {
+      SCOPED_TRACE(pass.what);
+      pass.run();  // the first of a connection may look the file over once
+      s->resetStatistics();
+      EXPECT_EQ(pass.run(), std::optional<std::size_t>(0));
+      EXPECT_EQ(s->statistics().spanLookups, 0u);
+      EXPECT_EQ(s->statistics().rowsWritten, 0u);
+      walks.emplace_back(s->statistics().rowsVisited, s->statistics().vmSteps);
+    }
+    return walks;
+  };
+  storeHistory(0, 2);
+  const std::vector<Walked> afterTwoDays = walkOfEachPass();
+  storeHistory(2, 30);
+  EXPECT_EQ(walkOfEachPass(), afterTwoDays);
+}
+
+// Reconciles the window on one file and on a copy of it, there as upsertSamples and then
+// deleteSamplesMissing, here at once: both files must end with the same rows.
+TEST(HealthDataStoreReconcile, AWindowsRemovalFindsWhatItNoLongerHoldsAmongPlantedRows) {
+  // Heart rates of a minute every ten minutes; the window begins with H5.
+  const double windowStart = kStoreT0 + 3000;
+  const auto heart = [](const char* uuid, double start) {
+    return storeSample(uuid, Kind::heartRate, kStoreT0 + start);
+  };
+  std::vector<Sample> stored;
+  for (int i = 0; i < 10; ++i)
+    stored.push_back(heart(("H" + std::to_string(i)).c_str(), 600.0 * i));
+  Sample steps = storeSample("STEPS", Kind::stepCount, kStoreT0 + 3600);
+  stored.push_back(steps);
+  const std::vector<Sample> asStored(stored.begin() + 5, stored.begin() + 10);
+  const auto uuidsOf = [](const std::vector<Sample>& samples) {
+    std::vector<std::string> uuids;
+    for (const auto& x : samples) uuids.push_back(x.uuid);
+    return uuids;
+  };
+  const auto plant = [](const std::string& row) {
+    return [row](Store&, const std::filesystem::path& file) {
+      PlantedFile(file).run(
+          "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate, deleted) "
+          "VALUES(" +
+          row + ")");
+    };
+  };
+  using Setup = std::function<void(Store&, const std::filesystem::path&)>;
+  const auto both = [](Setup first, Setup second) {
+    return [first, second](Store& s, const std::filesystem::path& f) {
+      first(s, f);
+      second(s, f);
+    };
+  };
+  const auto changed = [&] {
+    std::vector<Sample> batch = asStored;
+    batch[0].value = 99;
+    batch.push_back(heart("NEW", 9000));
+    batch.erase(batch.begin() + 3, batch.begin() + 5);  // H8 and H9 are gone
+    return batch;
+  }();
+  struct Case {
+    const char* what;
+    Setup setup;  // on each file before the reconcile, its store opened
+    std::vector<Sample> batch;
+    std::vector<std::string> kept;
+    double windowStart;
+    std::optional<std::size_t> removed;
+  };
+  std::vector<std::string> changedKept = uuidsOf(changed);
+  changedKept.push_back("RETURNED-UNREAD");
+  const Case cases[] = {
+      {"all stored as they are", {}, asStored, uuidsOf(asStored), windowStart, 0},
+      {"one changed, one new, two gone", {}, changed, changedKept, windowStart, 2},
+      {"rows planted by another hand",
+       both(both(plant("x'00ff', 'heartRate', 1, 1767229000, 1767229000, 0"),  // no text uuid
+                 plant("'INT', 'heartRate', 1, 1767229100, 1767229160, 0")),   // integer dates
+            both(both(plant("'GONE', 'heartRate', 1, 1767229200, 1767229260, 1"),
+                      plant("'SOON', 'heartRate', 1, 'soon', 1767229300, 0")),
+                 both(plant("'BARE', 'heartRate', NULL, 1767229400, 1767229460, 0"),
+                      plant("'OLD', 'heartRate', 1, 0, 60, 0")))),
+       [&] {
+         std::vector<Sample> batch = asStored;
+         batch.push_back(heart("BARE", 3800));
+         return batch;
+       }(),
+       [&] {
+         std::vector<std::string> kept = uuidsOf(asStored);
+         kept.push_back("BARE");
+         return kept;
+       }(),
+       windowStart, 4},
+      {"a row whose end is no date", plant("'LATER', 'heartRate', 1, 0, 'later', 0"), asStored,
+       uuidsOf(asStored), windowStart, 1},
+      {"a long row another connection wrote after the store looked",
+       both(
+           [&](Store& s, const std::filesystem::path&) {
+             ASSERT_EQ(
+                 s.deleteSamplesMissing(Kind::heartRate, core::Date{windowStart}, uuidsOf(stored)),
+                 std::optional<std::size_t>(0));
+           },
+           plant("'LONG', 'heartRate', 1, 1766000000, 1767229000, 0")),
+       asStored, uuidsOf(asStored), windowStart, 1},
+      {"a row whose length rounds down",
+       plant("'ROUND', 'heartRate', 1, -0.1, 100000000000000016, 0"), asStored, uuidsOf(asStored),
+       1e17 + 16, 1},
+      {"a uuid stored twice", plant("'H6', 'heartRate', 5, 0, 60, 0"), asStored, uuidsOf(asStored),
+       windowStart, 0},
+      {"rows moved before the window and to another kind",
+       [](Store&, const std::filesystem::path& file) {
+         PlantedFile planted(file);
+         planted.run("UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'H6'");
+         planted.run("UPDATE TavrillonHealthSample SET dataType = 'stepCount' WHERE uuid = 'H7'");
+       },
+       asStored, uuidsOf(asStored), windowStart, 0},
+      {"a sample the kept uuids lack",
+       {},
+       [&] {
+         std::vector<Sample> batch = asStored;
+         batch.push_back(heart("UNKEPT", 8000));
+         return batch;
+       }(),
+       uuidsOf(asStored),
+       windowStart,
+       1},
+      {"a sample of another kind",
+       {},
+       [&] {
+         std::vector<Sample> batch = asStored;
+         batch.push_back(storeSample("STEPS", Kind::stepCount, kStoreT0 + 3600, 7));
+         return batch;
+       }(),
+       uuidsOf(asStored),
+       windowStart,
+       0},
+      {"nothing returned", {}, {}, {}, windowStart, 5},
+      {"a commit that fails",
+       [](Store& s, const std::filesystem::path&) { s.failNextCommitForTesting(); }, changed,
+       changedKept, windowStart, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::testing::TempDir dir;
+    const auto file = dir / "window.sqlite";
+    {
+      Store s(file);
+      ASSERT_TRUE(s.upsertSamples(stored));
+    }
+    std::optional<std::size_t> removed;
+    {
+      Store s(file);
+      if (c.setup) c.setup(s, file);
+      if (s.upsertSamples(c.batch))
+        removed = s.deleteSamplesMissing(Kind::heartRate, core::Date{c.windowStart}, c.kept);
+    }
+    EXPECT_EQ(removed, c.removed);
+  }
 }
 
 // Overwrites every page after the first (the header and the schema) with bytes that are no
