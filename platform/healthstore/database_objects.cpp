@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "platform/healthstore/sqlite.h"
+#include "platform/healthstore/testing.h"
 
 // The objects and their tombstones: saves, deletions and the sample, anchored and tool queries.
 
@@ -48,6 +51,9 @@ Metadata parseMetadata(const std::optional<std::string>& text) {
   auto value = core::parseJson(*text);
   return value ? metadataFromValue(*value) : Metadata{};
 }
+
+std::atomic<std::int64_t> lastSampleSteps{0};
+std::atomic<std::int64_t> lastAnchoredSteps{0};
 
 double nowSeconds() {
   return core::Date::now().secondsSince1970;
@@ -343,6 +349,8 @@ class ObjectReader {
       : members_(db, std::string("SELECT ") + kObjectColumns +
                          " FROM objects WHERE parent = ? ORDER BY seq") {}
 
+  std::int64_t vmSteps() const { return members_.vmSteps(); }
+
   std::shared_ptr<const Sample> build(Row row) {
     switch (row.type.kind()) {
       case TypeKind::quantity:
@@ -376,19 +384,134 @@ class ObjectReader {
 
 }  // namespace
 
+namespace {
+
+// Beyond this many rows of a type without numbers for dates, its window queries walk the type.
+constexpr std::size_t kMaxOddRows = 500;
+
+// Where the index walk of a window over the samples that end at or after `endFrom` may start: a
+// sample that ends at or after it started at most `longest` before it. The margin (a second, and
+// far more than the rounding of the subtractions) keeps every such start inside.
+std::optional<double> startFromSpans(double endFrom, double longest) {
+  const double margin = std::ldexp(std::fabs(endFrom) + longest, -40) + 1;
+  const double from = endFrom - longest - margin;
+  if (!std::isfinite(from)) return std::nullopt;
+  return from;
+}
+
+}  // namespace
+
+void Database::Spans::note(std::int64_t id, const sql::Statement::Cell& start,
+                           const sql::Statement::Cell& end) {
+  if (start.type != SQLITE_FLOAT || end.type != SQLITE_FLOAT) {
+    if (std::find(odd.begin(), odd.end(), id) != odd.end()) return;
+    if (odd.size() == kMaxOddRows) {
+      bounded = false;
+    } else {
+      odd.push_back(id);
+    }
+    return;
+  }
+  // The reader makes no object of any other row.
+  if (!std::isfinite(start.real) || !std::isfinite(end.real) || end.real < start.real) return;
+  longest = std::max(longest, end.real - start.real);
+}
+
+bool Database::learnSpans(const char* text, std::int64_t from, std::int64_t to,
+                          std::int64_t& steps) {
+  sql::Statement s(db_, text);
+  if (from <= to) s.bind(1, from).bind(2, to);
+  Spans* current = nullptr;
+  std::string_view currentType;
+  while (s.step()) {
+    // Rows of a type come in runs: the type is looked up again only where a run ends.
+    const auto type = s.cell(1);
+    if (!current || type.bytes != currentType) {
+      auto it = spans_.find(type.bytes);
+      if (it == spans_.end()) it = spans_.emplace(std::string(type.bytes), Spans{}).first;
+      current = &it->second;
+      currentType = it->first;
+    }
+    current->note(s.integer(0), s.cell(2), s.cell(3));
+  }
+  steps += s.vmSteps();
+  return !s.failed();
+}
+
+const Database::Spans* Database::spans(const SampleType& type, std::int64_t& steps) {
+  sql::Statement dv(db_, "PRAGMA data_version");
+  const bool read = dv.step();
+  steps += dv.vmSteps();
+  if (!read) return nullptr;
+  const std::int64_t version = dv.integer(0);
+  if (spansKnown_ && version != spansVersion_) spansKnown_ = false;
+  if (!spansKnown_) {
+    // One pass in the file's order costs less than a walk of the index for each type.
+    spans_.clear();
+    writtenFrom_ = 0;
+    writtenTo_ = -1;
+    if (!learnSpans("SELECT id, type, start, end FROM objects", 0, -1, steps)) {
+      spans_.clear();
+      return nullptr;
+    }
+    spansKnown_ = true;
+    spansVersion_ = version;
+  } else if (writtenFrom_ <= writtenTo_) {
+    if (!learnSpans("SELECT id, type, start, end FROM objects WHERE id BETWEEN ?1 AND ?2",
+                    writtenFrom_, writtenTo_, steps)) {
+      spansKnown_ = false;
+      return nullptr;
+    }
+    writtenFrom_ = 0;
+    writtenTo_ = -1;
+  }
+  const Spans& found = spans_[type.identifier()];
+  return found.bounded ? &found : nullptr;
+}
+
 std::variant<SampleList, Error> Database::samples(const Client& client, bool readable,
                                                   const SampleType& type,
                                                   const std::optional<Predicate>& predicate,
                                                   const std::vector<SortDescriptor>& sort,
                                                   std::size_t limit) {
-  if (!db_) return Error::make(ErrorCode::databaseInaccessible);
+  // One read transaction: the spans that bound the walk are those of the rows it walks.
+  if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  struct ReadEnd {
+    sqlite3* db;
+    ~ReadEnd() {
+      if (!sql::exec(db, "COMMIT")) sql::exec(db, "ROLLBACK");
+    }
+  } readEnd{db_};
+  std::int64_t steps = 0;
   const Bounds bounds = boundsOf(predicate);
-  std::string text = std::string("SELECT ") + kObjectColumns + " FROM objects WHERE type = ?1";
-  if (!readable) text += " AND bundle = ?2";
-  if (bounds.startFrom) text += " AND start >= ?3";
-  if (bounds.startBefore) text += " AND start < ?4";
+  std::optional<double> spanFrom;
+  const std::vector<std::int64_t>* odd = nullptr;
+  // A start bound at or after the end bound leaves nothing for the spans to narrow.
+  if (bounds.endFrom && !(bounds.startFrom && *bounds.startFrom >= *bounds.endFrom)) {
+    if (const Spans* found = spans(type, steps)) {
+      spanFrom = startFromSpans(*bounds.endFrom, found->longest);
+      if (spanFrom && bounds.startFrom && *bounds.startFrom >= *spanFrom) spanFrom.reset();
+      if (spanFrom && !found->odd.empty()) odd = &found->odd;
+    }
+  }
+  std::string where = " WHERE type = ?1";
+  if (!readable) where += " AND bundle = ?2";
+  if (bounds.startFrom) where += " AND start >= ?3";
+  if (bounds.startBefore) where += " AND start < ?4";
   // A row whose end is not a number is left to the predicate.
-  if (bounds.endFrom) text += " AND (end >= ?5 OR typeof(end) <> 'real')";
+  if (bounds.endFrom) where += " AND (end >= ?5 OR typeof(end) <> 'real')";
+  std::string text = std::string("SELECT ") + kObjectColumns + " FROM objects" + where;
+  if (spanFrom) text += " AND start >= ?6";
+  if (odd) {
+    // A start that is a text or a blob sorts after every number and is walked already; the rest
+    // are picked by id (and never by the type's index, which a sort would have SQLite walk).
+    text += std::string(" UNION ALL SELECT ") + kObjectColumns + " FROM objects NOT INDEXED" +
+            where + " AND (start >= ?6) IS NOT TRUE AND id IN (";
+    for (std::size_t i = 0; i < odd->size(); ++i) {
+      text += (i == 0 ? "?" : ", ?") + std::to_string(7 + i);
+    }
+    text += ")";
+  }
   // Without sort or limit the answer is in store order, put back here: SQLite's sorter would copy
   // every row of a large answer once more.
   const bool inStoreOrder = sort.empty() && limit == kObjectQueryNoLimit;
@@ -408,6 +531,10 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   if (bounds.startFrom) s.bind(3, *bounds.startFrom);
   if (bounds.startBefore) s.bind(4, *bounds.startBefore);
   if (bounds.endFrom) s.bind(5, *bounds.endFrom);
+  if (spanFrom) s.bind(6, *spanFrom);
+  if (odd) {
+    for (std::size_t i = 0; i < odd->size(); ++i) s.bind(static_cast<int>(7 + i), (*odd)[i]);
+  }
   SampleList out;
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   ObjectReader reader(db_);
@@ -420,6 +547,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
       out.push_back(std::move(object));
     }
   }
+  lastSampleSteps = steps + s.vmSteps() + reader.vmSteps();
   if (s.failed()) return Error::make(ErrorCode::databaseInaccessible);
   if (inStoreOrder && !std::is_sorted(order.begin(), order.end())) {
     std::sort(order.begin(), order.end());
@@ -527,6 +655,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
     // Exactly `limit` items were left: nothing more follows them.
     result.anchor = QueryAnchor(storeIdentifier_, *current);
   }
+  lastAnchoredSteps = objects.vmSteps() + stones.vmSteps() + reader.vmSteps();
   if (objects.failed() || stones.failed()) return fail();
   sql::exec(db_, "COMMIT");
   return result;
@@ -642,4 +771,12 @@ std::variant<std::size_t, Error> Database::removeWhere(const ObjectFilter& filte
 }
 
 }  // namespace detail
+
+namespace testing {
+
+std::int64_t lastQuerySteps(Operation operation) {
+  return operation == Operation::anchored ? lastAnchoredSteps.load() : lastSampleSteps.load();
+}
+
+}  // namespace testing
 }  // namespace healthstore

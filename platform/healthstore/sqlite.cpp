@@ -80,6 +80,10 @@ void Statement::reset() {
   failed_ = false;
 }
 
+std::int64_t Statement::vmSteps() const {
+  return stmt_ ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+}
+
 bool Statement::isNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

@@ -42,6 +42,9 @@ class Statement {
   bool run();
   bool failed() const { return failed_; }
   void reset();
+  // SQLite's virtual-machine steps since the statement was made: how much work it has done, rows
+  // it went through and left out included.
+  std::int64_t vmSteps() const;
 
   bool isNull(int column) const;
   std::int64_t integer(int column) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ struct ExecutedQuery {
 };
 // Oldest first.
 std::vector<ExecutedQuery> executedQueries();
+
+// SQLite's virtual-machine steps over every statement that the latest sample or anchored query
+// (by `operation`) of this process ran: how much of the file it went through.
+std::int64_t lastQuerySteps(Operation operation);
 
 // Clears every hook above, the sheet presenter and the sheet queue (waiting requests are
 // dropped, unanswered).

@@ -258,5 +258,38 @@ TEST_F(WindowTest, RowsPlantedInTheFileAnswerAsTheirValuesReadAsNumbers) {
   EXPECT_EQ(uuids(seen.samples), std::vector<std::string>{"OTHER-APP"});
 }
 
+TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
+  auto readings = [](double from, int count, double step) {
+    std::vector<std::shared_ptr<const Sample>> out;
+    for (int i = 0; i < count; ++i) out.push_back(heartRate(60 + i % 30, from + i * step));
+    return out;
+  };
+  const double from = kT0 + 400 * kDay;
+  ASSERT_TRUE(save(*store, readings(from, 24, 3600)).success);
+  ASSERT_TRUE(save(*store, readings(from - 10 * kDay, 100, 3600)).success);
+  // Rows without a number for their end, which no span can place.
+  PlantingConnection planter(file());
+  for (const char* uuid : {"WORDS-END-1", "WORDS-END-2", "WORDS-END-3"})
+    planter.plant(uuid, number(kT0), "'never'");
+  // In store order, as the sync reads, and latest first.
+  auto steps = [&] {
+    EXPECT_EQ(window(kHeartRate, from).size(), 24u);
+    const std::int64_t inStoreOrder = lastQuerySteps(Operation::samples);
+    auto latest = samples(*store, kHeartRate, Predicate::samplesWithDates(at(from), std::nullopt),
+                          {{SortKey::startDate, false}});
+    EXPECT_EQ(latest.samples.size(), 24u);
+    return inStoreOrder + lastQuerySteps(Operation::samples);
+  };
+  steps();
+  const std::int64_t shortHistory = steps();
+
+  ASSERT_TRUE(save(*store, readings(from - 210 * kDay, 2000, 0.1 * kDay)).success);
+  steps();  // the first after a save may look at what it stored
+  const std::int64_t longHistory = steps();
+  EXPECT_LT(longHistory, 2 * shortHistory)
+      << "the rows before the window were gone through: " << shortHistory << " steps with 100 of "
+      << "them, " << longHistory << " with 2100";
+}
+
 }  // namespace
 }  // namespace healthstore::testing
