@@ -291,5 +291,61 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
       << "them, " << longHistory << " with 2100";
 }
 
+TEST_F(WindowTest, EachObjectKeepsTheSourceAndDeviceOfItsOwnRow) {
+  // Sources and devices that differ in one field each, a missing field and an empty one apart.
+  const SourceRevision sources[] = {
+      {{"Watch", "com.example.watch"}, "10.1", "Watch7,1"},
+      {{"Watch", "com.example.watch"}, "10.2", "Watch7,1"},
+      {{"Watch", "com.example.watch"}, "10.1", std::nullopt},
+      {{"Watch", "com.example.watch"}, "", "Watch7,1"},
+      {{"Watch", "com.example.watch"}, std::nullopt, "Watch7,1"},
+      {{"Phone", "com.example.watch"}, "10.1", "Watch7,1"},
+      {{"Watch", "com.example.phone"}, "10.1", "Watch7,1"},
+  };
+  const std::optional<Device> devices[] = {
+      std::nullopt,
+      Device{"Watch", "Example", "Watch7,1"},
+      Device{"Watch", "Example", std::nullopt},
+      Device{"Watch", "Example", ""},
+      Device{std::nullopt, std::nullopt, "Watch7,1"},
+  };
+  auto quoted = [](const std::optional<std::string>& text) {
+    return text ? "'" + *text + "'" : std::string("NULL");
+  };
+  PlantingConnection planter(file());
+  std::map<std::string, std::pair<SourceRevision, std::optional<Device>>> expected;
+  // Every pairing twice over, in an order that never repeats the row before.
+  for (int i = 0; i < 70; ++i) {
+    const auto& source = sources[i % 7];
+    const auto& device = devices[i % 5];
+    const std::string uuid = "ROW-" + std::to_string(i);
+    planter.run(
+        "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, "
+        "source_version, product_type, device_name, device_manufacturer, device_model, seq, "
+        "added) VALUES ('" +
+        uuid + "', '" + kHeartRate + "', " + number(kT0 + i * 60.0) + ", " +
+        number(kT0 + i * 60.0) + ", 70, 'count/min', '" + source.source.name + "', '" +
+        source.source.bundleIdentifier + "', " + quoted(source.version) + ", " +
+        quoted(source.productType) + ", " + quoted(device ? device->name : std::nullopt) + ", " +
+        quoted(device ? device->manufacturer : std::nullopt) + ", " +
+        quoted(device ? device->model : std::nullopt) + ", " + std::to_string(i + 1) + ", 0)");
+    expected[uuid] = {source, device};
+  }
+  auto check = [&](const char* how, const SampleList& list) {
+    EXPECT_EQ(list.size(), expected.size()) << how;
+    for (const auto& object : list) {
+      const auto& [source, device] = expected.at(object->uuid());
+      EXPECT_EQ(object->sourceRevision(), source) << how << ", " << object->uuid();
+      EXPECT_EQ(object->device(), device) << how << ", " << object->uuid();
+    }
+  };
+  check("window",
+        samples(*store, kHeartRate, Predicate::samplesWithDates(at(kT0), std::nullopt)).samples);
+  check("latest first",
+        samples(*store, kHeartRate, std::nullopt, {{SortKey::startDate, false}}).samples);
+  check("anchored", anchored(*store, kHeartRate, std::nullopt).samples);
+  check("the tool's list", control().objects().value_or(SampleList{}));
+}
+
 }  // namespace
 }  // namespace healthstore::testing
