@@ -46,7 +46,7 @@ std::optional<std::string> metadataText(const Metadata& metadata) {
   return core::dumpJson(metadataToValue(metadata));
 }
 
-Metadata parseMetadata(const std::optional<std::string>& text) {
+Metadata parseMetadata(const std::optional<std::string_view>& text) {
   if (!text) return {};
   auto value = core::parseJson(*text);
   return value ? metadataFromValue(*value) : Metadata{};
@@ -62,45 +62,104 @@ double nowSeconds() {
 // One row of the objects table, before it becomes an object.
 struct Row {
   std::int64_t id = 0;
-  ObjectFactory::Fields fields;
+  ObjectFactory::SharedFields fields;
   SampleType type;
   std::optional<double> value;
-  std::optional<std::string> unit;
+  std::optional<Unit> unit;  // none: no unit, or one this build does not know
   std::int64_t seq = 0;
 };
 
-// `known`: the type every row of the statement has, which spares looking it up row by row.
-std::optional<Row> readRow(const sql::Statement& s, const SampleType* known = nullptr) {
-  std::optional<SampleType> type;
-  if (known) {
-    type = *known;
-  } else {
-    type = SampleType::withIdentifier(s.text(cType));
-    if (!type) return std::nullopt;  // a type this build does not know, or one withheld
-  }
-  Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), s.optionalText(cUnit),
-          s.integer(cSeq)};
-  row.fields.uuid = s.text(cUuid);
-  row.fields.start = core::Date{s.real(cStart)};
-  row.fields.end = core::Date{s.real(cEnd)};
-  row.fields.sourceRevision =
-      SourceRevision{Source{s.text(cSourceName), s.text(cBundle)}, s.optionalText(cSourceVersion),
-                     s.optionalText(cProductType)};
-  auto name = s.optionalText(cDeviceName);
-  auto manufacturer = s.optionalText(cDeviceManufacturer);
-  auto model = s.optionalText(cDeviceModel);
-  if (name || manufacturer || model) row.fields.device = Device{name, manufacturer, model};
-  row.fields.metadata = parseMetadata(s.optionalText(cMetadata));
-  return row;
+bool sameText(const std::optional<std::string>& kept, const std::optional<std::string_view>& read) {
+  return kept ? read && *kept == *read : !read;
 }
 
-std::shared_ptr<const QuantitySample> quantityFromRow(Row row, std::optional<Unit>& lastUnit) {
+std::optional<std::string> ownText(const std::optional<std::string_view>& text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+// Reads the rows of one statement (or a few) into rows, sharing what repeats across them: their
+// source, their device and their unit.
+class RowReader {
+ public:
+  // `known`: the type every row of the statement has, which spares looking it up row by row.
+  std::optional<Row> read(const sql::Statement& s, const SampleType* known = nullptr) {
+    std::optional<SampleType> type;
+    if (known) {
+      type = *known;
+    } else {
+      type = SampleType::withIdentifier(s.textView(cType));
+      if (!type) return std::nullopt;  // a type this build does not know, or one withheld
+    }
+    Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), unit(s), s.integer(cSeq)};
+    row.fields.uuid = s.text(cUuid);
+    row.fields.start = core::Date{s.real(cStart)};
+    row.fields.end = core::Date{s.real(cEnd)};
+    row.fields.sourceRevision = source(s);
+    row.fields.device = device(s);
+    row.fields.metadata = parseMetadata(s.optionalTextView(cMetadata));
+    return row;
+  }
+
+ private:
+  // A query seldom sees more than a few sources and devices; past this many, a new one is not
+  // kept for the rows after it.
+  static constexpr std::size_t kKept = 16;
+
+  std::optional<Unit> unit(const sql::Statement& s) {
+    const auto text = s.optionalTextView(cUnit);
+    if (!text) return std::nullopt;
+    if (!unitText_ || *unitText_ != *text) {
+      unitText_ = std::string(*text);
+      unit_ = Unit::fromString(*text);
+    }
+    return unit_;
+  }
+
+  std::shared_ptr<const SourceRevision> source(const sql::Statement& s) {
+    const std::string_view name = s.textView(cSourceName);
+    const std::string_view bundle = s.textView(cBundle);
+    const auto version = s.optionalTextView(cSourceVersion);
+    const auto productType = s.optionalTextView(cProductType);
+    for (const auto& kept : sources_) {
+      if (kept->source.name == name && kept->source.bundleIdentifier == bundle &&
+          sameText(kept->version, version) && sameText(kept->productType, productType)) {
+        return kept;
+      }
+    }
+    auto made = std::make_shared<const SourceRevision>(SourceRevision{
+        Source{std::string(name), std::string(bundle)}, ownText(version), ownText(productType)});
+    if (sources_.size() < kKept) sources_.push_back(made);
+    return made;
+  }
+
+  std::shared_ptr<const std::optional<Device>> device(const sql::Statement& s) {
+    const auto name = s.optionalTextView(cDeviceName);
+    const auto manufacturer = s.optionalTextView(cDeviceManufacturer);
+    const auto model = s.optionalTextView(cDeviceModel);
+    if (!name && !manufacturer && !model) return ObjectFactory::noDevice();
+    for (const auto& kept : devices_) {
+      if (sameText((*kept)->name, name) && sameText((*kept)->manufacturer, manufacturer) &&
+          sameText((*kept)->model, model)) {
+        return kept;
+      }
+    }
+    auto made = std::make_shared<const std::optional<Device>>(
+        Device{ownText(name), ownText(manufacturer), ownText(model)});
+    if (devices_.size() < kKept) devices_.push_back(made);
+    return made;
+  }
+
+  std::optional<std::string> unitText_;
+  std::optional<Unit> unit_;
+  std::vector<std::shared_ptr<const SourceRevision>> sources_;
+  std::vector<std::shared_ptr<const std::optional<Device>>> devices_;
+};
+
+std::shared_ptr<const QuantitySample> quantityFromRow(Row row) {
   if (!row.value || !row.unit) return nullptr;
-  // The rows of one query nearly always share their unit.
-  if (!lastUnit || lastUnit->unitString() != *row.unit) lastUnit = Unit::fromString(*row.unit);
-  if (!lastUnit) return nullptr;
   return ObjectFactory::quantitySample(std::move(row.fields), row.type,
-                                       Quantity(*lastUnit, *row.value));
+                                       Quantity(std::move(*row.unit), *row.value));
 }
 
 // Date bounds the index can narrow the scan with; the predicate itself decides afterwards.
@@ -140,7 +199,7 @@ Bounds boundsOf(const std::optional<Predicate>& predicate) {
 bool matches(const std::optional<Predicate>& predicate, const Row& row) {
   if (!predicate) return true;
   return predicate->matches({row.fields.uuid, row.fields.start, row.fields.end, row.fields.metadata,
-                             row.fields.sourceRevision.source.bundleIdentifier});
+                             row.fields.sourceRevision->source.bundleIdentifier});
 }
 
 }  // namespace
@@ -332,8 +391,9 @@ std::variant<std::size_t, Error> Database::remove(const Client& client, const Sa
     sql::Statement s(db_, text);
     s.bind(1, type.identifier());
     if (!client.isTool) s.bind(2, client.application.bundleIdentifier);
+    RowReader rows;
     while (s.step()) {
-      auto row = readRow(s, &type);
+      auto row = rows.read(s, &type);
       if (row && matches(predicate, *row)) victims.push_back(row->id);
     }
     return !s.failed();
@@ -351,10 +411,16 @@ class ObjectReader {
 
   std::int64_t vmSteps() const { return members_.vmSteps(); }
 
+  // The rows of the statement the objects are built from: they share this reader's sources,
+  // devices and units with the members.
+  std::optional<Row> read(const sql::Statement& s, const SampleType* known = nullptr) {
+    return rows_.read(s, known);
+  }
+
   std::shared_ptr<const Sample> build(Row row) {
     switch (row.type.kind()) {
       case TypeKind::quantity:
-        return quantityFromRow(std::move(row), unit_);
+        return quantityFromRow(std::move(row));
       case TypeKind::category:
         if (!row.value) return nullptr;
         return ObjectFactory::categorySample(std::move(row.fields), row.type,
@@ -364,9 +430,9 @@ class ObjectReader {
         members_.reset();
         members_.bind(1, row.id);
         while (members_.step()) {
-          auto member = readRow(members_);
+          auto member = rows_.read(members_);
           if (!member) continue;
-          if (auto q = quantityFromRow(std::move(*member), memberUnit_)) {
+          if (auto q = quantityFromRow(std::move(*member))) {
             objects.push_back(std::move(q));
           }
         }
@@ -378,8 +444,7 @@ class ObjectReader {
 
  private:
   sql::Statement members_;
-  std::optional<Unit> unit_;
-  std::optional<Unit> memberUnit_;
+  RowReader rows_;
 };
 
 }  // namespace
@@ -539,7 +604,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   ObjectReader reader(db_);
   while ((limit == kObjectQueryNoLimit || out.size() < limit) && s.step()) {
-    auto row = readRow(s, &type);
+    auto row = reader.read(s, &type);
     if (!row || !matches(predicate, *row)) continue;
     const std::int64_t id = row->id;
     if (auto object = reader.build(std::move(*row))) {
@@ -602,7 +667,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
         objectsDone = true;
         break;
       }
-      auto row = readRow(objects, &type);
+      auto row = reader.read(objects, &type);
       if (row && matches(predicate, *row)) nextObject = std::move(row);
     }
   };
@@ -620,7 +685,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
       }
       const std::string uuid = stones.text(0);
       const std::string bundle = stones.text(3);
-      Metadata metadata = parseMetadata(stones.optionalText(4));
+      Metadata metadata = parseMetadata(stones.optionalTextView(4));
       const Predicate::Candidate candidate{uuid, core::Date{stones.real(1)},
                                            core::Date{stones.real(2)}, metadata, bundle};
       if (predicate && !predicate->matches(candidate)) continue;
@@ -725,7 +790,7 @@ std::optional<SampleList> Database::objects(const ObjectFilter& filter) {
   SampleList out;
   ObjectReader reader(db_);
   while (s.step()) {
-    auto row = readRow(s);
+    auto row = reader.read(s);
     if (!row) continue;
     if (auto object = reader.build(std::move(*row))) out.push_back(std::move(object));
   }
@@ -745,7 +810,7 @@ std::optional<std::vector<Tombstone>> Database::tombstones(const ObjectFilter& f
   while (s.step()) {
     out.push_back(Tombstone{s.text(0), s.text(1), core::Date{s.real(2)}, core::Date{s.real(3)},
                             core::Date{s.real(4)}, s.text(5), s.text(6),
-                            parseMetadata(s.optionalText(7))});
+                            parseMetadata(s.optionalTextView(7))});
   }
   if (s.failed()) return std::nullopt;
   return out;

@@ -108,6 +108,18 @@ std::optional<std::string> Statement::optionalText(int column) const {
   return text(column);
 }
 
+std::string_view Statement::textView(int column) const {
+  const auto* p = sqlite3_column_text(stmt_, column);
+  if (!p) return {};
+  return {reinterpret_cast<const char*>(p),
+          static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::optional<std::string_view> Statement::optionalTextView(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return textView(column);
+}
+
 std::optional<double> Statement::optionalReal(int column) const {
   if (isNull(column)) return std::nullopt;
   return real(column);

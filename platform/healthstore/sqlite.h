@@ -51,6 +51,9 @@ class Statement {
   double real(int column) const;
   std::string text(int column) const;
   std::optional<std::string> optionalText(int column) const;
+  // The same without the copy: valid until the next step.
+  std::string_view textView(int column) const;
+  std::optional<std::string_view> optionalTextView(int column) const;
   std::optional<double> optionalReal(int column) const;
   core::Data blob(int column) const;
   // SQLite's storage class of the column's value (SQLITE_INTEGER ... SQLITE_NULL).
