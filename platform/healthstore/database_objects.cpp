@@ -549,14 +549,21 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   } readEnd{db_};
   std::int64_t steps = 0;
   const Bounds bounds = boundsOf(predicate);
-  std::optional<double> spanFrom;
-  const std::vector<std::int64_t>* odd = nullptr;
+  // Where the spans start the walk of the date index, and the rows they cannot place.
+  struct {
+    bool applies = false;
+    double startFrom = 0;
+    const std::vector<std::int64_t>* odd = nullptr;
+  } span;
   // A start bound at or after the end bound leaves nothing for the spans to narrow.
   if (bounds.endFrom && !(bounds.startFrom && *bounds.startFrom >= *bounds.endFrom)) {
     if (const Spans* found = spans(type, steps)) {
-      spanFrom = startFromSpans(*bounds.endFrom, found->longest);
-      if (spanFrom && bounds.startFrom && *bounds.startFrom >= *spanFrom) spanFrom.reset();
-      if (spanFrom && !found->odd.empty()) odd = &found->odd;
+      const auto from = startFromSpans(*bounds.endFrom, found->longest);
+      if (from && !(bounds.startFrom && *bounds.startFrom >= *from)) {
+        span.applies = true;
+        span.startFrom = *from;
+        if (!found->odd.empty()) span.odd = &found->odd;
+      }
     }
   }
   std::string where = " WHERE type = ?1";
@@ -566,13 +573,13 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   // A row whose end is not a number is left to the predicate.
   if (bounds.endFrom) where += " AND (end >= ?5 OR typeof(end) <> 'real')";
   std::string text = std::string("SELECT ") + kObjectColumns + " FROM objects" + where;
-  if (spanFrom) text += " AND start >= ?6";
-  if (odd) {
+  if (span.applies) text += " AND start >= ?6";
+  if (span.odd) {
     // A start that is a text or a blob sorts after every number and is walked already; the rest
     // are picked by id (and never by the type's index, which a sort would have SQLite walk).
     text += std::string(" UNION ALL SELECT ") + kObjectColumns + " FROM objects NOT INDEXED" +
             where + " AND (start >= ?6) IS NOT TRUE AND id IN (";
-    for (std::size_t i = 0; i < odd->size(); ++i) {
+    for (std::size_t i = 0; i < span.odd->size(); ++i) {
       text += (i == 0 ? "?" : ", ?") + std::to_string(7 + i);
     }
     text += ")";
@@ -596,9 +603,11 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   if (bounds.startFrom) s.bind(3, *bounds.startFrom);
   if (bounds.startBefore) s.bind(4, *bounds.startBefore);
   if (bounds.endFrom) s.bind(5, *bounds.endFrom);
-  if (spanFrom) s.bind(6, *spanFrom);
-  if (odd) {
-    for (std::size_t i = 0; i < odd->size(); ++i) s.bind(static_cast<int>(7 + i), (*odd)[i]);
+  if (span.applies) s.bind(6, span.startFrom);
+  if (span.odd) {
+    for (std::size_t i = 0; i < span.odd->size(); ++i) {
+      s.bind(static_cast<int>(7 + i), (*span.odd)[i]);
+    }
   }
   SampleList out;
   std::vector<std::pair<std::int64_t, std::size_t>> order;
