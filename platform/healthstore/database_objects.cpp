@@ -92,7 +92,7 @@ class RowReader {
       if (!type) return std::nullopt;  // a type this build does not know, or one withheld
     }
     Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), unit(s), s.integer(cSeq)};
-    row.fields.uuid = s.text(cUuid);
+    row.fields.uuid = std::string(s.textView(cUuid));
     row.fields.start = core::Date{s.real(cStart)};
     row.fields.end = core::Date{s.real(cEnd)};
     row.fields.sourceRevision = source(s);

@@ -108,16 +108,22 @@ std::optional<std::string> Statement::optionalText(int column) const {
   return text(column);
 }
 
+// Texts are read from the column's value object (see cell()): what sqlite3_column_text() and
+// sqlite3_column_bytes() do, without their second look-up of the column and its error check.
 std::string_view Statement::textView(int column) const {
-  const auto* p = sqlite3_column_text(stmt_, column);
+  sqlite3_value* v = sqlite3_column_value(stmt_, column);
+  const auto* p = sqlite3_value_text(v);
   if (!p) return {};
-  return {reinterpret_cast<const char*>(p),
-          static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
 std::optional<std::string_view> Statement::optionalTextView(int column) const {
-  if (isNull(column)) return std::nullopt;
-  return textView(column);
+  sqlite3_value* v = sqlite3_column_value(stmt_, column);
+  if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+  const auto* p = sqlite3_value_text(v);
+  if (!p) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(p),
+                          static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
 std::optional<double> Statement::optionalReal(int column) const {
