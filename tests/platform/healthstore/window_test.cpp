@@ -291,6 +291,26 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
       << "them, " << longHistory << " with 2100";
 }
 
+TEST_F(WindowTest, SpansThatDoublesCannotHoldExactlyStillReachTheirWindow) {
+  // From 1940 into 2026: end minus start rounds down, so that the end minus that difference
+  // lies a little after the start.
+  const double start = -930418826.4573313;
+  const double end = 1774094996.8667202;
+  ASSERT_GT(end - (end - start), start);
+  auto longAgo = quantity(kHeartRate, 60, "count/min", start, end);
+  auto atTheEdge = heartRate(62, end);
+  ASSERT_TRUE(save(*store, {heartRate(61, end - 10), longAgo, atTheEdge}).success);
+  EXPECT_EQ(window(kHeartRate, end),
+            (std::vector<std::string>{longAgo->uuid(), atTheEdge->uuid()}));
+
+  // Finite dates whose difference is not: no bound can be drawn from it.
+  auto endless = quantity(kStepCount, 100, "count", -1e308, 1e308);
+  auto recent = quantity(kStepCount, 200, "count", kT0, kT0 + 3600);
+  ASSERT_TRUE(save(*store, {endless, recent}).success);
+  EXPECT_EQ(window(kStepCount, kT0 + 1800),
+            (std::vector<std::string>{endless->uuid(), recent->uuid()}));
+}
+
 TEST_F(WindowTest, EachObjectKeepsTheSourceAndDeviceOfItsOwnRow) {
   // Sources and devices that differ in one field each, a missing field and an empty one apart.
   const SourceRevision sources[] = {
