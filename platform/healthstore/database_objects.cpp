@@ -3,11 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/core/never_destroyed.h"
 #include "platform/healthstore/sqlite.h"
 #include "platform/healthstore/testing.h"
 
@@ -52,8 +53,25 @@ Metadata parseMetadata(const std::optional<std::string_view>& text) {
   return value ? metadataFromValue(*value) : Metadata{};
 }
 
-std::atomic<std::int64_t> lastSampleSteps{0};
-std::atomic<std::int64_t> lastAnchoredSteps{0};
+// What the latest queries cost, for tests of what they read.
+struct Costs {
+  std::mutex mutex;
+  testing::QueryCost samples;
+  testing::QueryCost anchored;
+};
+
+Costs& costs() {
+  static core::NeverDestroyed<Costs> c;
+  return *c;
+}
+
+// SQLite's count of pages read from the file on `db` since the last call.
+std::int64_t pagesReadSince(sqlite3* db) {
+  int current = 0;
+  int highwater = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highwater, 1);
+  return current;
+}
 
 double nowSeconds() {
   return core::Date::now().secondsSince1970;
@@ -541,6 +559,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
                                                   std::size_t limit) {
   // One read transaction: the spans that bound the walk are those of the rows it walks.
   if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  pagesReadSince(db_);
   struct ReadEnd {
     sqlite3* db;
     ~ReadEnd() {
@@ -621,7 +640,10 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
       out.push_back(std::move(object));
     }
   }
-  lastSampleSteps = steps + s.vmSteps() + reader.vmSteps();
+  {
+    std::lock_guard lock(costs().mutex);
+    costs().samples = {steps + s.vmSteps() + reader.vmSteps(), pagesReadSince(db_)};
+  }
   if (s.failed()) return Error::make(ErrorCode::databaseInaccessible);
   if (inStoreOrder && !std::is_sorted(order.begin(), order.end())) {
     std::sort(order.begin(), order.end());
@@ -638,6 +660,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
     const std::optional<Predicate>& predicate, const std::optional<QueryAnchor>& anchor,
     std::size_t limit) {
   if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  pagesReadSince(db_);
   auto fail = [&]() -> std::variant<AnchoredResult, Error> {
     rollback();
     return Error::make(ErrorCode::databaseInaccessible);
@@ -729,7 +752,11 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
     // Exactly `limit` items were left: nothing more follows them.
     result.anchor = QueryAnchor(storeIdentifier_, *current);
   }
-  lastAnchoredSteps = objects.vmSteps() + stones.vmSteps() + reader.vmSteps();
+  {
+    std::lock_guard lock(costs().mutex);
+    costs().anchored = {objects.vmSteps() + stones.vmSteps() + reader.vmSteps(),
+                        pagesReadSince(db_)};
+  }
   if (objects.failed() || stones.failed()) return fail();
   sql::exec(db_, "COMMIT");
   return result;
@@ -848,8 +875,9 @@ std::variant<std::size_t, Error> Database::removeWhere(const ObjectFilter& filte
 
 namespace testing {
 
-std::int64_t lastQuerySteps(Operation operation) {
-  return operation == Operation::anchored ? lastAnchoredSteps.load() : lastSampleSteps.load();
+QueryCost lastQueryCost(Operation operation) {
+  std::lock_guard lock(costs().mutex);
+  return operation == Operation::anchored ? costs().anchored : costs().samples;
 }
 
 }  // namespace testing

@@ -184,6 +184,11 @@ int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeout
   // Sorts stay in memory: a read of months of samples in another order than its index gives
   // would otherwise write a temporary file of megabytes at every sync.
   sqlite3_exec(*db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  // A sync reads the last six months of one kind after another, each walk touching most pages of
+  // those months: in SQLite's default cache of 2 MB every walk read them from the file again. The
+  // cache grows only as far as pages are read (a year of a watch and a phone is about 45 MB, its
+  // last six months about 25).
+  sqlite3_exec(*db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {
     std::filesystem::permissions(

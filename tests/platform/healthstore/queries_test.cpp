@@ -190,7 +190,7 @@ TEST_F(QueryTest, AnAnchoredQueryFromARecentAnchorReadsOnlyWhatChangedSince) {
     auto out = anchored(*store, kHeartRate, anchor);
     EXPECT_EQ(uuids(out.samples), uuids(added));
     EXPECT_EQ(out.deleted.size(), 2u);
-    return lastQuerySteps(Operation::anchored);
+    return lastQueryCost(Operation::anchored).steps;
   };
   const auto shortHistory = history(100);
   ASSERT_TRUE(save(*store, shortHistory).success);

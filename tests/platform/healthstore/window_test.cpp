@@ -274,11 +274,11 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
   // In store order, as the sync reads, and latest first.
   auto steps = [&] {
     EXPECT_EQ(window(kHeartRate, from).size(), 24u);
-    const std::int64_t inStoreOrder = lastQuerySteps(Operation::samples);
+    const std::int64_t inStoreOrder = lastQueryCost(Operation::samples).steps;
     auto latest = samples(*store, kHeartRate, Predicate::samplesWithDates(at(from), std::nullopt),
                           {{SortKey::startDate, false}});
     EXPECT_EQ(latest.samples.size(), 24u);
-    return inStoreOrder + lastQuerySteps(Operation::samples);
+    return inStoreOrder + lastQueryCost(Operation::samples).steps;
   };
   steps();
   const std::int64_t shortHistory = steps();
@@ -289,6 +289,31 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
   EXPECT_LT(longHistory, 2 * shortHistory)
       << "the rows before the window were gone through: " << shortHistory << " steps with 100 of "
       << "them, " << longHistory << " with 2100";
+}
+
+TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
+  // Two kinds written together, so that each window's rows lie on the same pages as the other's:
+  // a few times what SQLite's page cache holds unless told otherwise, a long device name making
+  // a few thousand rows as large as that. Planted in one statement: saving them one by one would
+  // take the test seconds.
+  PlantingConnection(file()).run(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 3999), "
+      "kinds(type, unit, length) AS (VALUES ('" +
+      std::string(kHeartRate) + "', 'count/min', 0), ('" + kStepCount +
+      "', 'count', 300)) "
+      "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, "
+      "device_name, seq, added) "
+      "SELECT type || '-' || i, type, " +
+      number(kT0) + " + i * 300, " + number(kT0) +
+      " + i * 300 + length, 60 + i % 30, unit, 'Watch', 'com.example.watch', "
+      "replace(hex(zeroblob(300)), '0', 'w'), 1 + i, 0 FROM n, kinds ORDER BY i, type");
+  ASSERT_EQ(window(kHeartRate, kT0).size(), 4000u);
+  const std::int64_t first = lastQueryCost(Operation::samples).pagesRead;
+  ASSERT_EQ(window(kStepCount, kT0).size(), 4000u);
+  ASSERT_EQ(window(kHeartRate, kT0).size(), 4000u);
+  const std::int64_t again = lastQueryCost(Operation::samples).pagesRead;
+  EXPECT_LT(again, first / 20) << "the second heart-rate window read " << again
+                               << " pages from the file, the first " << first;
 }
 
 TEST_F(WindowTest, SpansThatDoublesCannotHoldExactlyStillReachTheirWindow) {
