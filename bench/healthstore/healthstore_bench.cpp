@@ -6,6 +6,7 @@
 #include "bench/support/scratch_directory.h"
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/health_store.h"
+#include "platform/healthstore/seed.h"
 
 namespace healthstore {
 namespace {
@@ -108,6 +109,115 @@ void BM_AnchoredHundredChangesAmongTwoHundredThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_AnchoredHundredChangesAmongTwoHundredThousand)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The queries run on the store's own thread: the CPU time given for these is the whole process's,
+// which a machine busy with other work leaves nearer the truth than the time that passed.
+
+// A year of a watch's and a phone's days, as a daily user's store holds them on day 365, seeded
+// once per process and read by every benchmark below through one store.
+struct SeededYear {
+  static constexpr int kDays = 365;
+  static constexpr double kEnd = kT0 + kDays * 86400.0;
+
+  bench::ScratchDirectory dir;
+  std::unique_ptr<HealthStore> store;
+
+  SeededYear() {
+    Control control(dir.path());
+    const std::pair<const char*, const char*> sources[] = {{"Watch", "com.example.watch"},
+                                                           {"Phone", "com.example.phone"}};
+    std::uint64_t seed = 1;
+    for (const auto& [name, bundle] : sources) {
+      const auto samples = makeSeedSamples({core::Date{kEnd}, kDays, seed++});
+      if (!std::holds_alternative<detail::Database::SaveResult>(
+              control.save(Application{bundle, name, std::nullopt, std::nullopt}, samples))) {
+        std::abort();
+      }
+    }
+    for (const auto& type : SampleType::all()) {
+      control.setAccess(kApp, type.identifier(), AccessStatus::authorized,
+                        AccessStatus::authorized);
+    }
+    reopen();
+  }
+
+  // A new connection: the last store over the file goes before the next one opens it.
+  void reopen() {
+    store.reset();
+    store = std::make_unique<HealthStore>(
+        HealthStore::Options{dir.path(), Application{kApp, "Bench", "1", "iPhone17,1"}, false});
+  }
+
+  static SeededYear& shared() {
+    static SeededYear year;
+    return year;
+  }
+
+  // The sync's re-read of one kind: everything that ends in the last six months, in store order.
+  std::size_t window(const char* typeIdentifier) {
+    std::promise<std::size_t> done;
+    store->execute(std::make_shared<SampleQuery>(
+        *SampleType::withIdentifier(typeIdentifier),
+        Predicate::samplesWithDates(core::Date{kEnd - 183 * 86400.0}, std::nullopt),
+        kObjectQueryNoLimit, std::vector<SortDescriptor>{}, [&](auto, SampleList samples, auto) {
+          // Let go of here, inside the timing: freeing the objects is part of what they cost.
+          const std::size_t count = samples.size();
+          samples = {};
+          done.set_value(count);
+        }));
+    return done.get_future().get();
+  }
+};
+
+// The largest kind's window alone: about half of a year of heart rate from two sources.
+void BM_HeartRateWindowOfASeededYear(benchmark::State& state) {
+  auto& year = SeededYear::shared();
+  for (auto _ : state) {
+    if (year.window(kHeartRate) == 0) std::abort();
+  }
+}
+BENCHMARK(BM_HeartRateWindowOfASeededYear)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The first window after the file is opened afresh, as a session's first sync reads it: nothing
+// learned of the file yet, SQLite's page cache empty (the system's still holds the file).
+void BM_HeartRateWindowAfterOpening(benchmark::State& state) {
+  auto& year = SeededYear::shared();
+  for (auto _ : state) {
+    state.PauseTiming();
+    year.reopen();
+    state.ResumeTiming();
+    if (year.window(kHeartRate) == 0) std::abort();
+  }
+}
+BENCHMARK(BM_HeartRateWindowAfterOpening)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// One sync run's re-read: the window of each of the seven kinds, one after another.
+void BM_SevenKindWindowsOfASeededYear(benchmark::State& state) {
+  auto& year = SeededYear::shared();
+  const char* kinds[] = {kHeartRate, kHeartRateVariabilitySDNN, kBloodGlucose, kBloodPressure,
+                         kStepCount, kActiveEnergyBurned,       kSleepAnalysis};
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const char* kind : kinds) total += year.window(kind);
+    if (total == 0) std::abort();
+  }
+}
+BENCHMARK(BM_SevenKindWindowsOfASeededYear)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 

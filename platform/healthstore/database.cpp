@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "platform/core/clock.h"
@@ -206,6 +208,21 @@ bool Database::openFile() {
       seenSequence_ = sequence().value_or(0);
       sql::Statement dv(db_, "PRAGMA data_version");
       dataVersion_ = dv.step() ? dv.integer(0) : 0;
+      // Every objects row this connection adds or changes, whichever code writes it, so that
+      // what the window queries learned of the rows stays true.
+      sqlite3_update_hook(
+          db_,
+          [](void* self, int op, const char*, const char* table, sqlite3_int64 id) {
+            if (op == SQLITE_DELETE || std::strcmp(table, "objects") != 0) return;
+            auto* db = static_cast<Database*>(self);
+            if (db->writtenFrom_ > db->writtenTo_) {
+              db->writtenFrom_ = db->writtenTo_ = id;
+            } else {
+              db->writtenFrom_ = std::min(db->writtenFrom_, std::int64_t{id});
+              db->writtenTo_ = std::max(db->writtenTo_, std::int64_t{id});
+            }
+          },
+          this);
       return true;
     }
     sqlite3_close(db_);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/healthstore/objects.h"
 #include "platform/healthstore/predicate.h"
 #include "platform/healthstore/query.h"
+#include "platform/healthstore/sqlite.h"
 
 struct sqlite3;
 
@@ -201,6 +203,23 @@ class Database : public std::enable_shared_from_this<Database> {
   std::variant<std::size_t, Error> removeSelected(
       const std::function<bool(std::vector<std::int64_t>& victims)>& select);
 
+  // What the (type, start) index cannot tell of a type's rows: the longest time from start to end
+  // of one that can become an object (its dates numbers, finite, in order: no other row reaches an
+  // answer), and the rows whose start or end is not a number at all. A window query over the
+  // samples that end at or after T starts its walk of the index at T minus the longest, and picks
+  // the others by id.
+  struct Spans {
+    double longest = 0;
+    std::vector<std::int64_t> odd;
+    bool bounded = true;  // false: too many odd rows to pick by id
+    void note(std::int64_t id, const sql::Statement::Cell& start, const sql::Statement::Cell& end);
+  };
+  // The spans of `type` as the current read transaction sees the file; none when they cannot be
+  // told. Learned for every type in one pass over the file, kept by this connection's own writes
+  // and learned anew once another connection has committed.
+  const Spans* spans(const SampleType& type, std::int64_t& steps);
+  bool learnSpans(const char* text, std::int64_t from, std::int64_t to, std::int64_t& steps);
+
   const std::filesystem::path file_;
   std::shared_ptr<core::DispatchQueue> queue_;
   sqlite3* db_ = nullptr;
@@ -212,6 +231,13 @@ class Database : public std::enable_shared_from_this<Database> {
   std::mutex besideMutex_;
   sqlite3* beside_ = nullptr;  // opened at the first accessBeside(), read only there
   bool besideTried_ = false;
+
+  std::map<std::string, Spans, std::less<>> spans_;  // by type identifier
+  bool spansKnown_ = false;
+  std::int64_t spansVersion_ = 0;  // PRAGMA data_version when they were learned
+  // The ids of objects rows this connection has written since: the first and the last.
+  std::int64_t writtenFrom_ = 0;
+  std::int64_t writtenTo_ = -1;
 
   std::mutex listenersMutex_;
   std::vector<std::pair<std::weak_ptr<void>, Listener>> listeners_;

@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/core/never_destroyed.h"
 #include "platform/healthstore/sqlite.h"
+#include "platform/healthstore/testing.h"
 
 // The objects and their tombstones: saves, deletions and the sample, anchored and tool queries.
 
@@ -43,10 +47,30 @@ std::optional<std::string> metadataText(const Metadata& metadata) {
   return core::dumpJson(metadataToValue(metadata));
 }
 
-Metadata parseMetadata(const std::optional<std::string>& text) {
+Metadata parseMetadata(const std::optional<std::string_view>& text) {
   if (!text) return {};
   auto value = core::parseJson(*text);
   return value ? metadataFromValue(*value) : Metadata{};
+}
+
+// What the latest queries cost, for tests of what they read.
+struct Costs {
+  std::mutex mutex;
+  testing::QueryCost samples;
+  testing::QueryCost anchored;
+};
+
+Costs& costs() {
+  static core::NeverDestroyed<Costs> c;
+  return *c;
+}
+
+// SQLite's count of pages read from the file on `db` since the last call.
+std::int64_t pagesReadSince(sqlite3* db) {
+  int current = 0;
+  int highwater = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highwater, 1);
+  return current;
 }
 
 double nowSeconds() {
@@ -56,45 +80,104 @@ double nowSeconds() {
 // One row of the objects table, before it becomes an object.
 struct Row {
   std::int64_t id = 0;
-  ObjectFactory::Fields fields;
+  ObjectFactory::SharedFields fields;
   SampleType type;
   std::optional<double> value;
-  std::optional<std::string> unit;
+  std::optional<Unit> unit;  // none: no unit, or one this build does not know
   std::int64_t seq = 0;
 };
 
-// `known`: the type every row of the statement has, which spares looking it up row by row.
-std::optional<Row> readRow(const sql::Statement& s, const SampleType* known = nullptr) {
-  std::optional<SampleType> type;
-  if (known) {
-    type = *known;
-  } else {
-    type = SampleType::withIdentifier(s.text(cType));
-    if (!type) return std::nullopt;  // a type this build does not know, or one withheld
-  }
-  Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), s.optionalText(cUnit),
-          s.integer(cSeq)};
-  row.fields.uuid = s.text(cUuid);
-  row.fields.start = core::Date{s.real(cStart)};
-  row.fields.end = core::Date{s.real(cEnd)};
-  row.fields.sourceRevision =
-      SourceRevision{Source{s.text(cSourceName), s.text(cBundle)}, s.optionalText(cSourceVersion),
-                     s.optionalText(cProductType)};
-  auto name = s.optionalText(cDeviceName);
-  auto manufacturer = s.optionalText(cDeviceManufacturer);
-  auto model = s.optionalText(cDeviceModel);
-  if (name || manufacturer || model) row.fields.device = Device{name, manufacturer, model};
-  row.fields.metadata = parseMetadata(s.optionalText(cMetadata));
-  return row;
+bool sameText(const std::optional<std::string>& kept, const std::optional<std::string_view>& read) {
+  return kept ? read && *kept == *read : !read;
 }
 
-std::shared_ptr<const QuantitySample> quantityFromRow(Row row, std::optional<Unit>& lastUnit) {
+std::optional<std::string> ownText(const std::optional<std::string_view>& text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+// Reads the rows of one statement (or a few) into rows, sharing what repeats across them: their
+// source, their device and their unit.
+class RowReader {
+ public:
+  // `known`: the type every row of the statement has, which spares looking it up row by row.
+  std::optional<Row> read(const sql::Statement& s, const SampleType* known = nullptr) {
+    std::optional<SampleType> type;
+    if (known) {
+      type = *known;
+    } else {
+      type = SampleType::withIdentifier(s.textView(cType));
+      if (!type) return std::nullopt;  // a type this build does not know, or one withheld
+    }
+    Row row{s.integer(cId), {}, *type, s.optionalReal(cValue), unit(s), s.integer(cSeq)};
+    row.fields.uuid = std::string(s.textView(cUuid));
+    row.fields.start = core::Date{s.real(cStart)};
+    row.fields.end = core::Date{s.real(cEnd)};
+    row.fields.sourceRevision = source(s);
+    row.fields.device = device(s);
+    row.fields.metadata = parseMetadata(s.optionalTextView(cMetadata));
+    return row;
+  }
+
+ private:
+  // A query seldom sees more than a few sources and devices; past this many, a new one is not
+  // kept for the rows after it.
+  static constexpr std::size_t kKept = 16;
+
+  std::optional<Unit> unit(const sql::Statement& s) {
+    const auto text = s.optionalTextView(cUnit);
+    if (!text) return std::nullopt;
+    if (!unitText_ || *unitText_ != *text) {
+      unitText_ = std::string(*text);
+      unit_ = Unit::fromString(*text);
+    }
+    return unit_;
+  }
+
+  std::shared_ptr<const SourceRevision> source(const sql::Statement& s) {
+    const std::string_view name = s.textView(cSourceName);
+    const std::string_view bundle = s.textView(cBundle);
+    const auto version = s.optionalTextView(cSourceVersion);
+    const auto productType = s.optionalTextView(cProductType);
+    for (const auto& kept : sources_) {
+      if (kept->source.name == name && kept->source.bundleIdentifier == bundle &&
+          sameText(kept->version, version) && sameText(kept->productType, productType)) {
+        return kept;
+      }
+    }
+    auto made = std::make_shared<const SourceRevision>(SourceRevision{
+        Source{std::string(name), std::string(bundle)}, ownText(version), ownText(productType)});
+    if (sources_.size() < kKept) sources_.push_back(made);
+    return made;
+  }
+
+  std::shared_ptr<const std::optional<Device>> device(const sql::Statement& s) {
+    const auto name = s.optionalTextView(cDeviceName);
+    const auto manufacturer = s.optionalTextView(cDeviceManufacturer);
+    const auto model = s.optionalTextView(cDeviceModel);
+    if (!name && !manufacturer && !model) return ObjectFactory::noDevice();
+    for (const auto& kept : devices_) {
+      if (sameText((*kept)->name, name) && sameText((*kept)->manufacturer, manufacturer) &&
+          sameText((*kept)->model, model)) {
+        return kept;
+      }
+    }
+    auto made = std::make_shared<const std::optional<Device>>(
+        Device{ownText(name), ownText(manufacturer), ownText(model)});
+    if (devices_.size() < kKept) devices_.push_back(made);
+    return made;
+  }
+
+  std::optional<std::string> unitText_;
+  std::optional<Unit> unit_;
+  std::vector<std::shared_ptr<const SourceRevision>> sources_;
+  std::vector<std::shared_ptr<const std::optional<Device>>> devices_;
+};
+
+std::shared_ptr<const QuantitySample> quantityFromRow(Row row) {
   if (!row.value || !row.unit) return nullptr;
-  // The rows of one query nearly always share their unit.
-  if (!lastUnit || lastUnit->unitString() != *row.unit) lastUnit = Unit::fromString(*row.unit);
-  if (!lastUnit) return nullptr;
   return ObjectFactory::quantitySample(std::move(row.fields), row.type,
-                                       Quantity(*lastUnit, *row.value));
+                                       Quantity(std::move(*row.unit), *row.value));
 }
 
 // Date bounds the index can narrow the scan with; the predicate itself decides afterwards.
@@ -134,7 +217,7 @@ Bounds boundsOf(const std::optional<Predicate>& predicate) {
 bool matches(const std::optional<Predicate>& predicate, const Row& row) {
   if (!predicate) return true;
   return predicate->matches({row.fields.uuid, row.fields.start, row.fields.end, row.fields.metadata,
-                             row.fields.sourceRevision.source.bundleIdentifier});
+                             row.fields.sourceRevision->source.bundleIdentifier});
 }
 
 }  // namespace
@@ -326,8 +409,9 @@ std::variant<std::size_t, Error> Database::remove(const Client& client, const Sa
     sql::Statement s(db_, text);
     s.bind(1, type.identifier());
     if (!client.isTool) s.bind(2, client.application.bundleIdentifier);
+    RowReader rows;
     while (s.step()) {
-      auto row = readRow(s, &type);
+      auto row = rows.read(s, &type);
       if (row && matches(predicate, *row)) victims.push_back(row->id);
     }
     return !s.failed();
@@ -343,10 +427,18 @@ class ObjectReader {
       : members_(db, std::string("SELECT ") + kObjectColumns +
                          " FROM objects WHERE parent = ? ORDER BY seq") {}
 
+  std::int64_t vmSteps() const { return members_.vmSteps(); }
+
+  // The rows of the statement the objects are built from: they share this reader's sources,
+  // devices and units with the members.
+  std::optional<Row> read(const sql::Statement& s, const SampleType* known = nullptr) {
+    return rows_.read(s, known);
+  }
+
   std::shared_ptr<const Sample> build(Row row) {
     switch (row.type.kind()) {
       case TypeKind::quantity:
-        return quantityFromRow(std::move(row), unit_);
+        return quantityFromRow(std::move(row));
       case TypeKind::category:
         if (!row.value) return nullptr;
         return ObjectFactory::categorySample(std::move(row.fields), row.type,
@@ -356,9 +448,9 @@ class ObjectReader {
         members_.reset();
         members_.bind(1, row.id);
         while (members_.step()) {
-          auto member = readRow(members_);
+          auto member = rows_.read(members_);
           if (!member) continue;
-          if (auto q = quantityFromRow(std::move(*member), memberUnit_)) {
+          if (auto q = quantityFromRow(std::move(*member))) {
             objects.push_back(std::move(q));
           }
         }
@@ -370,25 +462,147 @@ class ObjectReader {
 
  private:
   sql::Statement members_;
-  std::optional<Unit> unit_;
-  std::optional<Unit> memberUnit_;
+  RowReader rows_;
 };
 
 }  // namespace
+
+namespace {
+
+// Beyond this many rows of a type without numbers for dates, its window queries walk the type.
+constexpr std::size_t kMaxOddRows = 500;
+
+// Where the index walk of a window over the samples that end at or after `endFrom` may start: a
+// sample that ends at or after it started at most `longest` before it. The margin (a second, and
+// far more than the rounding of the subtractions) keeps every such start inside.
+std::optional<double> startFromSpans(double endFrom, double longest) {
+  const double margin = std::ldexp(std::fabs(endFrom) + longest, -40) + 1;
+  const double from = endFrom - longest - margin;
+  if (!std::isfinite(from)) return std::nullopt;
+  return from;
+}
+
+}  // namespace
+
+void Database::Spans::note(std::int64_t id, const sql::Statement::Cell& start,
+                           const sql::Statement::Cell& end) {
+  if (start.type != SQLITE_FLOAT || end.type != SQLITE_FLOAT) {
+    if (std::find(odd.begin(), odd.end(), id) != odd.end()) return;
+    if (odd.size() == kMaxOddRows) {
+      bounded = false;
+    } else {
+      odd.push_back(id);
+    }
+    return;
+  }
+  // The reader makes no object of any other row.
+  if (!std::isfinite(start.real) || !std::isfinite(end.real) || end.real < start.real) return;
+  longest = std::max(longest, end.real - start.real);
+}
+
+bool Database::learnSpans(const char* text, std::int64_t from, std::int64_t to,
+                          std::int64_t& steps) {
+  sql::Statement s(db_, text);
+  if (from <= to) s.bind(1, from).bind(2, to);
+  Spans* current = nullptr;
+  std::string_view currentType;
+  while (s.step()) {
+    // Rows of a type come in runs: the type is looked up again only where a run ends.
+    const auto type = s.cell(1);
+    if (!current || type.bytes != currentType) {
+      auto it = spans_.find(type.bytes);
+      if (it == spans_.end()) it = spans_.emplace(std::string(type.bytes), Spans{}).first;
+      current = &it->second;
+      currentType = it->first;
+    }
+    current->note(s.integer(0), s.cell(2), s.cell(3));
+  }
+  steps += s.vmSteps();
+  return !s.failed();
+}
+
+const Database::Spans* Database::spans(const SampleType& type, std::int64_t& steps) {
+  sql::Statement dv(db_, "PRAGMA data_version");
+  const bool read = dv.step();
+  steps += dv.vmSteps();
+  if (!read) return nullptr;
+  const std::int64_t version = dv.integer(0);
+  if (spansKnown_ && version != spansVersion_) spansKnown_ = false;
+  if (!spansKnown_) {
+    // One pass in the file's order costs less than a walk of the index for each type.
+    spans_.clear();
+    writtenFrom_ = 0;
+    writtenTo_ = -1;
+    if (!learnSpans("SELECT id, type, start, end FROM objects", 0, -1, steps)) {
+      spans_.clear();
+      return nullptr;
+    }
+    spansKnown_ = true;
+    spansVersion_ = version;
+  } else if (writtenFrom_ <= writtenTo_) {
+    if (!learnSpans("SELECT id, type, start, end FROM objects WHERE id BETWEEN ?1 AND ?2",
+                    writtenFrom_, writtenTo_, steps)) {
+      spansKnown_ = false;
+      return nullptr;
+    }
+    writtenFrom_ = 0;
+    writtenTo_ = -1;
+  }
+  const Spans& found = spans_[type.identifier()];
+  return found.bounded ? &found : nullptr;
+}
 
 std::variant<SampleList, Error> Database::samples(const Client& client, bool readable,
                                                   const SampleType& type,
                                                   const std::optional<Predicate>& predicate,
                                                   const std::vector<SortDescriptor>& sort,
                                                   std::size_t limit) {
-  if (!db_) return Error::make(ErrorCode::databaseInaccessible);
+  // One read transaction: the spans that bound the walk are those of the rows it walks.
+  if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  pagesReadSince(db_);
+  struct ReadEnd {
+    sqlite3* db;
+    ~ReadEnd() {
+      if (!sql::exec(db, "COMMIT")) sql::exec(db, "ROLLBACK");
+    }
+  } readEnd{db_};
+  std::int64_t steps = 0;
   const Bounds bounds = boundsOf(predicate);
-  std::string text = std::string("SELECT ") + kObjectColumns + " FROM objects WHERE type = ?1";
-  if (!readable) text += " AND bundle = ?2";
-  if (bounds.startFrom) text += " AND start >= ?3";
-  if (bounds.startBefore) text += " AND start < ?4";
+  // Where the spans start the walk of the date index, and the rows they cannot place.
+  struct {
+    bool applies = false;
+    double startFrom = 0;
+    const std::vector<std::int64_t>* odd = nullptr;
+  } span;
+  // A start bound at or after the end bound leaves nothing for the spans to narrow.
+  if (bounds.endFrom && !(bounds.startFrom && *bounds.startFrom >= *bounds.endFrom)) {
+    if (const Spans* found = spans(type, steps)) {
+      const auto from = startFromSpans(*bounds.endFrom, found->longest);
+      if (from && !(bounds.startFrom && *bounds.startFrom >= *from)) {
+        span.applies = true;
+        span.startFrom = *from;
+        if (!found->odd.empty()) span.odd = &found->odd;
+      }
+    }
+  }
+  std::string where = " WHERE type = ?1";
+  if (!readable) where += " AND bundle = ?2";
+  if (bounds.startFrom) where += " AND start >= ?3";
+  if (bounds.startBefore) where += " AND start < ?4";
   // A row whose end is not a number is left to the predicate.
-  if (bounds.endFrom) text += " AND (end >= ?5 OR typeof(end) <> 'real')";
+  if (bounds.endFrom) where += " AND (end >= ?5 OR typeof(end) <> 'real')";
+  std::string text = std::string("SELECT ") + kObjectColumns + " FROM objects" + where;
+  if (span.applies) text += " AND start >= ?6";
+  if (span.odd) {
+    // A start that is a text or a blob sorts after every number and is walked already; the rest
+    // are picked by id (and never by the type's index, which a sort would have SQLite walk).
+    text += std::string(" UNION ALL SELECT ") + kObjectColumns + " FROM objects NOT INDEXED" +
+            where + " AND (start >= ?6) IS NOT TRUE AND id IN (";
+    for (std::size_t i = 0; i < span.odd->size(); ++i) {
+      text += (i == 0 ? "?" : ", ?") + std::to_string(7 + i);
+    }
+    text += ")";
+  }
   // Without sort or limit the answer is in store order, put back here: SQLite's sorter would copy
   // every row of a large answer once more.
   const bool inStoreOrder = sort.empty() && limit == kObjectQueryNoLimit;
@@ -408,17 +622,27 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   if (bounds.startFrom) s.bind(3, *bounds.startFrom);
   if (bounds.startBefore) s.bind(4, *bounds.startBefore);
   if (bounds.endFrom) s.bind(5, *bounds.endFrom);
+  if (span.applies) s.bind(6, span.startFrom);
+  if (span.odd) {
+    for (std::size_t i = 0; i < span.odd->size(); ++i) {
+      s.bind(static_cast<int>(7 + i), (*span.odd)[i]);
+    }
+  }
   SampleList out;
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   ObjectReader reader(db_);
   while ((limit == kObjectQueryNoLimit || out.size() < limit) && s.step()) {
-    auto row = readRow(s, &type);
+    auto row = reader.read(s, &type);
     if (!row || !matches(predicate, *row)) continue;
     const std::int64_t id = row->id;
     if (auto object = reader.build(std::move(*row))) {
       if (inStoreOrder) order.emplace_back(id, out.size());
       out.push_back(std::move(object));
     }
+  }
+  {
+    std::lock_guard lock(costs().mutex);
+    costs().samples = {steps + s.vmSteps() + reader.vmSteps(), pagesReadSince(db_)};
   }
   if (s.failed()) return Error::make(ErrorCode::databaseInaccessible);
   if (inStoreOrder && !std::is_sorted(order.begin(), order.end())) {
@@ -436,6 +660,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
     const std::optional<Predicate>& predicate, const std::optional<QueryAnchor>& anchor,
     std::size_t limit) {
   if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  pagesReadSince(db_);
   auto fail = [&]() -> std::variant<AnchoredResult, Error> {
     rollback();
     return Error::make(ErrorCode::databaseInaccessible);
@@ -474,7 +699,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
         objectsDone = true;
         break;
       }
-      auto row = readRow(objects, &type);
+      auto row = reader.read(objects, &type);
       if (row && matches(predicate, *row)) nextObject = std::move(row);
     }
   };
@@ -492,7 +717,7 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
       }
       const std::string uuid = stones.text(0);
       const std::string bundle = stones.text(3);
-      Metadata metadata = parseMetadata(stones.optionalText(4));
+      Metadata metadata = parseMetadata(stones.optionalTextView(4));
       const Predicate::Candidate candidate{uuid, core::Date{stones.real(1)},
                                            core::Date{stones.real(2)}, metadata, bundle};
       if (predicate && !predicate->matches(candidate)) continue;
@@ -526,6 +751,11 @@ std::variant<Database::AnchoredResult, Error> Database::anchored(
   if (limit != kObjectQueryNoLimit && taken == limit && !nextObject && !nextStone) {
     // Exactly `limit` items were left: nothing more follows them.
     result.anchor = QueryAnchor(storeIdentifier_, *current);
+  }
+  {
+    std::lock_guard lock(costs().mutex);
+    costs().anchored = {objects.vmSteps() + stones.vmSteps() + reader.vmSteps(),
+                        pagesReadSince(db_)};
   }
   if (objects.failed() || stones.failed()) return fail();
   sql::exec(db_, "COMMIT");
@@ -596,7 +826,7 @@ std::optional<SampleList> Database::objects(const ObjectFilter& filter) {
   SampleList out;
   ObjectReader reader(db_);
   while (s.step()) {
-    auto row = readRow(s);
+    auto row = reader.read(s);
     if (!row) continue;
     if (auto object = reader.build(std::move(*row))) out.push_back(std::move(object));
   }
@@ -616,7 +846,7 @@ std::optional<std::vector<Tombstone>> Database::tombstones(const ObjectFilter& f
   while (s.step()) {
     out.push_back(Tombstone{s.text(0), s.text(1), core::Date{s.real(2)}, core::Date{s.real(3)},
                             core::Date{s.real(4)}, s.text(5), s.text(6),
-                            parseMetadata(s.optionalText(7))});
+                            parseMetadata(s.optionalTextView(7))});
   }
   if (s.failed()) return std::nullopt;
   return out;
@@ -642,4 +872,13 @@ std::variant<std::size_t, Error> Database::removeWhere(const ObjectFilter& filte
 }
 
 }  // namespace detail
+
+namespace testing {
+
+QueryCost lastQueryCost(Operation operation) {
+  std::lock_guard lock(costs().mutex);
+  return operation == Operation::anchored ? costs().anchored : costs().samples;
+}
+
+}  // namespace testing
 }  // namespace healthstore

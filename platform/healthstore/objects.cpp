@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/never_destroyed.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/device_info.h"
 #include "platform/system/uuid.h"
@@ -140,7 +141,41 @@ std::vector<std::shared_ptr<const QuantitySample>> Correlation::objectsForType(
   return out;
 }
 
+const std::shared_ptr<const std::optional<Device>>& ObjectFactory::noDevice() {
+  // Never destroyed: objects held by static objects may still ask for their device at exit.
+  static core::NeverDestroyed<std::shared_ptr<const std::optional<Device>>> none(
+      std::make_shared<const std::optional<Device>>());
+  return *none;
+}
+
+ObjectFactory::SharedFields ObjectFactory::share(Fields fields) {
+  return SharedFields{std::move(fields.uuid),
+                      std::move(fields.metadata),
+                      std::make_shared<const SourceRevision>(std::move(fields.sourceRevision)),
+                      fields.device
+                          ? std::make_shared<const std::optional<Device>>(std::move(fields.device))
+                          : noDevice(),
+                      fields.start,
+                      fields.end};
+}
+
 std::shared_ptr<const QuantitySample> ObjectFactory::quantitySample(Fields fields, SampleType type,
+                                                                    Quantity quantity) {
+  return quantitySample(share(std::move(fields)), std::move(type), std::move(quantity));
+}
+
+std::shared_ptr<const CategorySample> ObjectFactory::categorySample(Fields fields, SampleType type,
+                                                                    int value) {
+  return categorySample(share(std::move(fields)), std::move(type), value);
+}
+
+std::shared_ptr<const Correlation> ObjectFactory::correlation(
+    Fields fields, SampleType type, std::vector<std::shared_ptr<const QuantitySample>> objects) {
+  return correlation(share(std::move(fields)), std::move(type), std::move(objects));
+}
+
+std::shared_ptr<const QuantitySample> ObjectFactory::quantitySample(SharedFields fields,
+                                                                    SampleType type,
                                                                     Quantity quantity) {
   if (!isCompatible(type, quantity.unit()) || !datesInOrder(fields.start, fields.end)) {
     return nullptr;
@@ -153,8 +188,8 @@ std::shared_ptr<const QuantitySample> ObjectFactory::quantitySample(Fields field
       std::move(type), std::move(quantity), fields.start, fields.end);
 }
 
-std::shared_ptr<const CategorySample> ObjectFactory::categorySample(Fields fields, SampleType type,
-                                                                    int value) {
+std::shared_ptr<const CategorySample> ObjectFactory::categorySample(SharedFields fields,
+                                                                    SampleType type, int value) {
   if (type.kind() != TypeKind::category || value < 0 || value >= kSleepValueCount ||
       !datesInOrder(fields.start, fields.end)) {
     return nullptr;
@@ -166,7 +201,8 @@ std::shared_ptr<const CategorySample> ObjectFactory::categorySample(Fields field
 }
 
 std::shared_ptr<const Correlation> ObjectFactory::correlation(
-    Fields fields, SampleType type, std::vector<std::shared_ptr<const QuantitySample>> objects) {
+    SharedFields fields, SampleType type,
+    std::vector<std::shared_ptr<const QuantitySample>> objects) {
   if (!type.isCorrelation() || objects.empty() || !datesInOrder(fields.start, fields.end)) {
     return nullptr;
   }

@@ -93,26 +93,28 @@ class Object {
 
   const std::string& uuid() const { return uuid_; }
   const Metadata& metadata() const { return metadata_; }
-  const SourceRevision& sourceRevision() const { return sourceRevision_; }
-  const std::optional<Device>& device() const { return device_; }
+  const SourceRevision& sourceRevision() const { return *sourceRevision_; }
+  const std::optional<Device>& device() const { return *device_; }
   // The sync identifier and a whole sync version, when the metadata holds them.
   std::optional<std::string> syncIdentifier() const;
   std::optional<std::int64_t> syncVersion() const;
 
  protected:
+  // The source and the device are shared: a store's rows repeat a few of them thousands of
+  // times.
   struct Common {
     std::string uuid;
     Metadata metadata;
-    SourceRevision sourceRevision;
-    std::optional<Device> device;
+    std::shared_ptr<const SourceRevision> sourceRevision;  // never null
+    std::shared_ptr<const std::optional<Device>> device;   // never null
   };
   explicit Object(Common common);
 
  private:
   std::string uuid_;
   Metadata metadata_;
-  SourceRevision sourceRevision_;
-  std::optional<Device> device_;
+  std::shared_ptr<const SourceRevision> sourceRevision_;
+  std::shared_ptr<const std::optional<Device>> device_;
 
   friend class ObjectFactory;
 };
@@ -205,12 +207,32 @@ class ObjectFactory {
     core::Date start;
     core::Date end;
   };
+  // The same with the source and the device held by whoever makes many objects of them.
+  struct SharedFields {
+    std::string uuid;
+    Metadata metadata;
+    std::shared_ptr<const SourceRevision> sourceRevision;  // never null
+    std::shared_ptr<const std::optional<Device>> device;   // never null
+    core::Date start;
+    core::Date end;
+  };
+  static SharedFields share(Fields fields);
+  // The one holder of "no device".
+  static const std::shared_ptr<const std::optional<Device>>& noDevice();
+
   static std::shared_ptr<const QuantitySample> quantitySample(Fields fields, SampleType type,
                                                               Quantity quantity);
   static std::shared_ptr<const CategorySample> categorySample(Fields fields, SampleType type,
                                                               int value);
   static std::shared_ptr<const Correlation> correlation(
       Fields fields, SampleType type, std::vector<std::shared_ptr<const QuantitySample>> objects);
+  static std::shared_ptr<const QuantitySample> quantitySample(SharedFields fields, SampleType type,
+                                                              Quantity quantity);
+  static std::shared_ptr<const CategorySample> categorySample(SharedFields fields, SampleType type,
+                                                              int value);
+  static std::shared_ptr<const Correlation> correlation(
+      SharedFields fields, SampleType type,
+      std::vector<std::shared_ptr<const QuantitySample>> objects);
 };
 
 }  // namespace healthstore

@@ -80,6 +80,10 @@ void Statement::reset() {
   failed_ = false;
 }
 
+std::int64_t Statement::vmSteps() const {
+  return stmt_ ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 0) : 0;
+}
+
 bool Statement::isNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
@@ -102,6 +106,24 @@ std::string Statement::text(int column) const {
 std::optional<std::string> Statement::optionalText(int column) const {
   if (isNull(column)) return std::nullopt;
   return text(column);
+}
+
+// Texts are read from the column's value object (see cell()): what sqlite3_column_text() and
+// sqlite3_column_bytes() do, without their second look-up of the column and its error check.
+std::string_view Statement::textView(int column) const {
+  sqlite3_value* v = sqlite3_column_value(stmt_, column);
+  const auto* p = sqlite3_value_text(v);
+  if (!p) return {};
+  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v))};
+}
+
+std::optional<std::string_view> Statement::optionalTextView(int column) const {
+  sqlite3_value* v = sqlite3_column_value(stmt_, column);
+  if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+  const auto* p = sqlite3_value_text(v);
+  if (!p) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(p),
+                          static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
 std::optional<double> Statement::optionalReal(int column) const {
@@ -162,6 +184,11 @@ int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeout
   // Sorts stay in memory: a read of months of samples in another order than its index gives
   // would otherwise write a temporary file of megabytes at every sync.
   sqlite3_exec(*db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  // A sync reads the last six months of one kind after another, each walk touching most pages of
+  // those months: in SQLite's default cache of 2 MB every walk read them from the file again. The
+  // cache grows only as far as pages are read (a year of a watch and a phone is about 45 MB, its
+  // last six months about 25).
+  sqlite3_exec(*db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {
     std::filesystem::permissions(

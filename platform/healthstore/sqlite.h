@@ -42,12 +42,18 @@ class Statement {
   bool run();
   bool failed() const { return failed_; }
   void reset();
+  // SQLite's virtual-machine steps since the statement was made: how much work it has done, rows
+  // it went through and left out included.
+  std::int64_t vmSteps() const;
 
   bool isNull(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;
   std::optional<std::string> optionalText(int column) const;
+  // The same without the copy: valid until the next step.
+  std::string_view textView(int column) const;
+  std::optional<std::string_view> optionalTextView(int column) const;
   std::optional<double> optionalReal(int column) const;
   core::Data blob(int column) const;
   // SQLite's storage class of the column's value (SQLITE_INTEGER ... SQLITE_NULL).

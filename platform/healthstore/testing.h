@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -55,6 +56,15 @@ struct ExecutedQuery {
 };
 // Oldest first.
 std::vector<ExecutedQuery> executedQueries();
+
+// What the latest sample or anchored query (by `operation`) of this process cost: SQLite's
+// virtual-machine steps over every statement it ran (how much of the file it went through), and
+// the pages it read from the file for not finding them in SQLite's cache.
+struct QueryCost {
+  std::int64_t steps = 0;
+  std::int64_t pagesRead = 0;
+};
+QueryCost lastQueryCost(Operation operation);
 
 // Clears every hook above, the sheet presenter and the sheet queue (waiting requests are
 // dropped, unanswered).

@@ -70,13 +70,23 @@ Unit unitNamed(std::string_view text) {
   return *Unit::fromString(text);
 }
 
-const std::string* identifierText(const TypeEntry& entry) {
+const std::vector<std::string>& identifierTexts() {
   static const std::vector<std::string> texts = [] {
     std::vector<std::string> out;
     for (const auto& e : kTypes) out.emplace_back(e.identifier);
     return out;
   }();
-  return &texts[static_cast<std::size_t>(&entry - kTypes)];
+  return texts;
+}
+
+const std::string* identifierText(const TypeEntry& entry) {
+  return &identifierTexts()[static_cast<std::size_t>(&entry - kTypes)];
+}
+
+// The place of a type's entry, told by where its identifier is kept: every sample carries its
+// type, and reading a store asks this of each.
+std::size_t entryIndex(const SampleType& type) {
+  return static_cast<std::size_t>(&type.identifier() - identifierTexts().data());
 }
 
 }  // namespace
@@ -167,15 +177,28 @@ std::optional<double> Quantity::doubleValue(const Unit& unit) const {
   return value_ * unit_.factor_ / unit.factor_;
 }
 
+namespace {
+
+const Unit& keptCanonicalUnit(const SampleType& type) {
+  static const std::vector<Unit> units = [] {
+    std::vector<Unit> out;
+    for (const auto& entry : kTypes) {
+      out.push_back(entry.kind == TypeKind::quantity ? unitNamed(entry.unit) : Unit::count());
+    }
+    return out;
+  }();
+  return units[entryIndex(type)];
+}
+
+}  // namespace
+
 Unit canonicalUnit(const SampleType& type) {
-  const TypeEntry* entry = entryFor(type.identifier());
-  if (!entry || entry->kind != TypeKind::quantity) return Unit::count();
-  return unitNamed(entry->unit);
+  return keptCanonicalUnit(type);
 }
 
 bool isCompatible(const SampleType& type, const Unit& unit) {
   if (type.kind() != TypeKind::quantity) return false;
-  return canonicalUnit(type).isCompatible(unit);
+  return keptCanonicalUnit(type).isCompatible(unit);
 }
 
 namespace testing {

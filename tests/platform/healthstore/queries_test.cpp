@@ -173,6 +173,35 @@ TEST_F(QueryTest, ALimitCutsAdditionsAndDeletionsAtOnePointAndTheRestFollows) {
   EXPECT_EQ(deleted, std::vector<std::string>{a->uuid()});
 }
 
+TEST_F(QueryTest, AnAnchoredQueryFromARecentAnchorReadsOnlyWhatChangedSince) {
+  auto history = [](int count) {
+    std::vector<std::shared_ptr<const Sample>> out;
+    for (int i = 0; i < count; ++i) out.push_back(heartRate(60 + i % 30, kT0 + i * 600.0));
+    return out;
+  };
+  // Three readings added and two removed after the anchor, over a short and a long history.
+  auto stepsFromAnchor = [&](const std::vector<std::shared_ptr<const Sample>>& stored) {
+    auto anchor = anchored(*store, kHeartRate, std::nullopt).anchor;
+    auto added = history(3);
+    EXPECT_TRUE(save(*store, added).success);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(remove(*store, kHeartRate, Predicate::objectWithUUID(stored[i]->uuid())).count, 1u);
+    }
+    auto out = anchored(*store, kHeartRate, anchor);
+    EXPECT_EQ(uuids(out.samples), uuids(added));
+    EXPECT_EQ(out.deleted.size(), 2u);
+    return lastQueryCost(Operation::anchored).steps;
+  };
+  const auto shortHistory = history(100);
+  ASSERT_TRUE(save(*store, shortHistory).success);
+  const std::int64_t fromShort = stepsFromAnchor(shortHistory);
+  const auto longHistory = history(2000);
+  ASSERT_TRUE(save(*store, longHistory).success);
+  const std::int64_t fromLong = stepsFromAnchor(longHistory);
+  EXPECT_LT(fromLong, 2 * fromShort)
+      << fromShort << " steps over 100 samples, " << fromLong << " over 2100";
+}
+
 TEST_F(QueryTest, TombstonesMatchAsTheirObjectDidAndFollowReadAccess) {
   grant("com.example.other", {kHeartRate});
   auto other = open("com.example.other");
