@@ -385,5 +385,30 @@ void Database::poll() {
   schedulePoll();
 }
 
+bool Database::bury(std::int64_t id, double now, ChangeSet& changes) {
+  // Members first, then the object: each leaves its own tombstone.
+  std::vector<std::int64_t> ids;
+  {
+    sql::Statement members(db_, "SELECT id FROM objects WHERE parent = ?");
+    members.bind(1, id);
+    while (members.step()) ids.push_back(members.integer(0));
+    if (members.failed()) return false;
+  }
+  ids.push_back(id);
+  for (std::int64_t victim : ids) {
+    sql::Statement stone(db_,
+                         "INSERT INTO tombstones(uuid, type, start, end, source_name, bundle, "
+                         "metadata, seq, deleted) SELECT uuid, type, start, end, source_name, "
+                         "bundle, metadata, ?, ? FROM objects WHERE id = ?");
+    stone.bind(1, *nextSequence()).bind(2, now).bind(3, victim);
+    if (!stone.run()) return false;
+    sql::Statement touched(db_, "SELECT type, bundle FROM objects WHERE id = ?");
+    touched.bind(1, victim);
+    if (touched.step()) changes.emplace(touched.text(0), touched.text(1));
+  }
+  sql::Statement del(db_, "DELETE FROM objects WHERE id = ? OR parent = ?");
+  return del.bind(1, id).bind(2, id).run();
+}
+
 }  // namespace detail
 }  // namespace healthstore

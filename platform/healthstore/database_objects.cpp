@@ -224,31 +224,6 @@ bool matches(const std::optional<Predicate>& predicate, const Row& row) {
 
 namespace detail {
 
-bool Database::bury(std::int64_t id, double now, ChangeSet& changes) {
-  // Members first, then the object: each leaves its own tombstone.
-  std::vector<std::int64_t> ids;
-  {
-    sql::Statement members(db_, "SELECT id FROM objects WHERE parent = ?");
-    members.bind(1, id);
-    while (members.step()) ids.push_back(members.integer(0));
-    if (members.failed()) return false;
-  }
-  ids.push_back(id);
-  for (std::int64_t victim : ids) {
-    sql::Statement stone(db_,
-                         "INSERT INTO tombstones(uuid, type, start, end, source_name, bundle, "
-                         "metadata, seq, deleted) SELECT uuid, type, start, end, source_name, "
-                         "bundle, metadata, ?, ? FROM objects WHERE id = ?");
-    stone.bind(1, *nextSequence()).bind(2, now).bind(3, victim);
-    if (!stone.run()) return false;
-    sql::Statement touched(db_, "SELECT type, bundle FROM objects WHERE id = ?");
-    touched.bind(1, victim);
-    if (touched.step()) changes.emplace(touched.text(0), touched.text(1));
-  }
-  sql::Statement del(db_, "DELETE FROM objects WHERE id = ? OR parent = ?");
-  return del.bind(1, id).bind(2, id).run();
-}
-
 std::variant<Database::SaveResult, Error> Database::save(
     const Client& client, const std::vector<std::shared_ptr<const Sample>>& objects) {
   if (!db_ || !begin()) return Error::make(ErrorCode::databaseInaccessible);
@@ -469,9 +444,6 @@ class ObjectReader {
 
 namespace {
 
-// Beyond this many rows of a type without numbers for dates, its window queries walk the type.
-constexpr std::size_t kMaxOddRows = 500;
-
 // Where the index walk of a window over the samples that end at or after `endFrom` may start: a
 // sample that ends at or after it started at most `longest` before it. The margin (a second, and
 // far more than the rounding of the subtractions) keeps every such start inside.
@@ -483,74 +455,6 @@ std::optional<double> startFromSpans(double endFrom, double longest) {
 }
 
 }  // namespace
-
-void Database::Spans::note(std::int64_t id, const sql::Statement::Cell& start,
-                           const sql::Statement::Cell& end) {
-  if (start.type != SQLITE_FLOAT || end.type != SQLITE_FLOAT) {
-    if (std::find(odd.begin(), odd.end(), id) != odd.end()) return;
-    if (odd.size() == kMaxOddRows) {
-      bounded = false;
-    } else {
-      odd.push_back(id);
-    }
-    return;
-  }
-  // The reader makes no object of any other row.
-  if (!std::isfinite(start.real) || !std::isfinite(end.real) || end.real < start.real) return;
-  longest = std::max(longest, end.real - start.real);
-}
-
-bool Database::learnSpans(const char* text, std::int64_t from, std::int64_t to,
-                          std::int64_t& steps) {
-  sql::Statement s(db_, text);
-  if (from <= to) s.bind(1, from).bind(2, to);
-  Spans* current = nullptr;
-  std::string_view currentType;
-  while (s.step()) {
-    // Rows of a type come in runs: the type is looked up again only where a run ends.
-    const auto type = s.cell(1);
-    if (!current || type.bytes != currentType) {
-      auto it = spans_.find(type.bytes);
-      if (it == spans_.end()) it = spans_.emplace(std::string(type.bytes), Spans{}).first;
-      current = &it->second;
-      currentType = it->first;
-    }
-    current->note(s.integer(0), s.cell(2), s.cell(3));
-  }
-  steps += s.vmSteps();
-  return !s.failed();
-}
-
-const Database::Spans* Database::spans(const SampleType& type, std::int64_t& steps) {
-  sql::Statement dv(db_, "PRAGMA data_version");
-  const bool read = dv.step();
-  steps += dv.vmSteps();
-  if (!read) return nullptr;
-  const std::int64_t version = dv.integer(0);
-  if (spansKnown_ && version != spansVersion_) spansKnown_ = false;
-  if (!spansKnown_) {
-    // One pass in the file's order costs less than a walk of the index for each type.
-    spans_.clear();
-    writtenFrom_ = 0;
-    writtenTo_ = -1;
-    if (!learnSpans("SELECT id, type, start, end FROM objects", 0, -1, steps)) {
-      spans_.clear();
-      return nullptr;
-    }
-    spansKnown_ = true;
-    spansVersion_ = version;
-  } else if (writtenFrom_ <= writtenTo_) {
-    if (!learnSpans("SELECT id, type, start, end FROM objects WHERE id BETWEEN ?1 AND ?2",
-                    writtenFrom_, writtenTo_, steps)) {
-      spansKnown_ = false;
-      return nullptr;
-    }
-    writtenFrom_ = 0;
-    writtenTo_ = -1;
-  }
-  const Spans& found = spans_[type.identifier()];
-  return found.bounded ? &found : nullptr;
-}
 
 std::variant<SampleList, Error> Database::samples(const Client& client, bool readable,
                                                   const SampleType& type,
