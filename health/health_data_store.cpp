@@ -992,27 +992,6 @@ std::vector<Sample> Tavrillon_HealthDataStore_QX::samplesOverlapping(
       .value_or(std::vector<Sample>{});
 }
 
-std::vector<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::sampleSpans(
-    Tavrillon_HealthDataType_QX type) {
-  std::lock_guard lock(mutex_);
-  std::vector<Tavrillon_HealthSampleSpan_QX> result;
-  if (!db_) return result;
-  ++statistics_.statements;
-  Statement s(db_, std::string("SELECT startDate, endDate, sleepStage") + kValueRows +
-                       " ORDER BY startDate DESC");
-  const std::string kind(rawValue(type));
-  s.bind(1, kind);
-  while (nextRow(s)) {
-    result.push_back(
-        {core::Date{s.cell(0).real}, core::Date{s.cell(1).real}, sleepStageOf(s.cell(2))});
-  }
-  if (s.failed()) {
-    noteFailure();
-    result.clear();
-  }
-  return result;
-}
-
 std::optional<Tavrillon_HealthSampleSpan_QX> Tavrillon_HealthDataStore_QX::latestEndingSpan(
     Tavrillon_HealthDataType_QX type,
     const std::function<bool(const Tavrillon_HealthSampleSpan_QX&)>& wanted) {

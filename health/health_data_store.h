@@ -117,12 +117,9 @@ class Tavrillon_HealthDataStore_QX {
   // after `from`; empty also when the read failed.
   std::vector<Tavrillon_HealthSample_QX> samplesOverlapping(Tavrillon_HealthDataType_QX type,
                                                             core::Date from, core::Date to);
-  // Of the samples samples() reads, in the same order, only their spans. Empty also when the
-  // read failed.
-  std::vector<Tavrillon_HealthSampleSpan_QX> sampleSpans(Tavrillon_HealthDataType_QX type);
-  // Of the spans sampleSpans(type) reads that `wanted` takes, the first of those that end latest;
-  // none without one, or when the read failed. Reads back from the latest start only as far as a
-  // sample of the kind could start and still end later.
+  // Of the spans of the samples samples() reads that `wanted` takes, the first of those that end
+  // latest; none without one, or when the read failed. Reads back from the latest start only as
+  // far as a sample of the kind could start and still end later.
   std::optional<Tavrillon_HealthSampleSpan_QX> latestEndingSpan(
       Tavrillon_HealthDataType_QX type,
       const std::function<bool(const Tavrillon_HealthSampleSpan_QX&)>& wanted);

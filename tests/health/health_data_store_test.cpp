@@ -633,7 +633,6 @@ TEST_F(HealthDataStoreTest, OverlapsAndSpansOfSleepAgreeWithTheWholeRead) {
     ASSERT_EQ(whole.size(), count);
     std::vector<Span> spans;
     for (const auto& s : whole) spans.push_back({s.startDate, s.endDate, s.sleepStage});
-    EXPECT_EQ(store()->sampleSpans(Kind::sleep), spans);
     for (const auto& window : windows) {
       SCOPED_TRACE(window[0]);
       std::vector<Sample> expected;
@@ -664,7 +663,6 @@ TEST_F(HealthDataStoreTest, OverlapsAndSpansOfSleepAgreeWithTheWholeRead) {
   plant("'X2', 'sleep', 1766000000, 'later', 3, 0");
   agree(11);
 
-  EXPECT_EQ(store()->sampleSpans(Kind::heartRate), std::vector<Span>{});
   EXPECT_EQ(store()->latestEndingSpan(Kind::heartRate, wanted[0]), std::nullopt);
 }
 
