@@ -32,10 +32,38 @@ constexpr const char* kSaveFailed = "[HealthKit] Core Data save failed: ";
 constexpr std::size_t kChunkSize = 500;
 std::atomic<int> busyTimeoutMs{5000};
 
+// How long a row lasts from start to end, as SQLite subtracts. Infinite when its end is no number
+// (text sorts after every number, so it ends after any date) or the difference is none (of two
+// infinities), or its start is missing; nothing for a start that is text or bytes, which sorts
+// after every number and so is in every search from a start on.
+constexpr const char* kRowSpan =
+    "CASE WHEN typeof(endDate) NOT IN ('integer', 'real') OR startDate IS NULL THEN 9e999 "
+    "WHEN typeof(startDate) NOT IN ('integer', 'real') THEN NULL "
+    "ELSE coalesce(endDate - startDate, 9e999) END";
+
+// Keeps, for every row a statement of `event` leaves, its kind's longest span.
+std::string spanTrigger(const char* name, const char* event) {
+  return std::string("CREATE TRIGGER ") + name + " AFTER " + event +
+         " ON TavrillonHealthSample BEGIN INSERT INTO TavrillonHealthSpan(dataType, longest) "
+         "SELECT dataType, span FROM (SELECT dataType, " +
+         kRowSpan +
+         " AS span FROM TavrillonHealthSample WHERE rowid = NEW.rowid) WHERE span IS NOT NULL "
+         "ON CONFLICT(dataType) DO UPDATE SET longest = max(longest, excluded.longest); END;";
+}
+
+// Keeps every uuid a statement of `event` gives a second row.
+std::string twinTrigger(const char* name, const char* event) {
+  return std::string("CREATE TRIGGER ") + name + " AFTER " + event +
+         " ON TavrillonHealthSample WHEN EXISTS (SELECT 1 FROM TavrillonHealthSample WHERE uuid = "
+         "NEW.uuid AND rowid <> NEW.rowid) BEGIN INSERT OR IGNORE INTO TavrillonHealthTwin(uuid) "
+         "VALUES (NEW.uuid); END;";
+}
+
 // The layout versions of the file (PRAGMA user_version). Version N is reached from N-1 by the
-// N-th step; a later version only adds columns, so older files keep their rows.
-constexpr const char* kMigrations[] = {
-    R"(CREATE TABLE TavrillonHealthSample(
+// N-th step; a later version only adds to it, so older files keep their rows.
+const std::vector<std::string>& migrations() {
+  static const std::vector<std::string> steps{
+      R"(CREATE TABLE TavrillonHealthSample(
   uuid TEXT NOT NULL,
   dataType TEXT NOT NULL,
   value REAL,
@@ -56,10 +84,28 @@ constexpr const char* kMigrations[] = {
   deleted INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);
 CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, startDate);)",
-    // The kinds still to be read whole into this file.
-    "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL)",
-};
-constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+      // The kinds still to be read whole into this file.
+      "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL)",
+      // What would otherwise take a walk of every row at each launch, kept by the file itself
+      // whoever writes it: each kind's longest row (what bounds a search by end on the indexed
+      // start; deletions leave it, as it only has to be at least that long) and the uuids that
+      // have had a second row (the few a batch's one pass cannot answer for).
+      std::string("CREATE TABLE TavrillonHealthSpan(dataType TEXT PRIMARY KEY NOT NULL, longest "
+                  "REAL NOT NULL) WITHOUT ROWID;"
+                  "CREATE TABLE TavrillonHealthTwin(uuid TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+                  "INSERT INTO TavrillonHealthSpan(dataType, longest) SELECT dataType, span FROM "
+                  "(SELECT dataType, max(") +
+          kRowSpan +
+          ") AS span FROM TavrillonHealthSample GROUP BY dataType) WHERE span IS NOT NULL;"
+          "INSERT INTO TavrillonHealthTwin(uuid) SELECT uuid FROM TavrillonHealthSample GROUP BY "
+          "uuid HAVING count(*) > 1;" +
+          spanTrigger("TavrillonHealthSample_spanAdded", "INSERT") +
+          spanTrigger("TavrillonHealthSample_spanChanged", "UPDATE OF dataType, startDate, endDate") +
+          twinTrigger("TavrillonHealthSample_twinAdded", "INSERT") +
+          twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid"),
+  };
+  return steps;
+}
 
 // The attributes in entity order; statements and conversions go by these positions.
 enum Column {
@@ -214,15 +260,6 @@ constexpr const char* kValueRows =
     " FROM TavrillonHealthSample WHERE dataType = ?1 AND deleted = 0 AND typeof(uuid) = 'text' "
     "AND typeof(startDate) IN ('integer', 'real') AND typeof(endDate) IN ('integer', 'real')";
 
-// How long a row lasts from start to end, as SQLite subtracts. Infinite when its end is no number
-// (text sorts after every number, so it ends after any date) or the difference is none (of two
-// infinities), or its start is missing; nothing for a start that is text or bytes, which sorts
-// after every number and so is in every search from a start on.
-constexpr const char* kRowSpan =
-    "CASE WHEN typeof(endDate) NOT IN ('integer', 'real') OR startDate IS NULL THEN 9e999 "
-    "WHEN typeof(startDate) NOT IN ('integer', 'real') THEN NULL "
-    "ELSE coalesce(endDate - startDate, 9e999) END";
-
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The least start of a row that ends at or after `end` when no row lasts longer than `longest`;
@@ -358,7 +395,6 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     insert->reset();
     fillObject(*insert, sample);
     ++store.statistics_.rowsWritten;
-    store.noteSpanWritten(sample);
     return insert->run();
   }
 
@@ -367,7 +403,6 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     update->reset();
     fillObject(*update, sample);
     ++store.statistics_.rowsWritten;
-    store.noteSpanWritten(sample);
     update->bind(kColumnCount + 1, rowid);
     return update->run();
   }
@@ -506,8 +541,6 @@ Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
 }
 
 bool Tavrillon_HealthDataStore_QX::open() {
-  uniqueUUIDsAt_.reset();
-  longestSpans_.reset();
   if (file_.has_parent_path()) core::Paths::ensurePrivateDirectory(file_.parent_path());
   if (healthstore::sql::openPrivate(file_, &db_, busyTimeoutMs) != SQLITE_OK) return false;
   sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &Tavrillon_HealthDataStore_QX::noteStatementDone,
@@ -528,16 +561,18 @@ bool Tavrillon_HealthDataStore_QX::migrate() {
     if (!s.step()) return false;
     version = s.integer(0);
   }
-  if (version == kSchemaVersion) return true;
-  if (version < 0 || version > kSchemaVersion) {
+  const auto& steps = migrations();
+  const auto latest = static_cast<std::int64_t>(steps.size());
+  if (version == latest) return true;
+  if (version < 0 || version > latest) {
     // A newer layout is not ours to change; leave the file for the build that wrote it.
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
   }
   if (!healthstore::sql::exec(db_, "BEGIN IMMEDIATE")) return false;
-  for (auto step = version; step < kSchemaVersion; ++step) {
-    if (!healthstore::sql::exec(db_, kMigrations[step])) {
+  for (auto step = version; step < latest; ++step) {
+    if (!healthstore::sql::exec(db_, steps[static_cast<std::size_t>(step)].c_str())) {
       const std::string why = errorOf(db_);
       healthstore::sql::exec(db_, "ROLLBACK");
       consoleLog(kStoreFailed + why);
@@ -558,7 +593,7 @@ bool Tavrillon_HealthDataStore_QX::migrate() {
       }
     }
   }
-  const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+  const std::string setVersion = "PRAGMA user_version = " + std::to_string(latest);
   if (!healthstore::sql::exec(db_, setVersion.c_str()) || !healthstore::sql::exec(db_, "COMMIT")) {
     healthstore::sql::exec(db_, "ROLLBACK");
     return false;
@@ -611,9 +646,6 @@ bool Tavrillon_HealthDataStore_QX::write(const std::function<bool(Writer&)>& wor
   if (!ok) {
     // Half a batch is worse than none: the caller reads the platform again and retries.
     if (outer) healthstore::sql::exec(db_, "ROLLBACK");
-    // What was looked up inside the transaction may have seen rows that are back now.
-    uniqueUUIDsAt_.reset();
-    longestSpans_.reset();
     consoleLog(kSaveFailed + why);
   }
   return ok;
@@ -626,7 +658,6 @@ bool Tavrillon_HealthDataStore_QX::upsert(const Sample& sample) {
     fetch.bind(1, sample.uuid);
     if (fetch.step()) return w.updateObject(fetch.integer(0), sample);
     // Nothing stored, or the fetch failed: a new object, as a store that lost its index would.
-    if (fetch.failed()) uniqueUUIDsAt_.reset();
     return w.insertObject(sample);
   });
 }
@@ -728,7 +759,6 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         const bool same = sample != chunk.end() && holdsSample(*fetch, 1, *sample->second);
         stored.emplace(std::string(uuid.bytes), Stored{rowid, same});
       }
-      if (fetch->failed()) uniqueUUIDsAt_.reset();
       fetch->reset();
       for (const auto rowid : duplicates) {
         if (!w.deleteObject(rowid)) return false;
@@ -755,59 +785,20 @@ bool Tavrillon_HealthDataStore_QX::nextRow(Statement& s) {
   return true;
 }
 
-std::optional<std::int64_t> Tavrillon_HealthDataStore_QX::dataVersion() {
+double Tavrillon_HealthDataStore_QX::longestSpan(Tavrillon_HealthDataType_QX type) {
   ++statistics_.statements;
-  Statement s(db_, "PRAGMA data_version");
-  if (!s.step()) return std::nullopt;
-  return s.integer(0);
-}
-
-double Tavrillon_HealthDataStore_QX::longestSpan(Tavrillon_HealthDataType_QX type, bool everyKind) {
-  const std::optional<std::int64_t> version = dataVersion();
-  if (!version) return kInfinity;
-  if (!longestSpans_ || longestSpans_->version != *version) longestSpans_ = {*version, {}};
-  auto& known = longestSpans_->ofKind;
-  const auto slot = [](Tavrillon_HealthDataType_QX kind) { return static_cast<std::size_t>(kind); };
-  if (!known[slot(type)]) {
-    ++statistics_.spanLookups;
-    std::string text = "SELECT ";
-    if (everyKind) {
-      // One walk of the whole table costs less than one of each kind through its index.
-      for (std::size_t i = 0; i < kTavrillon_HealthDataType_QX_allCases.size(); ++i) {
-        text += std::string(i ? ", " : "") + "max(CASE WHEN dataType = ?" + std::to_string(i + 1) +
-                " THEN " + kRowSpan + " END)";
-      }
-      text += " FROM TavrillonHealthSample";
-    } else {
-      text += std::string("max(") + kRowSpan + ") FROM TavrillonHealthSample WHERE dataType = ?1";
-    }
-    ++statistics_.statements;
-    Statement s(db_, text);
-    const std::span<const Tavrillon_HealthDataType_QX> kinds =
-        everyKind
-            ? std::span<const Tavrillon_HealthDataType_QX>(kTavrillon_HealthDataType_QX_allCases)
-            : std::span<const Tavrillon_HealthDataType_QX>(&type, 1);
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-      s.bind(static_cast<int>(i + 1), rawValue(kinds[i]));
-    if (!s.step()) {
-      noteFailure();
-      return kInfinity;
-    }
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-      const Cell longest = s.cell(static_cast<int>(i));
-      // A kind without rows bounds nothing yet; what this connection adds grows it from 0.
-      known[slot(kinds[i])] = longest.type == SQLITE_NULL ? 0.0 : std::max(0.0, longest.real);
-    }
+  Statement s(db_, "SELECT longest FROM TavrillonHealthSpan WHERE dataType = ?1");
+  s.bind(1, rawValue(type));
+  if (s.step()) {
+    const Cell longest = s.cell(0);
+    return numberOf(longest) ? std::max(0.0, longest.real) : kInfinity;
   }
-  return *known[slot(type)];
-}
-
-void Tavrillon_HealthDataStore_QX::noteSpanWritten(const Sample& sample) {
-  if (!longestSpans_) return;
-  auto& known = longestSpans_->ofKind[static_cast<std::size_t>(sample.dataType)];
-  if (!known) return;
-  const double span = sample.endDate.secondsSince1970 - sample.startDate.secondsSince1970;
-  *known = std::isnan(span) ? kInfinity : std::max(*known, span);
+  if (s.failed()) {
+    noteFailure();
+    return kInfinity;
+  }
+  // A kind without rows bounds nothing yet.
+  return 0;
 }
 
 int Tavrillon_HealthDataStore_QX::noteStatementDone(unsigned event, void* store, void* statement,
@@ -821,20 +812,18 @@ int Tavrillon_HealthDataStore_QX::noteStatementDone(unsigned event, void* store,
 }
 
 bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
-  const std::optional<std::int64_t> version = dataVersion();
-  if (!version) return false;
-  if (uniqueUUIDsAt_ == version) return uniqueUUIDs_;
   ++statistics_.statements;
+  // The file keeps each uuid that has had a second row: nearly always none, and then this looks
+  // at no row at all.
   Statement twins(db_,
-                  "SELECT 1 FROM TavrillonHealthSample GROUP BY uuid HAVING count(*) > 1 LIMIT 1");
+                  "SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
+                  "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1");
   const bool found = twins.step();
   if (twins.failed()) {
     noteFailure();
     return false;
   }
-  uniqueUUIDs_ = !found;
-  uniqueUUIDsAt_ = *version;
-  return uniqueUUIDs_;
+  return !found;
 }
 
 bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {
@@ -854,9 +843,7 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
   std::vector<std::int64_t> victims;
   {
     const ReadSnapshot snapshot(db_);
-    // The sync asks this of every kind in turn: one look at the file learns them all.
-    const double earliest =
-        earliestStart(windowStart.secondsSince1970, longestSpan(type, /*everyKind=*/true));
+    const double earliest = earliestStart(windowStart.secondsSince1970, longestSpan(type));
     const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
     ++statistics_.statements;
     // Nothing indexes the end: the indexed start bounds the walk to the rows that can reach

@@ -140,7 +140,6 @@ class Tavrillon_HealthDataStore_QX {
     // Steps of SQLite's programs for the statements run: they grow with the rows a statement
     // walks, whether it hands them back or not.
     std::size_t vmSteps = 0;
-    std::size_t spanLookups = 0;  // walks of the file for its kinds' longest samples
   };
   Statistics statistics() const;
   void resetStatistics();
@@ -169,22 +168,15 @@ class Tavrillon_HealthDataStore_QX {
   // failed.
   bool visitSampleValues(Tavrillon_HealthDataType_QX type,
                          const std::function<bool(const Tavrillon_HealthSampleValue_QX&)>& each);
-  // Whether no two rows of the file share a uuid: looked up again only once another connection
-  // has committed to the file, or a write of this one may have added a second row for a uuid.
+  // Whether no two rows of the file share a uuid.
   bool uuidsAreUnique();
   // Steps `s` to its next row, counting it.
   bool nextRow(healthstore::sql::Statement& s);
   // Removes the rows in one transaction: how many, or none when it failed and was rolled back.
   std::optional<std::size_t> removeRows(const std::vector<std::int64_t>& rowids);
-  // The file's PRAGMA data_version: it changes when another connection commits.
-  std::optional<std::int64_t> dataVersion();
   // No row of the kind lasts longer from start to end than this (infinite when a row's end is no
   // number, or it could not be looked up): what bounds a search by end on the indexed start.
-  // Looked up once for the connection, for the kind alone or, with `everyKind`, for all kinds in
-  // one walk of the file; looked up again once another connection has committed.
-  double longestSpan(Tavrillon_HealthDataType_QX type, bool everyKind = false);
-  // What this connection writes may outlast what it looked up.
-  void noteSpanWritten(const Tavrillon_HealthSample_QX& sample);
+  double longestSpan(Tavrillon_HealthDataType_QX type);
   // SQLite's report of a finished statement (its profile trace): counts its steps.
   static int noteStatementDone(unsigned event, void* store, void* statement, void*);
 
@@ -193,15 +185,6 @@ class Tavrillon_HealthDataStore_QX {
   sqlite3* db_ = nullptr;
   // What a statement found wrong with the open file; set aside at the next reopenIfNeeded.
   std::optional<std::string> damage_;
-  // The file's PRAGMA data_version when uuidsAreUnique last looked, and what it found.
-  std::optional<std::int64_t> uniqueUUIDsAt_;
-  bool uniqueUUIDs_ = false;
-  // The file's PRAGMA data_version when longestSpan looked, and what it found for each kind.
-  struct LongestSpans {
-    std::int64_t version = 0;
-    std::array<std::optional<double>, kTavrillon_HealthDataType_QX_allCases.size()> ofKind;
-  };
-  std::optional<LongestSpans> longestSpans_;
   Statistics statistics_;
   bool failNextCommit_ = false;
 };

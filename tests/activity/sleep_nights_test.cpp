@@ -258,16 +258,19 @@ TEST_F(SleepNightTest, TheCardsReadsWalkAsManyRowsAfterAYearAsAfterTenNights) {
   };
   // The rows each read stepped through, and the steps SQLite took for it: what it walked.
   using Walked = std::pair<std::size_t, std::size_t>;
+  // Each read first on a connection of its own, as at a launch, then again on it.
   const auto walkOfEachRead = [&] {
     std::vector<Walked> walks;
     for (const Read& r : reads) {
       SCOPED_TRACE(r.what);
-      r.night();  // the first read of a connection may look the kind over once
-      auto store = Tavrillon_HealthDataStore_QX::shared();
-      store->resetStatistics();
-      r.night();
-      EXPECT_EQ(store->statistics().spanLookups, 0u);
-      walks.emplace_back(store->statistics().rowsVisited, store->statistics().vmSteps);
+      Tavrillon_HealthDataStore_QX::resetShared();
+      for (const char* run : {"first", "again"}) {
+        SCOPED_TRACE(run);
+        auto store = Tavrillon_HealthDataStore_QX::shared();
+        store->resetStatistics();
+        r.night();
+        walks.emplace_back(store->statistics().rowsVisited, store->statistics().vmSteps);
+      }
     }
     return walks;
   };

@@ -178,7 +178,7 @@ TEST_F(HealthDataStoreTest, FileHasTheEntitysColumnsInOrderPrivateAndVersioned) 
                                 "appRecordID TEXT",
                                 "deleted INTEGER NOT NULL",
                             }));
-  EXPECT_EQ(file.count("PRAGMA user_version"), 2);
+  EXPECT_EQ(file.count("PRAGMA user_version"), 3);
 }
 
 TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsItsRows) {
@@ -210,7 +210,84 @@ TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsI
   ASSERT_TRUE(earlier.isLoaded());
   EXPECT_EQ(earlier.samples(Kind::heartRate).size(), 1u);
   EXPECT_FALSE(earlier.needsFullImport(Kind::heartRate)) << "its anchors still hold";
-  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 2);
+  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 3);
+}
+
+// Rows that last longer than any other of their kind, and a uuid with two rows, as a file of the
+// layout before this one holds them or another connection writes them: the batch's one pass and
+// the window's removal must still see them.
+TEST(HealthDataStoreOpening, WhatBoundsTheBatchesAndTheRemovalHoldsForRowsOfEveryWriter) {
+  const double window = kStoreT0 + 40 * 86400.0;
+  const auto row = [](const std::string& uuid, double start, double end) {
+    return "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) VALUES('" +
+           uuid + "', 'heartRate', 50, " + std::to_string(start) + ", " + std::to_string(end) +
+           ");";
+  };
+  // Three days long, ending in the window; two rows of one uuid in it.
+  const std::string planted = row("LONG", window - 3 * 86400.0, window + 60) +
+                              row("TWIN", window + 600, window + 660) +
+                              row("TWIN", window + 1200, window + 1260);
+  struct Case {
+    const char* what;
+    std::string before;  // written to the file before the store opens it
+    std::string after;   // written by another connection once it is open
+  };
+  const Case cases[] = {
+      {"a file of the layout before",
+       "CREATE TABLE TavrillonHealthSample(uuid TEXT NOT NULL, dataType TEXT NOT NULL, value "
+       "REAL, secondaryValue REAL, unit TEXT, startDate REAL NOT NULL, endDate REAL NOT NULL, "
+       "sourceName TEXT, sourceBundleIdentifier TEXT, sourceVersion TEXT, sourceProductType "
+       "TEXT, deviceName TEXT, deviceManufacturer TEXT, deviceModel TEXT, metadataData BLOB, "
+       "sleepStage INTEGER, appRecordID TEXT, deleted INTEGER NOT NULL DEFAULT 0);"
+       "CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);"
+       "CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, "
+       "startDate);"
+       "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL);" +
+           planted + "PRAGMA user_version = 2;",
+       ""},
+      {"rows another connection adds", "", planted},
+      {"rows another connection changes", "",
+       row("LONG", window, window + 60) + row("TWIN", window + 600, window + 660) +
+           row("OTHER", window + 1200, window + 1260) +
+           "UPDATE TavrillonHealthSample SET startDate = " + std::to_string(window - 3 * 86400.0) +
+           " WHERE uuid = 'LONG'; UPDATE TavrillonHealthSample SET uuid = 'TWIN' WHERE uuid = "
+           "'OTHER';"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::testing::TempDir dir;
+    const auto file = dir / "TavrillonHealth.sqlite";
+    if (!c.before.empty()) PlantedFile(file).run(c.before);
+    Store store(file);
+    ASSERT_TRUE(store.isLoaded());
+    // The store's own rows first, so that what it knows of the file is learned before the rest.
+    std::vector<Sample> batch;
+    std::vector<std::string> uuids;
+    for (int i = 0; i < 600; ++i) {
+      batch.push_back(storeSample("W" + std::to_string(i), Kind::heartRate, window + 300.0 * i));
+      uuids.push_back(batch.back().uuid);
+    }
+    ASSERT_TRUE(store.upsertSamples(batch));
+    std::vector<std::string> kept = uuids;
+    kept.insert(kept.end(), {"LONG", "TWIN"});
+    ASSERT_EQ(store.deleteSamplesMissing(Kind::heartRate, core::Date{window}, kept),
+              std::optional<std::size_t>(0));
+    if (!c.after.empty()) PlantedFile(file).run(c.after);
+    PlantedFile look(file);
+    ASSERT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'TWIN'"), 2);
+
+    batch.push_back(storeSample("TWIN", Kind::heartRate, window + 600, 99));
+    uuids.push_back("TWIN");
+    ASSERT_TRUE(store.upsertSamples(batch));
+    EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'TWIN'"), 1)
+        << "the batch merges the two rows of the uuid";
+    EXPECT_EQ(look.count("SELECT value FROM TavrillonHealthSample WHERE uuid = 'TWIN'"), 99);
+    EXPECT_EQ(store.deleteSamplesMissing(Kind::heartRate, core::Date{window}, uuids),
+              std::optional<std::size_t>(1))
+        << "the long row reaches into the window from three days before it";
+    EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'LONG'"), 0);
+    EXPECT_EQ(look.count("PRAGMA user_version"), 3);
+  }
 }
 
 TEST_F(HealthDataStoreTest, EveryFieldSurvivesAReopenAndAnUpdateClearsWhatTheNewSampleLacks) {
@@ -782,16 +859,21 @@ TEST_F(HealthDataStoreTest, AReconcileWalksAsFarAfterAMonthOfHistoryAsAfterTwoDa
       {"the removal alone",
        [&] { return s->deleteSamplesMissing(Kind::heartRate, core::Date{windowStart}, uuids); }},
   };
+  // Each pass first on a connection of its own, as at a launch, then again on it.
   const auto walkOfEachPass = [&] {
     std::vector<Walked> walks;
     for (const Pass& pass : passes) {
       SCOPED_TRACE(pass.what);
-      pass.run();  // the first of a connection may look the file over once
-      s->resetStatistics();
-      EXPECT_EQ(pass.run(), std::optional<std::size_t>(0));
-      EXPECT_EQ(s->statistics().spanLookups, 0u);
-      EXPECT_EQ(s->statistics().rowsWritten, 0u);
-      walks.emplace_back(s->statistics().rowsVisited, s->statistics().vmSteps);
+      s.reset();
+      Store::resetShared();
+      s = store();
+      for (const char* run : {"first", "again"}) {
+        SCOPED_TRACE(run);
+        s->resetStatistics();
+        EXPECT_EQ(pass.run(), std::optional<std::size_t>(0));
+        EXPECT_EQ(s->statistics().rowsWritten, 0u);
+        walks.emplace_back(s->statistics().rowsVisited, s->statistics().vmSteps);
+      }
     }
     return walks;
   };
