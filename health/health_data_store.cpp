@@ -548,9 +548,6 @@ bool Tavrillon_HealthDataStore_QX::open() {
   // WAL keeps readers of other connections (a tool looking in) from blocking the writes.
   if (!healthstore::sql::exec(db_, "PRAGMA journal_mode=WAL")) return false;
   healthstore::sql::exec(db_, "PRAGMA synchronous=NORMAL");
-  // Reads map the file rather than copy its pages in: a chart's read of every sample of a kind
-  // walks more pages than the page cache holds.
-  healthstore::sql::exec(db_, "PRAGMA mmap_size=268435456");
   return migrate();
 }
 

@@ -189,6 +189,10 @@ int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeout
   // cache grows only as far as pages are read (a year of a watch and a phone is about 45 MB, its
   // last six months about 25).
   sqlite3_exec(*db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+  // Reads map the file rather than copy its pages into that cache: a window's walk, or a chart's
+  // read of every sample of a kind, touches tens of megabytes, and each page copied costs a read
+  // and fresh memory besides.
+  sqlite3_exec(*db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {
     std::filesystem::permissions(

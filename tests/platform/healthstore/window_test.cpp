@@ -312,7 +312,8 @@ TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
   ASSERT_EQ(window(kStepCount, kT0).size(), 4000u);
   ASSERT_EQ(window(kHeartRate, kT0).size(), 4000u);
   const std::int64_t again = lastQueryCost(Operation::samples).pagesRead;
-  EXPECT_LT(again, first / 20) << "the second heart-rate window read " << again
+  // None at all when the file is mapped: then its pages are never copied in.
+  EXPECT_LE(again, first / 20) << "the second heart-rate window read " << again
                                << " pages from the file, the first " << first;
 }
 
