@@ -129,6 +129,13 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
 // look at the stored rows is one pass.
 constexpr std::size_t kWindowBatch = 2048;
 
+// How many days of a re-read window one query reads. The store reads a month of a year's daily
+// heart rates (some 9,000 samples) in about the time this queue converts and stores them, so that
+// neither waits for the other and the last piece's store is all that is left once the store has
+// read the window; shorter pieces add queries (seven kinds' worth) without shortening it, longer
+// ones make the first read and the last store longer. A short window is one piece.
+constexpr int kWindowPieceDays = 30;
+
 struct Stored {
   std::size_t converted = 0;
   // Every object received, converted or not: what the platform still holds.
@@ -399,7 +406,7 @@ core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date i
 
 std::vector<core::Date> Tavrillon_HealthSyncCoordinator_QX::reconcilePieceStarts(
     core::Date windowStart) {
-  constexpr double kPieceSeconds = kReconcilePieceDays * 86400.0;
+  constexpr double kPieceSeconds = kWindowPieceDays * 86400.0;
   const core::Date now = core::Date::now();
   std::vector<core::Date> starts{windowStart};
   for (int k = 1; windowStart.addingTimeInterval(k * kPieceSeconds) < now; ++k)

@@ -62,9 +62,8 @@ class Tavrillon_HealthSyncCoordinator_QX
   // Where the reconcile starts: six calendar months back, but not before the import start.
   static core::Date reconcileWindowStart(core::Date importStart);
   // Where the pieces the reconcile reads a window in start, oldest first: the window start, then
-  // every kReconcilePieceDays days before now. A piece holds the samples that end before the next
-  // one starts; the last has no end.
-  static constexpr int kReconcilePieceDays = 30;
+  // one every so many days before now. A piece holds the samples that end before the next one
+  // starts; the last has no end.
   static std::vector<core::Date> reconcilePieceStarts(core::Date windowStart);
 
  private:
