@@ -129,20 +129,28 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
 // look at the stored rows is one pass.
 constexpr std::size_t kWindowBatch = 2048;
 
+// How many days of a re-read window one query reads. The store reads a month of a year's daily
+// heart rates (some 9,000 samples) in about the time this queue converts and stores them, so that
+// neither waits for the other and the last piece's store is all that is left once the store has
+// read the window; shorter pieces add queries (seven kinds' worth) without shortening it, longer
+// ones make the first read and the last store longer. A short window is one piece.
+constexpr int kWindowPieceDays = 30;
+
 struct Stored {
   std::size_t converted = 0;
   // Every object received, converted or not: what the platform still holds.
   std::vector<std::string> receivedUUIDs;
+  // Every batch so far was taken.
   bool ok = true;
 };
 
 // Converts the objects and stores them in batches of neighbouring start dates, so that each
-// batch's look at the stored rows covers only its own stretch of the window. After a batch the
-// store refused (or with no store open) the rest is only converted.
-Stored convertAndStore(const healthstore::SampleList& objects, Kind kind,
-                       Tavrillon_HealthDataStore_QX& store) {
-  Stored out;
-  out.ok = store.isLoaded();
+// batch's look at the stored rows covers only its own stretch of the window, adding to what
+// `out` holds of the window's earlier pieces. After a batch the store refused (or with no store
+// open) the rest is only converted.
+void convertAndStore(const healthstore::SampleList& objects, Kind kind,
+                     Tavrillon_HealthDataStore_QX& store, Stored& out) {
+  out.ok = out.ok && store.isLoaded();
   std::vector<const healthstore::Sample*> order;
   order.reserve(objects.size());
   for (const auto& object : objects) {
@@ -151,7 +159,7 @@ Stored convertAndStore(const healthstore::SampleList& objects, Kind kind,
   // Stable: samples that start together keep the platform's order, as the rows they become.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->startDate() < b->startDate(); });
-  out.receivedUUIDs.reserve(order.size());
+  out.receivedUUIDs.reserve(out.receivedUUIDs.size() + order.size());
   std::vector<Tavrillon_HealthSample_QX> batch;
   batch.reserve(std::min(kWindowBatch, order.size()));
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
@@ -169,7 +177,6 @@ Stored convertAndStore(const healthstore::SampleList& objects, Kind kind,
     out.converted += used;
     out.ok = out.ok && store.upsertSamples(batch);
   }
-  return out;
 }
 
 }  // namespace
@@ -178,6 +185,16 @@ Stored convertAndStore(const healthstore::SampleList& objects, Kind kind,
 struct Tavrillon_HealthSyncCoordinator_QX::Run {
   std::size_t waiting = 0;
   std::optional<Failure> firstError;
+};
+
+// A kind's window as its pieces answer: what they brought so far, and how many are still to.
+struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
+  core::Date start;
+  std::size_t waiting = 0;
+  std::size_t received = 0;
+  Stored stored;
+  // The first piece that could not be read.
+  std::optional<healthstore::Error> error;
 };
 
 // One kind within a run: the reconcile, then the anchored query.
@@ -387,28 +404,65 @@ core::Date Tavrillon_HealthSyncCoordinator_QX::reconcileWindowStart(core::Date i
   return std::max(Host::sixMonthStart(), importStart);
 }
 
+std::vector<core::Date> Tavrillon_HealthSyncCoordinator_QX::reconcilePieceStarts(
+    core::Date windowStart) {
+  constexpr double kPieceSeconds = kWindowPieceDays * 86400.0;
+  const core::Date now = core::Date::now();
+  std::vector<core::Date> starts{windowStart};
+  for (int k = 1; windowStart.addingTimeInterval(k * kPieceSeconds) < now; ++k)
+    starts.push_back(windowStart.addingTimeInterval(k * kPieceSeconds));
+  return starts;
+}
+
 void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindStep>& step,
                                                    Host& host) {
   const core::Date windowStart = reconcileWindowStart(host.importStartDate());
   step->window = windowRead(host);
+  const auto starts = reconcilePieceStarts(windowStart);
+  auto pieces = std::make_shared<WindowPieces>();
+  pieces->start = windowStart;
+  pieces->waiting = starts.size();
   std::weak_ptr<Coordinator> weak = weak_from_this();
-  host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
-      step->type, healthstore::Predicate::samplesWithDates(windowStart, std::nullopt),
-      healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
-      [weak, step, windowStart](std::shared_ptr<healthstore::SampleQuery>,
-                                healthstore::SampleList samples,
-                                std::optional<healthstore::Error> error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->queue_->async([weak, step, windowStart, samples = std::move(samples), error] {
-          if (auto me = weak.lock()) me->applyReconcileResults(step, windowStart, samples, error);
-        });
-      }));
+  // Asked all at once, the pieces queue on the store's queue oldest first: the store reads the
+  // next while this queue stores the one before. Split by end date, they hold every sample of
+  // the window once.
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto end = i + 1 < starts.size() ? std::optional(starts[i + 1]) : std::nullopt;
+    host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
+        step->type,
+        healthstore::Predicate::samplesWithDates(starts[i], end,
+                                                 healthstore::kQueryOptionStrictEndDate),
+        healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
+        [weak, step, pieces](std::shared_ptr<healthstore::SampleQuery>,
+                             healthstore::SampleList samples,
+                             std::optional<healthstore::Error> error) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->queue_->async(
+              [weak, step, pieces, samples = std::move(samples), error]() mutable {
+                if (auto me = weak.lock())
+                  me->applyReconcilePiece(step, *pieces, std::move(samples), error);
+              });
+        }));
+  }
 }
 
-void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
-    const std::shared_ptr<KindStep>& step, core::Date windowStart,
-    const healthstore::SampleList& samples, const std::optional<healthstore::Error>& error) {
+void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
+    const std::shared_ptr<KindStep>& step, WindowPieces& pieces, healthstore::SampleList samples,
+    const std::optional<healthstore::Error>& error) {
+  if (error) {
+    if (!pieces.error) pieces.error = error;
+  } else {
+    // The piece's objects go once they are stored, not with the window's last piece.
+    pieces.received += samples.size();
+    convertAndStore(samples, step->kind, *Tavrillon_HealthDataStore_QX::shared(), pieces.stored);
+    samples = {};
+  }
+  if (--pieces.waiting == 0) finishReconcile(step, pieces);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<KindStep>& step,
+                                                         const WindowPieces& pieces) {
   auto host = host_.lock();
   if (!host) {
     step->fail(Tavrillon_HealthKitError_QX::unavailable);
@@ -421,25 +475,25 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcileResults(
     step->fail(failure);
     windowsRead_.erase(step->kind);
   };
-  if (error) {
-    fail(*error);
+  std::optional<std::size_t> removed;
+  if (pieces.error) {
+    // The pieces that were read stay stored: their samples are real; nothing is removed.
+    fail(*pieces.error);
   } else {
-    auto store = Tavrillon_HealthDataStore_QX::shared();
-    const Stored stored = convertAndStore(samples, step->kind, *store);
     // The window was read whole: what the local store holds in it beyond that was deleted on
     // the platform while no anchor could report it (or can no longer be read).
-    std::optional<std::size_t> removed;
-    if (stored.ok)
-      removed = store->deleteSamplesMissing(step->kind, windowStart, stored.receivedUUIDs);
+    auto store = Tavrillon_HealthDataStore_QX::shared();
+    if (pieces.stored.ok)
+      removed = store->deleteSamplesMissing(step->kind, pieces.start, pieces.stored.receivedUUIDs);
     if (removed) {
-      consoleLog("[HealthKit] Reconciled " + std::to_string(stored.converted) + "/" +
-                 std::to_string(samples.size()) + " " + kindName(step->kind) + " samples");
+      consoleLog("[HealthKit] Reconciled " + std::to_string(pieces.stored.converted) + "/" +
+                 std::to_string(pieces.received) + " " + kindName(step->kind) + " samples");
       windowsRead_[step->kind] = step->window;
     } else {
       fail(localStoreRefused());
     }
-    if (stored.converted > 0 || removed.value_or(0) > 0) postChange(*host, step->kind);
   }
+  if (pieces.stored.converted > 0 || removed.value_or(0) > 0) postChange(*host, step->kind);
   // Only now: a deletion the anchored query reports must come after the reconcile's upserts, or
   // a reconcile read before it would bring the sample back for good.
   startAnchoredQuery(step, *host);

@@ -61,10 +61,15 @@ class Tavrillon_HealthSyncCoordinator_QX
   static Tavrillon_HealthSample_QX objectFields(const healthstore::Sample& object, Kind kind);
   // Where the reconcile starts: six calendar months back, but not before the import start.
   static core::Date reconcileWindowStart(core::Date importStart);
+  // Where the pieces the reconcile reads a window in start, oldest first: the window start, then
+  // one every so many days before now. A piece holds the samples that end before the next one
+  // starts; the last has no end.
+  static std::vector<core::Date> reconcilePieceStarts(core::Date windowStart);
 
  private:
   struct Run;
   struct KindStep;
+  struct WindowPieces;
   // The sync generation and the count of returns to the foreground at a window's read.
   struct WindowRead {
     std::int64_t generation = 0;
@@ -82,9 +87,11 @@ class Tavrillon_HealthSyncCoordinator_QX
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
   void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
-  void applyReconcileResults(const std::shared_ptr<KindStep>& step, core::Date windowStart,
-                             const healthstore::SampleList& samples,
-                             const std::optional<healthstore::Error>& error);
+  // One piece's answer, stored as it comes; the last one to answer finishes the reconcile.
+  void applyReconcilePiece(const std::shared_ptr<KindStep>& step, WindowPieces& pieces,
+                           healthstore::SampleList samples,
+                           const std::optional<healthstore::Error>& error);
+  void finishReconcile(const std::shared_ptr<KindStep>& step, const WindowPieces& pieces);
   void startAnchoredQuery(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
   void applyAnchoredResults(const std::shared_ptr<KindStep>& step,
                             const healthstore::SampleList& samples,

@@ -200,6 +200,11 @@ std::vector<ExecutedQuery> executedQueries() {
   return registers().executed;
 }
 
+void failSampleQueries(std::function<std::optional<Error>(const SampleQuery&)> decide) {
+  std::lock_guard lock(registers().mutex);
+  registers().failSamples = std::move(decide);
+}
+
 std::vector<std::string> openObserverCompletions() {
   std::lock_guard lock(registers().mutex);
   std::vector<std::string> out;
@@ -227,6 +232,7 @@ void reset() {
   registers().ignored.clear();
   registers().executed.clear();
   registers().openCompletions.clear();
+  registers().failSamples = nullptr;
 }
 
 }  // namespace testing

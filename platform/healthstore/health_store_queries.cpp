@@ -37,6 +37,16 @@ void noteExecuted(Operation operation, const Query& query, bool withAnchor) {
   registers().executed.push_back({operation, query.sampleType().identifier(), withAnchor});
 }
 
+// What a test chose to answer the query with instead of its samples.
+std::optional<Error> testFailure(const SampleQuery& query) {
+  std::function<std::optional<Error>(const SampleQuery&)> decide;
+  {
+    std::lock_guard lock(registers().mutex);
+    decide = registers().failSamples;
+  }
+  return decide ? decide(query) : std::nullopt;
+}
+
 }  // namespace
 
 void HealthStore::State::changed(const detail::ChangeSet& changes) {
@@ -171,6 +181,7 @@ void HealthStore::execute(std::shared_ptr<Query> query) {
       if (auto f = s.fault(Operation::samples, {q->sampleType().identifier()})) {
         return answer({}, f->value_or(Error::make(ErrorCode::databaseInaccessible)));
       }
+      if (auto error = testFailure(*q)) return answer({}, *error);
       auto result =
           s.db->samples(s.client, s.readable(q->sampleType().identifier()), q->sampleType(),
                         q->predicate(), q->sortDescriptors(), q->limit());

@@ -87,6 +87,7 @@ struct Registers {
   std::vector<testing::ExecutedQuery> executed;
   std::map<std::uint64_t, std::string> openCompletions;
   std::uint64_t nextCompletion = 1;
+  std::function<std::optional<Error>(const SampleQuery&)> failSamples;
 };
 
 Registers& registers();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "platform/healthstore/access_sheet.h"
 #include "platform/healthstore/database.h"
+#include "platform/healthstore/error.h"
+#include "platform/healthstore/query.h"
 
 // Hooks for tests of the store and of its users. Process-wide; reset() puts them all back.
 namespace healthstore::testing {
@@ -31,6 +34,11 @@ std::size_t heldReplyCount(Operation operation);
 bool waitForHeldReplies(Operation operation, std::size_t count, double realSeconds = 10);
 // Blocks until every reply let go so far has run.
 void finishReleasedReplies();
+
+// While set, a sample query for which `decide` answers an error is answered with that error instead
+// of its samples (a fault of the query answers first); none stops it. `decide` runs on the
+// store's queue, so that it sees the queries in the order the store runs them.
+void failSampleQueries(std::function<std::optional<Error>(const SampleQuery&)> decide);
 
 // The sheet shown without a presenter, while it waits for its answer.
 std::optional<AccessRequest> presentedSheet();

@@ -27,23 +27,13 @@ using healthstore::Operation;
 
 class CoordinatorRunsTest : public health_testing::SyncFixture {
  protected:
-  // A local sample of a heart rate the platform is never asked about again.
-  static Tavrillon_HealthSample_QX plantLocalHeartRate(double bpm, double daysAgo) {
-    const core::Date at{kNow - daysAgo * 86400};
-    auto sample = Coordinator::objectFields(
-        *healthstore::QuantitySample::make(
-            *healthstore::SampleType::quantityType(healthstore::kHeartRate),
-            healthstore::Quantity(healthstore::Unit::countPerMinute(), bpm), at, at),
-        Kind::heartRate);
-    EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
-    return sample;
-  }
-  // The re-reads of the heart rates' window the store was asked for.
-  static std::size_t windowReads() {
+  // The re-reads of the heart rates' window the store was asked for, each a query per piece.
+  std::size_t windowReads() const {
     std::size_t n = 0;
     for (const auto& q : healthstore::testing::executedQueries())
       n += q.operation == Operation::samples && q.type == healthstore::kHeartRate;
-    return n;
+    EXPECT_EQ(n % windowPieces(), 0u) << "whole windows";
+    return n / windowPieces();
   }
 };
 
@@ -147,7 +137,7 @@ TEST_F(CoordinatorRunsTest, AWindowIsReadAgainOnlyOnceTheAnchorsMayNotTellEveryt
          healthstore::testing::holdReplies(Operation::samples);
          SyncAnswers answers;
          coordinator()->sync(answers.completion(0));
-         waitHeld(Operation::samples, 7);
+         waitHeld(Operation::samples, 7 * windowPieces());
          comeBackToTheForeground();
          healthstore::testing::stopHoldingReplies(Operation::samples);
          waitForQueues();
@@ -369,7 +359,7 @@ TEST_F(CoordinatorRunsTest, ADeletionBetweenTheTwoQueriesOfARunDoesNotComeBack) 
   healthstore::testing::holdReplies(Operation::samples);
   SyncAnswers answers;
   coordinator()->sync(answers.completion(0));
-  waitHeld(Operation::samples, 7);
+  waitHeld(Operation::samples, 7 * windowPieces());
   removeFromStore(doomed);
   healthstore::testing::stopHoldingReplies(Operation::samples);
   waitForQueues();
@@ -431,7 +421,8 @@ TEST_F(CoordinatorRunsTest, ABatchTheLocalStoreRefusesFailsTheRunAndIsReadAgainB
     SCOPED_TRACE(c.name);
     // Each run re-reads the window, so that both queries are made.
     comeBackToTheForeground();
-    ASSERT_TRUE(armFault(c.other, healthstore::kHeartRate, 1));
+    // Until cleared: the reconcile reads its window in several queries.
+    ASSERT_TRUE(armFault(c.other, healthstore::kHeartRate));
     Tavrillon_HealthDataStore_QX::shared()->failNextCommitForTesting();
     clock.advance(60);
     core::LogCapture log;
@@ -637,7 +628,7 @@ TEST_F(CoordinatorRunsTest, ARecordDeletedWhileARunHasTakenOutItsLocalCopyLeaves
   healthstore::testing::holdReplies(Operation::anchored);
   SyncAnswers answers;
   coordinator()->sync(answers.completion(0));
-  waitHeld(Operation::samples, 7);
+  waitHeld(Operation::samples, 7 * windowPieces());
   manager->save(Tavrillon_HealthAppRecord_QX{"gl", Kind::bloodGlucose, 5.5, std::nullopt,
                                              core::Date{kNow - 300}});
   waitForQueues();

@@ -259,6 +259,25 @@ class SyncFixture : public ::testing::Test {
     EXPECT_EQ(std::get<std::size_t>(control.remove(filter)), 1u);
   }
 
+  // A local sample of a heart rate the platform is never asked about again.
+  static Tavrillon_HealthSample_QX plantLocalHeartRate(double bpm, double daysAgo) {
+    const core::Date at{kNow - daysAgo * 86400};
+    auto sample = Coordinator::objectFields(
+        *healthstore::QuantitySample::make(
+            *healthstore::SampleType::quantityType(healthstore::kHeartRate),
+            healthstore::Quantity(healthstore::Unit::countPerMinute(), bpm), at, at),
+        Kind::heartRate);
+    EXPECT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(sample));
+    return sample;
+  }
+
+  // Where the pieces the reconcile reads a kind's window in start: a sample query each.
+  std::vector<core::Date> windowPieceStarts() const {
+    return Coordinator::reconcilePieceStarts(
+        Coordinator::reconcileWindowStart(manager->importStartDate()));
+  }
+  std::size_t windowPieces() const { return windowPieceStarts().size(); }
+
   static std::vector<std::string> localUUIDs(Kind kind) {
     std::vector<std::string> out;
     for (const auto& s : Tavrillon_HealthDataStore_QX::shared()->samples(kind))

@@ -155,7 +155,7 @@ class SyncYearTest : public health_testing::SyncFixture {
     if (during) healthstore::testing::holdReplies(held);
     manager->sync(answers.completion(0));
     if (during) {
-      waitHeld(held, 7);
+      waitHeld(held, held == Operation::samples ? 7 * windowPieces() : 7);
       during();
       waitForQueues();
       healthstore::testing::stopHoldingReplies(held);
@@ -275,7 +275,8 @@ TEST_F(SyncYearTest, AYearSyncedUnderFaultsEndsWithTheLocalCopyEqualToTheStore) 
   // until cleared.
   newDay(++day);
   clearTool(heartRefused);
-  armTool({"samples", "--type", "sleep", "--times", "2"});
+  // Every piece of two reads of the window.
+  armTool({"samples", "--type", "sleep", "--times", std::to_string(2 * windowPieces())});
   const auto writesRefused = armTool({"save", "--times", "0"});
   savesRefused = true;
   deleteFrom(kWatch, {"sleep", "--from", "-300d", "--to", "-298d"});

@@ -1,3 +1,5 @@
+#include <variant>
+
 #include "tests/platform/healthstore/store_fixture.h"
 
 namespace healthstore::testing {
@@ -85,6 +87,35 @@ TEST_F(FaultTest, AnAuthorizationNotCompletedFailsWithoutAnError) {
     EXPECT_EQ(out->error, expected);
   }
   EXPECT_FALSE(presentedSheet());
+}
+
+// A test picks the query it fails by what the query asks, whatever the order the store runs
+// them in.
+TEST_F(FaultTest, ATestFailsTheSampleQueriesItChoosesByWhatTheyAsk) {
+  ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 7200)}).success);
+  auto from = [](double start) {
+    return Predicate::samplesWithDates(at(start), std::nullopt, kQueryOptionStrictEndDate);
+  };
+  failSampleQueries([](const SampleQuery& query) -> std::optional<Error> {
+    const auto* range = query.predicate()
+                            ? std::get_if<Predicate::DateRange>(&query.predicate()->clauses()[0])
+                            : nullptr;
+    if (!range || range->start != at(kT0 + 3600)) return std::nullopt;
+    return Error::make(ErrorCode::unavailable);
+  });
+  EXPECT_EQ(samples(*store, kHeartRate, from(kT0)).samples.size(), 2u);
+  const auto chosen = samples(*store, kHeartRate, from(kT0 + 3600));
+  EXPECT_EQ(chosen.error, Error::make(ErrorCode::unavailable));
+  EXPECT_TRUE(chosen.samples.empty());
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u) << "no predicate";
+
+  // A fault of the query answers before the test's choice.
+  ASSERT_TRUE(control().addFault(fault(Operation::samples, 1, ErrorCode::userCanceled)));
+  EXPECT_EQ(samples(*store, kHeartRate, from(kT0 + 3600)).error->code, ErrorCode::userCanceled);
+  EXPECT_EQ(samples(*store, kHeartRate, from(kT0 + 3600)).error->code, ErrorCode::unavailable);
+
+  reset();
+  EXPECT_EQ(samples(*store, kHeartRate, from(kT0 + 3600)).samples.size(), 1u) << "reset stops it";
 }
 
 TEST(FaultNames, CodesAndOperationsReadBackFromTheirNames) {
