@@ -1,9 +1,7 @@
-#include <sqlite3.h>
-
 #include <cmath>
-#include <cstdio>
 #include <map>
 
+#include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 // The sync's window query, samplesWithDates(T, none): every sample that ends at or after T,
@@ -13,43 +11,6 @@ namespace healthstore::testing {
 namespace {
 
 constexpr double kDay = 86400;
-
-// A connection of its own to the store's file, as a program writing into it directly has: what it
-// plants passes none of the store's checks.
-class PlantingConnection {
- public:
-  explicit PlantingConnection(const std::filesystem::path& file) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~PlantingConnection() { sqlite3_close(db_); }
-  PlantingConnection(const PlantingConnection&) = delete;
-  PlantingConnection& operator=(const PlantingConnection&) = delete;
-
-  void run(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << sql << ": " << (message ? message : "");
-    sqlite3_free(message);
-  }
-  // A heart-rate row whose start and end are SQL expressions, so that they may be texts or blobs.
-  void plant(const std::string& uuid, const std::string& start, const std::string& end,
-             const std::string& unit = "'count/min'", const char* bundle = "com.example.app") {
-    run("INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
-        "added) VALUES ('" +
-        uuid + "', '" + kHeartRate + "', " + start + ", " + end + ", 70, " + unit +
-        ", 'Planter', '" + bundle + "', 0, 0)");
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-std::string number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 class WindowTest : public StoreTest {
  protected:
@@ -289,6 +250,28 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
   EXPECT_LT(longHistory, 2 * shortHistory)
       << "the rows before the window were gone through: " << shortHistory << " steps with 100 of "
       << "them, " << longHistory << " with 2100";
+}
+
+TEST_F(WindowTest, ManyRowsWithoutNumbersForDatesAnswerAsFewDo) {
+  // Far more rows without a number for their end than a window picks one by one, each before any
+  // row whose dates are numbers: every other one reads as a number inside the window.
+  const double from = kT0 + 10 * kDay;
+  auto recent = heartRate(61, from + 60);
+  ASSERT_TRUE(save(*store, {heartRate(60, kT0), recent}).success);
+  std::vector<std::string> expected{recent->uuid()};
+  PlantingConnection planter(file());
+  planter.run("BEGIN");
+  for (int i = 0; i < 1200; ++i) {
+    const std::string uuid = "WORDS-" + std::to_string(i);
+    planter.plant(uuid, number(kT0 - kDay), i % 2 ? "'never'" : "'" + number(from) + " or so'");
+    if (i % 2 == 0) expected.push_back(uuid);
+  }
+  planter.run("COMMIT");
+  ASSERT_EQ(expected.size(), 601u);
+  EXPECT_EQ(window(kHeartRate, from), expected);
+  auto latest = samples(*store, kHeartRate, Predicate::samplesWithDates(at(from), std::nullopt),
+                        {{SortKey::startDate, false}}, 2);
+  EXPECT_EQ(uuids(latest.samples), (std::vector<std::string>{expected.front(), "WORDS-1198"}));
 }
 
 TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
