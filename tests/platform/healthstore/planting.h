@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,13 +38,56 @@ class PlantingConnection {
         << sql << ": " << (message ? message : "");
     sqlite3_free(message);
   }
-  // A heart-rate row whose start and end are SQL expressions, so that they may be texts or blobs.
+  // The first column of the first row of `sql`; -1 when it gives none.
+  std::int64_t integer(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+    const std::int64_t value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return value;
+  }
+  // A heart-rate row (or one of `type`) whose start and end are SQL expressions, so that they may
+  // be texts or blobs.
   void plant(const std::string& uuid, const std::string& start, const std::string& end,
-             const std::string& unit = "'count/min'", const char* bundle = "com.example.app") {
+             const std::string& unit = "'count/min'", const char* bundle = "com.example.app",
+             const char* type = kHeartRate) {
     run("INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
         "added) VALUES ('" +
-        uuid + "', '" + kHeartRate + "', " + start + ", " + end + ", 70, " + unit +
-        ", 'Planter', '" + bundle + "', 0, 0)");
+        uuid + "', '" + type + "', " + start + ", " + end + ", 70, " + unit + ", 'Planter', '" +
+        bundle + "', 0, 0)");
+  }
+  // `count` heart-rate readings of no length, one every `step` seconds from `from`, in one
+  // statement (saving them one by one would take a test seconds). Their UUIDs: HR-0, HR-1, ...
+  void plantHeartRates(int count, double from, double step) {
+    run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(count - 1) +
+        ") INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
+        "added) SELECT 'HR-' || i, '" +
+        kHeartRate + "', " + number(from) + " + i * " + number(step) + ", " + number(from) +
+        " + i * " + number(step) + ", 60 + i % 30, 'count/min', 'Watch', 'com.example.watch', " +
+        "1 + i, 0 FROM n");
+  }
+
+  // Takes the file back to what a store of the first layout left in it: the tables and indexes
+  // it had, under user_version 1. Every row stays.
+  void backToLayoutOne() {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_,
+                                 "SELECT type, name FROM sqlite_master WHERE name NOT LIKE "
+                                 "'sqlite\\_%' ESCAPE '\\' AND name NOT IN ('store', 'objects', "
+                                 "'objects_type_start', 'objects_type_seq', 'objects_seq', "
+                                 "'objects_sync', 'objects_parent', 'tombstones', "
+                                 "'tombstones_type_seq', 'tombstones_seq', 'access', "
+                                 "'background', 'faults') ORDER BY type = 'table'",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    std::string drops;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      drops += std::string("DROP ") + reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) +
+               " \"" + reinterpret_cast<const char*>(sqlite3_column_text(s, 1)) + "\";";
+    }
+    sqlite3_finalize(s);
+    run("BEGIN IMMEDIATE;" + drops + "PRAGMA user_version=1; COMMIT");
   }
 
  private:

@@ -349,6 +349,33 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
   }
 }
 
+// A file of the first layout is taken to this build's when it is opened. One that cannot take it
+// now (here the disk is full once the file is open) fails the open as other failures do and is
+// left as it was, for an open with room to take it.
+TEST_F(StoreFileTest, AFileOfTheFirstLayoutThatCannotTakeTheNewOneNowIsLeftForALaterOpen) {
+  storeTwoAndLetGo();
+  PlantingConnection elsewhere(file());
+  elsewhere.backToLayoutOne();
+  {
+    core::LogCapture log;
+    FullDisk full;
+    ASSERT_TRUE(full.active());
+    auto store = open();
+    const auto out = samples(*store, kHeartRate);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, ErrorCode::databaseInaccessible);
+    EXPECT_TRUE(log.contains("database or disk is full")) << "SQLite's word for what failed";
+    EXPECT_FALSE(log.contains("moved aside"));
+  }
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  EXPECT_EQ(filesSetAside(), 0);
+  EXPECT_EQ(elsewhere.integer("PRAGMA user_version"), 1);
+
+  auto store = open();
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u) << "nothing lost, nothing added";
+  EXPECT_EQ(elsewhere.integer("PRAGMA user_version"), detail::Database::kSchemaVersion);
+}
+
 // A layout this build does not know, a later one, is no store it can read.
 TEST_F(StoreFileTest, AFileOfALaterLayoutIsMovedAsideAndReplaced) {
   storeTwoAndLetGo();

@@ -1,6 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <map>
 
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
 #include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
@@ -27,6 +30,13 @@ class WindowTest : public StoreTest {
   }
 
   std::filesystem::path file() const { return HealthStore::fileIn(dir.path()); }
+
+  // Lets go of every connection to the file, so that the next store opens it afresh.
+  void letGo() {
+    store.reset();
+    closeControl();
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  }
 
   std::unique_ptr<HealthStore> store;
 };
@@ -241,11 +251,11 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
     EXPECT_EQ(latest.samples.size(), 24u);
     return inStoreOrder + lastQueryCost(Operation::samples).steps;
   };
-  steps();
+  // Each measured by the first queries after the rows came: nothing is learned of them by going
+  // through them.
   const std::int64_t shortHistory = steps();
 
   ASSERT_TRUE(save(*store, readings(from - 210 * kDay, 2000, 0.1 * kDay)).success);
-  steps();  // the first after a save may look at what it stored
   const std::int64_t longHistory = steps();
   EXPECT_LT(longHistory, 2 * shortHistory)
       << "the rows before the window were gone through: " << shortHistory << " steps with 100 of "
@@ -273,6 +283,97 @@ TEST_F(WindowTest, ManyRowsWithoutNumbersForDatesAnswerAsFewDo) {
                         {{SortKey::startDate, false}}, 2);
   EXPECT_EQ(uuids(latest.samples), (std::vector<std::string>{expected.front(), "WORDS-1198"}));
 }
+
+// Which layout the file has when a new connection opens it: this build's, or the first one's (a
+// store of that layout kept no spans, and nothing kept them while it wrote).
+enum class Layout { current, first };
+
+class NewConnectionTest : public WindowTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(NewConnectionTest, TheFirstWindowReadsTheWindowNotTheFile) {
+  const double from = kT0 + 69 * kDay;
+  letGo();
+  std::int64_t pages = 0;
+  {
+    PlantingConnection planter(file());
+    if (GetParam() == Layout::first) planter.backToLayoutOne();
+    // Seventy days of a watch's heart rate, the last half day of them in the window; a reading
+    // reaching into it from two days before, one whose end is no number, and a longer one filed
+    // as a step count.
+    planter.plantHeartRates(20000, kT0, 300);
+    planter.plant("LONG", number(from - 2 * kDay), number(from + 60));
+    planter.plant("WORDS-END", number(kT0), "'" + number(from + 3600) + " or so'");
+    planter.plant("MISFILED", number(from - 8 * kDay), number(from + 30), "'count/min'",
+                  "com.example.app", kStepCount);
+    pages = planter.integer("PRAGMA page_count");
+  }
+  std::vector<std::string> expected;
+  for (int i = 19872; i < 20000; ++i) expected.push_back("HR-" + std::to_string(i));
+  expected.insert(expected.end(), {"LONG", "WORDS-END"});
+  // The window's answer and what the query cost, the first after whatever came before, then one
+  // after it.
+  auto twice = [&](const char* when) {
+    EXPECT_EQ(window(kHeartRate, from), expected) << when;
+    const QueryCost first = lastQueryCost(Operation::samples);
+    EXPECT_EQ(window(kHeartRate, from), expected) << when;
+    const QueryCost next = lastQueryCost(Operation::samples);
+    EXPECT_LT(first.steps, 2 * next.steps)
+        << when << ", the window went through the file: " << first.steps << " steps, the next "
+        << next.steps;
+    return first;
+  };
+
+  core::LogCapture log;
+  store = open();
+  const QueryCost first = twice("opened");
+  EXPECT_LT(first.pagesRead, pages / 10)
+      << "the first window read " << first.pagesRead << " of the file's " << pages << " pages";
+  EXPECT_FALSE(log.contains("moved aside"));
+
+  // Then another program changes the file, each change a sample that reaches further back into
+  // the window than any before it (or one whose end is no number).
+  PlantingConnection planter(file());
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> added;  // what the window gains, at its end
+  } changes[] = {
+      {"the misfiled reading put right",
+       [&] {
+         planter.run("UPDATE objects SET type = '" + std::string(kHeartRate) +
+                     "' WHERE uuid = 'MISFILED'");
+       },
+       {"MISFILED"}},
+      {"a longer reading",
+       [&] { planter.plant("LONGER", number(from - 10 * kDay), number(from + 120)); },
+       {"LONGER"}},
+      {"another end that is no number",
+       [&] {
+         planter.plant("MORE-WORDS", number(kT0 + kDay), "'" + number(from + 7200) + " or so'");
+       },
+       {"MORE-WORDS"}},
+      {"a reading stretched back",
+       [&] {
+         planter.run("UPDATE objects SET start = " + number(from - 12 * kDay) +
+                     " WHERE uuid = 'HR-19999'");
+       },
+       {}},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    twice(c.name);
+  }
+
+  EXPECT_EQ(planter.integer("SELECT count(*) FROM objects"), 20005) << "every row kept";
+  EXPECT_EQ(planter.integer("PRAGMA user_version"), detail::Database::kSchemaVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NewConnectionTest,
+                         ::testing::Values(Layout::current, Layout::first),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return info.param == Layout::current ? "ThisLayout" : "FirstLayout";
+                         });
 
 TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
   // Two kinds written together, so that each window's rows lie on the same pages as the other's:
