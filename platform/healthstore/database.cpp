@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 #include "platform/core/clock.h"
@@ -188,6 +187,9 @@ bool Database::openFile() {
       sql::exec(db_, "PRAGMA synchronous=NORMAL");
       // A file that cannot take its tables now is left as it is for the next open.
       if (!createSchema()) return false;
+    } else if (userVersion == 1) {
+      // Once per file; one that cannot take it now is left as it is for the next open.
+      if (!migrateSchema()) return false;
     } else if (userVersion != kSchemaVersion) {
       problem = "an unknown layout (version " + std::to_string(userVersion) + ")";
     }
@@ -208,21 +210,6 @@ bool Database::openFile() {
       seenSequence_ = sequence().value_or(0);
       sql::Statement dv(db_, "PRAGMA data_version");
       dataVersion_ = dv.step() ? dv.integer(0) : 0;
-      // Every objects row this connection adds or changes, whichever code writes it, so that
-      // what the window queries learned of the rows stays true.
-      sqlite3_update_hook(
-          db_,
-          [](void* self, int op, const char*, const char* table, sqlite3_int64 id) {
-            if (op == SQLITE_DELETE || std::strcmp(table, "objects") != 0) return;
-            auto* db = static_cast<Database*>(self);
-            if (db->writtenFrom_ > db->writtenTo_) {
-              db->writtenFrom_ = db->writtenTo_ = id;
-            } else {
-              db->writtenFrom_ = std::min(db->writtenFrom_, std::int64_t{id});
-              db->writtenTo_ = std::max(db->writtenTo_, std::int64_t{id});
-            }
-          },
-          this);
       return true;
     }
     sqlite3_close(db_);
@@ -259,18 +246,28 @@ bool Database::moveAside(const std::string& why) {
 }
 
 bool Database::createSchema() {
-  if (!sql::exec(db_, "BEGIN IMMEDIATE")) return false;
-  bool ok = sql::exec(db_, kSchema);
-  if (ok) {
+  return changeSchema([this] {
+    if (!sql::exec(db_, kSchema) || !addSpans()) return false;
     sql::Statement id(db_, "INSERT INTO store(key, value) VALUES ('identifier', ?)");
-    ok = id.bind(1, sys::makeUUIDString()).run();
     sql::Statement seq(db_, "INSERT INTO store(key, value) VALUES ('sequence', 0)");
-    ok = ok && seq.run();
-  }
-  ok = ok && sql::exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-  if (ok && sql::exec(db_, "COMMIT")) return true;
-  sql::exec(db_, "ROLLBACK");
-  return false;
+    return id.bind(1, sys::makeUUIDString()).run() && seq.run();
+  });
+}
+
+bool Database::migrateSchema() {
+  return changeSchema([this] {
+    // Another process may have taken the file to this layout while this one waited for it.
+    sql::Statement version(db_, "PRAGMA user_version");
+    if (!version.step()) return false;
+    if (version.integer(0) == kSchemaVersion) return true;
+    return version.integer(0) == 1 && addSpans();
+  });
+}
+
+bool Database::changeSchema(const std::function<bool()>& steps) {
+  return sql::exec(db_, "BEGIN IMMEDIATE") && steps() &&
+         sql::exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) &&
+         sql::exec(db_, "COMMIT");
 }
 
 bool Database::begin() {

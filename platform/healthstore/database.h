@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,7 +81,8 @@ using ChangeSet = std::set<std::pair<std::string, std::string>>;
 // the constructor and queue() runs on queue().
 class Database : public std::enable_shared_from_this<Database> {
  public:
-  static constexpr int kSchemaVersion = 1;
+  // 2 keeps the spans of the types (see Spans); 1, without them, is taken to 2 when opened.
+  static constexpr int kSchemaVersion = 2;
 
   // The database of `file`, opened (and made, or its unreadable predecessor moved aside) on first
   // use; shared while someone holds it.
@@ -189,6 +189,13 @@ class Database : public std::enable_shared_from_this<Database> {
  private:
   bool openFile();
   bool createSchema();
+  // Takes a file of the first layout to this one.
+  bool migrateSchema();
+  // Runs `steps` and sets the file's layout to this one, in one write transaction: all of it or
+  // none (the connection's close rolls back what failed). False when any of it failed.
+  bool changeSchema(const std::function<bool()>& steps);
+  // Adds what keeps the spans (see Spans) to the file and fills it from the rows already there.
+  bool addSpans();
   bool moveAside(const std::string& why);
   void notify(const ChangeSet& changes);
   void schedulePoll();
@@ -207,18 +214,15 @@ class Database : public std::enable_shared_from_this<Database> {
   // of one that can become an object (its dates numbers, finite, in order: no other row reaches an
   // answer), and the rows whose start or end is not a number at all. A window query over the
   // samples that end at or after T starts its walk of the index at T minus the longest, and picks
-  // the others by id.
+  // the others by id. The file keeps both for every writer (see database_spans.cpp); the longest
+  // is an upper bound, as rows removed or shortened leave theirs behind.
   struct Spans {
     double longest = 0;
     std::vector<std::int64_t> odd;
-    bool bounded = true;  // false: too many odd rows to pick by id
-    void note(std::int64_t id, const sql::Statement::Cell& start, const sql::Statement::Cell& end);
   };
   // The spans of `type` as the current read transaction sees the file; none when they cannot be
-  // told. Learned for every type in one pass over the file, kept by this connection's own writes
-  // and learned anew once another connection has committed.
-  const Spans* spans(const SampleType& type, std::int64_t& steps);
-  bool learnSpans(const char* text, std::int64_t from, std::int64_t to, std::int64_t& steps);
+  // told or there are too many odd rows to pick by id.
+  std::optional<Spans> spans(const SampleType& type, std::int64_t& steps);
 
   const std::filesystem::path file_;
   std::shared_ptr<core::DispatchQueue> queue_;
@@ -231,13 +235,6 @@ class Database : public std::enable_shared_from_this<Database> {
   std::mutex besideMutex_;
   sqlite3* beside_ = nullptr;  // opened at the first accessBeside(), read only there
   bool besideTried_ = false;
-
-  std::map<std::string, Spans, std::less<>> spans_;  // by type identifier
-  bool spansKnown_ = false;
-  std::int64_t spansVersion_ = 0;  // PRAGMA data_version when they were learned
-  // The ids of objects rows this connection has written since: the first and the last.
-  std::int64_t writtenFrom_ = 0;
-  std::int64_t writtenTo_ = -1;
 
   std::mutex listenersMutex_;
   std::vector<std::pair<std::weak_ptr<void>, Listener>> listeners_;

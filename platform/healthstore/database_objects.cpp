@@ -479,14 +479,16 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
     const std::vector<std::int64_t>* odd = nullptr;
   } span;
   // A start bound at or after the end bound leaves nothing for the spans to narrow.
+  std::optional<Spans> found;
   if (bounds.endFrom && !(bounds.startFrom && *bounds.startFrom >= *bounds.endFrom)) {
-    if (const Spans* found = spans(type, steps)) {
-      const auto from = startFromSpans(*bounds.endFrom, found->longest);
-      if (from && !(bounds.startFrom && *bounds.startFrom >= *from)) {
-        span.applies = true;
-        span.startFrom = *from;
-        if (!found->odd.empty()) span.odd = &found->odd;
-      }
+    found = spans(type, steps);
+  }
+  if (found) {
+    const auto from = startFromSpans(*bounds.endFrom, found->longest);
+    if (from && !(bounds.startFrom && *bounds.startFrom >= *from)) {
+      span.applies = true;
+      span.startFrom = *from;
+      if (!found->odd.empty()) span.odd = &found->odd;
     }
   }
   std::string where = " WHERE type = ?1";

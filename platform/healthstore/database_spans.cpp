@@ -1,9 +1,5 @@
 #include "platform/healthstore/database.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +7,8 @@
 #include "platform/healthstore/sqlite.h"
 
 // How long the samples of each type last: what bounds a window query's walk of the start index.
+// The file keeps it, whoever writes the rows: triggers keep each type's longest span in the spans
+// table, and a partial index holds the rows whose dates are no numbers.
 
 namespace healthstore::detail {
 namespace {
@@ -18,74 +16,62 @@ namespace {
 // Beyond this many rows of a type without numbers for dates, its window queries walk the type.
 constexpr std::size_t kMaxOddRows = 500;
 
+// The rows whose span counts, `row` naming the row ("NEW." in a trigger, nothing in a query): their
+// dates numbers, finite (9e999 reads as infinity) and in order. The reader makes no object of any
+// other row, so that no other row reaches an answer.
+std::string counted(std::string_view row) {
+  const std::string start = std::string(row) + "start";
+  const std::string end = std::string(row) + "end";
+  return "typeof(" + start + ") = 'real' AND typeof(" + end + ") = 'real' AND " + start +
+         " > -9e999 AND " + end + " < 9e999 AND " + end + " >= " + start;
+}
+
+// The rows whose start or end is not a number at all, as the objects_odd index holds them. The
+// query of them names the index and its condition word for word: should SQLite ever be unable to
+// use it, the query fails instead of walking the table.
+constexpr const char* kOddRows = "(typeof(start) <> 'real' OR typeof(end) <> 'real')";
+
 }  // namespace
 
-void Database::Spans::note(std::int64_t id, const sql::Statement::Cell& start,
-                           const sql::Statement::Cell& end) {
-  if (start.type != SQLITE_FLOAT || end.type != SQLITE_FLOAT) {
-    if (std::find(odd.begin(), odd.end(), id) != odd.end()) return;
-    if (odd.size() == kMaxOddRows) {
-      bounded = false;
-    } else {
-      odd.push_back(id);
-    }
-    return;
-  }
-  // The reader makes no object of any other row.
-  if (!std::isfinite(start.real) || !std::isfinite(end.real) || end.real < start.real) return;
-  longest = std::max(longest, end.real - start.real);
+bool Database::addSpans() {
+  // An upsert that keeps the longer. A row removed or shortened leaves its span behind: the
+  // table stays an upper bound, which is all a window's walk needs.
+  const std::string keep =
+      " BEGIN INSERT INTO spans(type, longest) VALUES (NEW.type, NEW.end - NEW.start) "
+      "ON CONFLICT(type) DO UPDATE SET longest = excluded.longest "
+      "WHERE excluded.longest > spans.longest; END;";
+  const std::string text =
+      "CREATE TABLE spans(type TEXT PRIMARY KEY, longest REAL NOT NULL) WITHOUT ROWID;"
+      "CREATE TRIGGER objects_spans_insert AFTER INSERT ON objects WHEN " +
+      counted("NEW.") + keep +
+      "CREATE TRIGGER objects_spans_update AFTER UPDATE OF type, start, end ON objects WHEN " +
+      counted("NEW.") + keep + "CREATE INDEX objects_odd ON objects(type, id) WHERE " + kOddRows +
+      ";"
+      // The rows already there, in one pass in the file's order.
+      "INSERT INTO spans(type, longest) SELECT type, max(end - start) FROM objects NOT INDEXED "
+      "WHERE " +
+      counted("") + " GROUP BY type;";
+  return sql::exec(db_, text.c_str());
 }
 
-bool Database::learnSpans(const char* text, std::int64_t from, std::int64_t to,
-                          std::int64_t& steps) {
-  sql::Statement s(db_, text);
-  if (from <= to) s.bind(1, from).bind(2, to);
-  Spans* current = nullptr;
-  std::string_view currentType;
-  while (s.step()) {
-    // Rows of a type come in runs: the type is looked up again only where a run ends.
-    const auto type = s.cell(1);
-    if (!current || type.bytes != currentType) {
-      auto it = spans_.find(type.bytes);
-      if (it == spans_.end()) it = spans_.emplace(std::string(type.bytes), Spans{}).first;
-      current = &it->second;
-      currentType = it->first;
-    }
-    current->note(s.integer(0), s.cell(2), s.cell(3));
-  }
-  steps += s.vmSteps();
-  return !s.failed();
-}
+std::optional<Database::Spans> Database::spans(const SampleType& type, std::int64_t& steps) {
+  Spans found;
+  sql::Statement longest(db_, "SELECT longest FROM spans WHERE type = ?");
+  longest.bind(1, type.identifier());
+  // No row: the type has no sample that can become an object.
+  if (longest.step()) found.longest = longest.real(0);
+  steps += longest.vmSteps();
+  if (longest.failed()) return std::nullopt;
 
-const Database::Spans* Database::spans(const SampleType& type, std::int64_t& steps) {
-  sql::Statement dv(db_, "PRAGMA data_version");
-  const bool read = dv.step();
-  steps += dv.vmSteps();
-  if (!read) return nullptr;
-  const std::int64_t version = dv.integer(0);
-  if (spansKnown_ && version != spansVersion_) spansKnown_ = false;
-  if (!spansKnown_) {
-    // One pass in the file's order costs less than a walk of the index for each type.
-    spans_.clear();
-    writtenFrom_ = 0;
-    writtenTo_ = -1;
-    if (!learnSpans("SELECT id, type, start, end FROM objects", 0, -1, steps)) {
-      spans_.clear();
-      return nullptr;
-    }
-    spansKnown_ = true;
-    spansVersion_ = version;
-  } else if (writtenFrom_ <= writtenTo_) {
-    if (!learnSpans("SELECT id, type, start, end FROM objects WHERE id BETWEEN ?1 AND ?2",
-                    writtenFrom_, writtenTo_, steps)) {
-      spansKnown_ = false;
-      return nullptr;
-    }
-    writtenFrom_ = 0;
-    writtenTo_ = -1;
-  }
-  const Spans& found = spans_[type.identifier()];
-  return found.bounded ? &found : nullptr;
+  sql::Statement odd(db_,
+                     std::string("SELECT id FROM objects INDEXED BY objects_odd WHERE type = ? "
+                                 "AND ") +
+                         kOddRows + " LIMIT " + std::to_string(kMaxOddRows + 1));
+  odd.bind(1, type.identifier());
+  while (odd.step()) found.odd.push_back(odd.integer(0));
+  steps += odd.vmSteps();
+  if (odd.failed() || found.odd.size() > kMaxOddRows) return std::nullopt;
+  return found;
 }
 
 }  // namespace healthstore::detail

@@ -13,6 +13,7 @@
 #include "platform/core/value.h"
 #include "platform/healthstore/testing.h"
 #include "tests/platform/core/temp_dir.h"
+#include "tests/platform/healthstore/planting.h"
 
 namespace healthstore {
 namespace {
@@ -396,6 +397,29 @@ TEST_F(CommandTest, StatusAndDeviceFlag) {
   EXPECT_EQ(r.error, "Health data is unavailable on this device.");
   ok("device available");
   EXPECT_EQ(lines("status")[0]["available"], true);
+}
+
+// The tool on a file a store of the first layout left: its first run takes the file to this
+// build's layout, and every line answers as it did on the file before.
+TEST_F(CommandTest, AFileOfTheFirstLayoutAnswersAsItDid) {
+  // A reading of a year that ends in the window, one in it and one before it.
+  ok(std::string("add heart-rate 60 from 2025-01-10T08:00Z to 2026-01-10T08:30Z --uuid ") + kU1);
+  ok(std::string("add heart-rate 61 at 2026-01-10T09:00Z --uuid ") + kU2);
+  ok(std::string("add heart-rate 62 at 2026-01-01T09:00Z --uuid ") + kU3);
+  const char* table[] = {
+      "query samples heart-rate --from 2026-01-10T00:00Z",
+      "query samples heart-rate --from 2026-01-10T00:00Z --sort -end --limit 1",
+      "list heart-rate",
+      "status",
+  };
+  std::map<std::string, std::string> before;
+  for (const char* line : table) before[line] = ok(line);
+  ASSERT_EQ(lines(table[0]).size(), 2u);
+
+  testing::PlantingConnection file(dir.path() / "platform" / "health.sqlite");
+  file.backToLayoutOne();
+  for (const char* line : table) EXPECT_EQ(ok(line), before[line]) << line;
+  EXPECT_EQ(file.integer("PRAGMA user_version"), detail::Database::kSchemaVersion);
 }
 
 TEST_F(CommandTest, AStoreThatCannotBeOpenedFailsWithItsDescription) {

@@ -6,6 +6,7 @@
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
 #include "tests/platform/healthstore/full_disk.h"
+#include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 namespace healthstore::testing {
@@ -255,7 +256,29 @@ TEST_F(SaveTest, AnUnavailableDeviceRefusesEverything) {
   EXPECT_TRUE(store->healthDataAvailable());
 }
 
-class StoreFileTest : public StoreTest {};
+class StoreFileTest : public StoreTest {
+ protected:
+  std::filesystem::path file() const { return HealthStore::fileIn(dir.path()); }
+
+  // The files the store moved aside beside its own.
+  int filesSetAside() const {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+      n += entry.path().filename().string().find("health.sqlite.unreadable-") == 0;
+    return n;
+  }
+
+  // A store of two heart rates, let go of, so that the next store opens the file afresh.
+  void storeTwoAndLetGo() {
+    grant("com.example.app", {kHeartRate});
+    {
+      auto store = open();
+      ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 60)}).success);
+    }
+    closeControl();
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  }
+};
 
 TEST_F(StoreFileTest, AFileThatIsNotAStoreIsMovedAsideAndReplaced) {
   const auto file = HealthStore::fileIn(dir.path());
@@ -292,19 +315,7 @@ TEST_F(StoreFileTest, AStoreThatCannotBeOpenedFailsEveryOperation) {
 // A full disk is no damage: whatever is tried on it fails, and the store stays where it is with
 // what it holds for when there is room again.
 TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
-  const auto file = HealthStore::fileIn(dir.path());
-  grant("com.example.app", {kHeartRate});
-  {
-    auto store = open();
-    ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 60)}).success);
-  }
-  closeControl();
-  const auto setAside = [&] {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-      n += entry.path().filename().string().find("health.sqlite.unreadable-") == 0;
-    return n;
-  };
+  storeTwoAndLetGo();
   struct Case {
     const char* name;
     std::function<std::optional<Error>(HealthStore&)> attempt;
@@ -331,11 +342,54 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
     }
     // Likewise the store that could not open its file, before the file is opened with room.
     ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
-    EXPECT_EQ(setAside(), 0);
-    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(filesSetAside(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file()));
     auto store = open();
     EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u) << "nothing lost, nothing added";
   }
+}
+
+// A file of the first layout is taken to this build's when it is opened. One that cannot take it
+// now (here the disk is full once the file is open) fails the open as other failures do and is
+// left as it was, for an open with room to take it.
+TEST_F(StoreFileTest, AFileOfTheFirstLayoutThatCannotTakeTheNewOneNowIsLeftForALaterOpen) {
+  storeTwoAndLetGo();
+  PlantingConnection elsewhere(file());
+  elsewhere.backToLayoutOne();
+  {
+    core::LogCapture log;
+    FullDisk full;
+    ASSERT_TRUE(full.active());
+    auto store = open();
+    const auto out = samples(*store, kHeartRate);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, ErrorCode::databaseInaccessible);
+    EXPECT_TRUE(log.contains("database or disk is full")) << "SQLite's word for what failed";
+    EXPECT_FALSE(log.contains("moved aside"));
+  }
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  EXPECT_EQ(filesSetAside(), 0);
+  EXPECT_EQ(elsewhere.integer("PRAGMA user_version"), 1);
+
+  auto store = open();
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u) << "nothing lost, nothing added";
+  EXPECT_EQ(elsewhere.integer("PRAGMA user_version"), detail::Database::kSchemaVersion);
+}
+
+// A layout this build does not know, a later one, is no store it can read.
+TEST_F(StoreFileTest, AFileOfALaterLayoutIsMovedAsideAndReplaced) {
+  storeTwoAndLetGo();
+  PlantingConnection(file()).run("PRAGMA user_version=" +
+                                 std::to_string(detail::Database::kSchemaVersion + 1));
+  core::LogCapture log;
+  auto store = open();
+  EXPECT_TRUE(log.contains("an unknown layout (version " +
+                           std::to_string(detail::Database::kSchemaVersion + 1) + ")"));
+  EXPECT_EQ(filesSetAside(), 1);
+  grant("com.example.app", {kHeartRate});
+  const auto out = samples(*store, kHeartRate);
+  EXPECT_FALSE(out.error);
+  EXPECT_TRUE(out.samples.empty());
 }
 
 TEST_F(StoreFileTest, TheStoreKeepsItsIdentifierAndSequenceAcrossReopening) {

@@ -1,9 +1,10 @@
-#include <sqlite3.h>
-
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <map>
 
+#include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
+#include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 // The sync's window query, samplesWithDates(T, none): every sample that ends at or after T,
@@ -13,43 +14,6 @@ namespace healthstore::testing {
 namespace {
 
 constexpr double kDay = 86400;
-
-// A connection of its own to the store's file, as a program writing into it directly has: what it
-// plants passes none of the store's checks.
-class PlantingConnection {
- public:
-  explicit PlantingConnection(const std::filesystem::path& file) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~PlantingConnection() { sqlite3_close(db_); }
-  PlantingConnection(const PlantingConnection&) = delete;
-  PlantingConnection& operator=(const PlantingConnection&) = delete;
-
-  void run(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << sql << ": " << (message ? message : "");
-    sqlite3_free(message);
-  }
-  // A heart-rate row whose start and end are SQL expressions, so that they may be texts or blobs.
-  void plant(const std::string& uuid, const std::string& start, const std::string& end,
-             const std::string& unit = "'count/min'", const char* bundle = "com.example.app") {
-    run("INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
-        "added) VALUES ('" +
-        uuid + "', '" + kHeartRate + "', " + start + ", " + end + ", 70, " + unit +
-        ", 'Planter', '" + bundle + "', 0, 0)");
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-std::string number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 class WindowTest : public StoreTest {
  protected:
@@ -66,6 +30,13 @@ class WindowTest : public StoreTest {
   }
 
   std::filesystem::path file() const { return HealthStore::fileIn(dir.path()); }
+
+  // Lets go of every connection to the file, so that the next store opens it afresh.
+  void letGo() {
+    store.reset();
+    closeControl();
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  }
 
   std::unique_ptr<HealthStore> store;
 };
@@ -280,16 +251,129 @@ TEST_F(WindowTest, AWindowReadsWhatReachesIntoItNotTheHistoryBeforeIt) {
     EXPECT_EQ(latest.samples.size(), 24u);
     return inStoreOrder + lastQueryCost(Operation::samples).steps;
   };
-  steps();
+  // Each measured by the first queries after the rows came: nothing is learned of them by going
+  // through them.
   const std::int64_t shortHistory = steps();
 
   ASSERT_TRUE(save(*store, readings(from - 210 * kDay, 2000, 0.1 * kDay)).success);
-  steps();  // the first after a save may look at what it stored
   const std::int64_t longHistory = steps();
   EXPECT_LT(longHistory, 2 * shortHistory)
       << "the rows before the window were gone through: " << shortHistory << " steps with 100 of "
       << "them, " << longHistory << " with 2100";
 }
+
+TEST_F(WindowTest, ManyRowsWithoutNumbersForDatesAnswerAsFewDo) {
+  // Far more rows without a number for their end than a window picks one by one, each before any
+  // row whose dates are numbers: every other one reads as a number inside the window.
+  const double from = kT0 + 10 * kDay;
+  auto recent = heartRate(61, from + 60);
+  ASSERT_TRUE(save(*store, {heartRate(60, kT0), recent}).success);
+  std::vector<std::string> expected{recent->uuid()};
+  PlantingConnection planter(file());
+  planter.run("BEGIN");
+  for (int i = 0; i < 1200; ++i) {
+    const std::string uuid = "WORDS-" + std::to_string(i);
+    planter.plant(uuid, number(kT0 - kDay), i % 2 ? "'never'" : "'" + number(from) + " or so'");
+    if (i % 2 == 0) expected.push_back(uuid);
+  }
+  planter.run("COMMIT");
+  ASSERT_EQ(expected.size(), 601u);
+  EXPECT_EQ(window(kHeartRate, from), expected);
+  auto latest = samples(*store, kHeartRate, Predicate::samplesWithDates(at(from), std::nullopt),
+                        {{SortKey::startDate, false}}, 2);
+  EXPECT_EQ(uuids(latest.samples), (std::vector<std::string>{expected.front(), "WORDS-1198"}));
+}
+
+// Which layout the file has when a new connection opens it: this build's, or the first one's (a
+// store of that layout kept no spans, and nothing kept them while it wrote).
+enum class Layout { current, first };
+
+class NewConnectionTest : public WindowTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(NewConnectionTest, TheFirstWindowReadsTheWindowNotTheFile) {
+  const double from = kT0 + 69 * kDay;
+  letGo();
+  std::int64_t pages = 0;
+  {
+    PlantingConnection planter(file());
+    if (GetParam() == Layout::first) planter.backToLayoutOne();
+    // Seventy days of a watch's heart rate, the last half day of them in the window; a reading
+    // reaching into it from two days before, one whose end is no number, and a longer one filed
+    // as a step count.
+    planter.plantHeartRates(20000, kT0, 300);
+    planter.plant("LONG", number(from - 2 * kDay), number(from + 60));
+    planter.plant("WORDS-END", number(kT0), "'" + number(from + 3600) + " or so'");
+    planter.plant("MISFILED", number(from - 8 * kDay), number(from + 30), "'count/min'",
+                  "com.example.app", kStepCount);
+    pages = planter.integer("PRAGMA page_count");
+  }
+  std::vector<std::string> expected;
+  for (int i = 19872; i < 20000; ++i) expected.push_back("HR-" + std::to_string(i));
+  expected.insert(expected.end(), {"LONG", "WORDS-END"});
+  // The window's answer and what the query cost, the first after whatever came before, then one
+  // after it.
+  auto twice = [&](const char* when) {
+    EXPECT_EQ(window(kHeartRate, from), expected) << when;
+    const QueryCost first = lastQueryCost(Operation::samples);
+    EXPECT_EQ(window(kHeartRate, from), expected) << when;
+    const QueryCost next = lastQueryCost(Operation::samples);
+    EXPECT_LT(first.steps, 2 * next.steps)
+        << when << ", the window went through the file: " << first.steps << " steps, the next "
+        << next.steps;
+    return first;
+  };
+
+  core::LogCapture log;
+  store = open();
+  const QueryCost first = twice("opened");
+  EXPECT_LT(first.pagesRead, pages / 10)
+      << "the first window read " << first.pagesRead << " of the file's " << pages << " pages";
+  EXPECT_FALSE(log.contains("moved aside"));
+
+  // Then another program changes the file, each change a sample that reaches further back into
+  // the window than any before it (or one whose end is no number).
+  PlantingConnection planter(file());
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> added;  // what the window gains, at its end
+  } changes[] = {
+      {"the misfiled reading put right",
+       [&] {
+         planter.run("UPDATE objects SET type = '" + std::string(kHeartRate) +
+                     "' WHERE uuid = 'MISFILED'");
+       },
+       {"MISFILED"}},
+      {"a longer reading",
+       [&] { planter.plant("LONGER", number(from - 10 * kDay), number(from + 120)); },
+       {"LONGER"}},
+      {"another end that is no number",
+       [&] {
+         planter.plant("MORE-WORDS", number(kT0 + kDay), "'" + number(from + 7200) + " or so'");
+       },
+       {"MORE-WORDS"}},
+      {"a reading stretched back",
+       [&] {
+         planter.run("UPDATE objects SET start = " + number(from - 12 * kDay) +
+                     " WHERE uuid = 'HR-19999'");
+       },
+       {}},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    twice(c.name);
+  }
+
+  EXPECT_EQ(planter.integer("SELECT count(*) FROM objects"), 20005) << "every row kept";
+  EXPECT_EQ(planter.integer("PRAGMA user_version"), detail::Database::kSchemaVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NewConnectionTest,
+                         ::testing::Values(Layout::current, Layout::first),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return info.param == Layout::current ? "ThisLayout" : "FirstLayout";
+                         });
 
 TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
   // Two kinds written together, so that each window's rows lie on the same pages as the other's:
