@@ -156,12 +156,9 @@ Statement::Cell Statement::cell(int column) const {
     case SQLITE_FLOAT:
       c.real = sqlite3_value_double(v);
       break;
+    // A text is viewed as the bytes it is stored as, like a blob: asked for as text, each would be
+    // copied into memory of its own to end it with a nul, which a view does not need.
     case SQLITE_TEXT:
-      if (const auto* p = sqlite3_value_text(v)) {
-        c.bytes = {reinterpret_cast<const char*>(p),
-                   static_cast<std::size_t>(sqlite3_value_bytes(v))};
-      }
-      break;
     case SQLITE_BLOB:
       if (const void* p = sqlite3_value_blob(v)) {
         c.bytes = {static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v))};
