@@ -2,11 +2,12 @@
 // the tavrillon program runs it headless, on day N of daily use: a watch and a phone have written
 // N days of samples to the health store, the local sample store was synced to it the day before,
 // and the sources have written one more day since. Timed as a whole process, with the bytes it
-// had written to files ("File system outputs" of time -v) and its peak memory.
+// had written to files and its peak memory.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/support/scratch_directory.h"
@@ -106,6 +108,10 @@ DayDirectory& dayDirectory(int days) {
 
 struct SessionRun {
   double seconds = 0;
+  // What the kernel charged the session for writing ("File system outputs" of time -v): whole
+  // page-cache folios, tens of kilobytes each, for every page a write touched first.
+  double chargedBytes = 0;
+  // What the session handed to write calls, its log aside: the bytes of its files it wrote.
   double writtenBytes = 0;
   double peakMegabytes = 0;
   int status = -1;
@@ -135,13 +141,27 @@ SessionRun runSession(const fs::path& home, const fs::path& log) {
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
+  // Its counters are read once it has ended, before it is reaped.
+  siginfo_t ended{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) return run;
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  double handed = 0;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    double value = 0;
+    if (!(io >> value)) break;
+    if (key == "wchar:") handed = value;
+  }
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = seconds.count();
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   // In blocks of 512 bytes, as time -v counts them.
-  run.writtenBytes = static_cast<double>(usage.ru_oublock) * 512;
+  run.chargedBytes = static_cast<double>(usage.ru_oublock) * 512;
+  std::error_code ec;
+  const auto logged = fs::file_size(log, ec);
+  run.writtenBytes = handed - (ec ? 0.0 : static_cast<double>(logged));
   run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
@@ -161,6 +181,9 @@ void BM_ShortSessionOnDay(benchmark::State& state) {
     fs::remove_all(run);
     fs::create_directories(run);
     fs::copy(day.home(), run / "home", fs::copy_options::recursive);
+    // On disk before the session starts, as a phone's files are: otherwise the first flush of
+    // each file the session makes writes out the whole copy, and the larger the day, the longer.
+    ::sync();
     last = runSession(run / "home", run / "session.log");
     if (last.status != 0) {
       state.SkipWithError(("the session ended with status " + std::to_string(last.status) +
@@ -171,6 +194,7 @@ void BM_ShortSessionOnDay(benchmark::State& state) {
     state.SetIterationTime(last.seconds);
   }
   state.counters["written_MB"] = last.writtenBytes / 1e6;
+  state.counters["charged_MB"] = last.chargedBytes / 1e6;
   state.counters["peak_RSS_MB"] = last.peakMegabytes;
   state.counters["reconciles"] = last.reconciles;
 }
