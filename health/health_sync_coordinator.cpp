@@ -11,7 +11,6 @@
 #include "platform/healthstore/health_store.h"
 #include "platform/healthstore/predicate.h"
 #include "platform/healthstore/types.h"
-#include "platform/system/keyed_archiver.h"
 #include "platform/views/application.h"
 
 namespace {
@@ -21,9 +20,6 @@ using Host = Tavrillon_HealthSyncHost;
 using Failure = Tavrillon_HealthFailure_QX;
 using Coordinator = Tavrillon_HealthSyncCoordinator_QX;
 
-// One mmol/L of glucose in mg/dL.
-constexpr double kMgPerDlPerMmolPerL = 18.0182;
-
 std::string kindName(Kind kind) {
   return std::string(rawValue(kind));
 }
@@ -31,71 +27,6 @@ std::string kindName(Kind kind) {
 std::string upperCased(std::string text) {
   for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return text;
-}
-
-// The first member of the reading with the type.
-std::shared_ptr<const healthstore::QuantitySample> member(const healthstore::Correlation& reading,
-                                                          const char* identifier) {
-  for (const auto& object : reading.objects()) {
-    if (object && object->sampleType().identifier() == identifier) return object;
-  }
-  return nullptr;
-}
-
-// Written in place, so that a text reuses the storage of the one it replaces: the reconcile
-// converts every object of a six-month window into a few samples' worth of memory.
-void assignText(std::optional<std::string>& to, const std::string& from) {
-  if (to) {
-    to->assign(from);
-  } else {
-    to.emplace(from);
-  }
-}
-void assignText(std::optional<std::string>& to, const std::optional<std::string>& from) {
-  if (from) {
-    assignText(to, *from);
-  } else {
-    to.reset();
-  }
-}
-// Absent and empty texts of a device are both stored as none.
-void assignPresentText(std::optional<std::string>& to, const std::optional<std::string>& from) {
-  if (from && !from->empty()) {
-    assignText(to, *from);
-  } else {
-    to.reset();
-  }
-}
-
-void writeObjectFields(const healthstore::Sample& object, Tavrillon_HealthDataType_QX kind,
-                       Tavrillon_HealthSample_QX& sample) {
-  sample.uuid.assign(object.uuid());
-  for (char& ch : sample.uuid) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  sample.dataType = kind;
-  sample.startDate = object.startDate();
-  sample.endDate = object.endDate();
-  const auto& revision = object.sourceRevision();
-  assignText(sample.sourceName, revision.source.name);
-  assignText(sample.sourceBundleIdentifier, revision.source.bundleIdentifier);
-  assignText(sample.sourceVersion, revision.version);
-  assignText(sample.sourceProductType, revision.productType);
-  if (const auto& device = object.device()) {
-    assignPresentText(sample.deviceName, device->name);
-    assignPresentText(sample.deviceManufacturer, device->manufacturer);
-    assignPresentText(sample.deviceModel, device->model);
-  } else {
-    sample.deviceName.reset();
-    sample.deviceManufacturer.reset();
-    sample.deviceModel.reset();
-  }
-  if (object.metadata().empty()) {
-    // Most objects carry none, and the reconcile converts every one of a six-month window.
-    static const core::Data kEmptyArchive = sys::archivedData(core::Value::object());
-    sample.metadataData = kEmptyArchive;
-  } else {
-    sample.metadataData = sys::archivedData(healthstore::metadataToValue(object.metadata()));
-  }
-  sample.deleted = false;
 }
 
 struct Converted {
@@ -190,6 +121,7 @@ struct Tavrillon_HealthSyncCoordinator_QX::Run {
 // A kind's window as its pieces answer: what they brought so far, and how many are still to.
 struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   core::Date start;
+  std::vector<core::Date> starts;  // of each piece, the first at the window's start
   std::size_t waiting = 0;
   std::size_t received = 0;
   Stored stored;
@@ -418,33 +350,51 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
                                                    Host& host) {
   const core::Date windowStart = reconcileWindowStart(host.importStartDate());
   step->window = windowRead(host);
-  const auto starts = reconcilePieceStarts(windowStart);
   auto pieces = std::make_shared<WindowPieces>();
   pieces->start = windowStart;
-  pieces->waiting = starts.size();
+  pieces->starts = reconcilePieceStarts(windowStart);
+  pieces->waiting = pieces->starts.size();
+  askReconcilePiece(step, pieces, 0, host);
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
+    const std::shared_ptr<KindStep>& step, const std::shared_ptr<WindowPieces>& pieces,
+    std::size_t index, Host& host) {
+  const auto& starts = pieces->starts;
   std::weak_ptr<Coordinator> weak = weak_from_this();
-  // Asked all at once, the pieces queue on the store's queue oldest first: the store reads the
-  // next while this queue stores the one before. Split by end date, they hold every sample of
-  // the window once.
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const auto end = i + 1 < starts.size() ? std::optional(starts[i + 1]) : std::nullopt;
-    host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
-        step->type,
-        healthstore::Predicate::samplesWithDates(starts[i], end,
-                                                 healthstore::kQueryOptionStrictEndDate),
-        healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
-        [weak, step, pieces](std::shared_ptr<healthstore::SampleQuery>,
-                             healthstore::SampleList samples,
-                             std::optional<healthstore::Error> error) {
-          auto self = weak.lock();
-          if (!self) return;
-          self->queue_->async(
-              [weak, step, pieces, samples = std::move(samples), error]() mutable {
-                if (auto me = weak.lock())
-                  me->applyReconcilePiece(step, *pieces, std::move(samples), error);
-              });
-        }));
-  }
+  // The pieces queue on the store's queue oldest first, and the store reads the next while this
+  // queue stores the one before. Split by end date, they hold every sample of the window once.
+  const auto end = index + 1 < starts.size() ? std::optional(starts[index + 1]) : std::nullopt;
+  host.healthStore().execute(std::make_shared<healthstore::SampleQuery>(
+      step->type,
+      healthstore::Predicate::samplesWithDates(starts[index], end,
+                                               healthstore::kQueryOptionStrictEndDate),
+      healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
+      [weak, step, pieces](std::shared_ptr<healthstore::SampleQuery>,
+                           healthstore::SampleList samples,
+                           std::optional<healthstore::Error> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->queue_->async([weak, step, pieces, samples = std::move(samples), error]() mutable {
+          if (auto me = weak.lock())
+            me->applyReconcilePiece(step, *pieces, std::move(samples), error);
+        });
+      }));
+  if (index + 1 == starts.size()) return;
+  // The next piece is asked for once the kinds after this one have asked for theirs: the store's
+  // queue holds the kinds' pieces in turn, and this queue stores the smaller kinds' while the
+  // store reads the next piece of the largest, instead of all of them after its last.
+  queue_->async([weak, step, pieces, index] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto host = self->host_.lock()) {
+      self->askReconcilePiece(step, pieces, index + 1, *host);
+      return;
+    }
+    // No one to ask any more: the pieces not asked for are not waited for.
+    pieces->waiting -= pieces->starts.size() - (index + 1);
+    if (pieces->waiting == 0) self->finishReconcile(step, *pieces);
+  });
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
@@ -588,81 +538,4 @@ void Tavrillon_HealthSyncCoordinator_QX::postChange(Host& host, Kind kind) {
   core::Value info = core::Value::object();
   info["dataType"] = kindName(kind);
   host.postDataDidChange(std::move(info));
-}
-
-Tavrillon_HealthSample_QX Tavrillon_HealthSyncCoordinator_QX::objectFields(
-    const healthstore::Sample& object, Kind kind) {
-  Tavrillon_HealthSample_QX sample;
-  writeObjectFields(object, kind, sample);
-  return sample;
-}
-
-std::optional<Tavrillon_HealthSample_QX> Tavrillon_HealthSyncCoordinator_QX::makeSample(
-    const healthstore::Sample& object, Kind kind) {
-  Tavrillon_HealthSample_QX sample;
-  if (!makeSampleInto(object, kind, sample)) return std::nullopt;
-  return sample;
-}
-
-bool Tavrillon_HealthSyncCoordinator_QX::makeSampleInto(const healthstore::Sample& object,
-                                                        Kind kind,
-                                                        Tavrillon_HealthSample_QX& sample) {
-  using healthstore::Unit;
-  std::optional<double> value;
-  std::optional<double> secondary;
-  std::optional<std::int32_t> stage;
-  const char* unit = nullptr;
-  const auto* quantity = dynamic_cast<const healthstore::QuantitySample*>(&object);
-  auto quantityIn = [&](const Unit& u) -> std::optional<double> {
-    return quantity ? quantity->quantity().doubleValue(u) : std::nullopt;
-  };
-  switch (kind) {
-    case Kind::heartRate:
-      value = quantityIn(Unit::countPerMinute());
-      unit = "count/min";
-      break;
-    case Kind::bloodPressure: {
-      const auto* reading = dynamic_cast<const healthstore::Correlation*>(&object);
-      if (!reading) return false;
-      const auto systolic = member(*reading, healthstore::kBloodPressureSystolic);
-      const auto diastolic = member(*reading, healthstore::kBloodPressureDiastolic);
-      if (!systolic || !diastolic) return false;
-      value = systolic->quantity().doubleValue(Unit::millimeterOfMercury());
-      secondary = diastolic->quantity().doubleValue(Unit::millimeterOfMercury());
-      if (!secondary) return false;
-      unit = "mmHg";
-      break;
-    }
-    case Kind::bloodGlucose:
-      if (auto mg = quantityIn(Unit::milligramsPerDeciliter())) value = *mg / kMgPerDlPerMmolPerL;
-      unit = "mmol/L";
-      break;
-    case Kind::heartRateVariability:
-      value = quantityIn(Unit::millisecond());
-      unit = "ms";
-      break;
-    case Kind::stepCount:
-      value = quantityIn(Unit::count());
-      unit = "count";
-      break;
-    case Kind::activeEnergyBurned:
-      value = quantityIn(Unit::kilocalorie());
-      unit = "kcal";
-      break;
-    case Kind::sleep: {
-      const auto* category = dynamic_cast<const healthstore::CategorySample*>(&object);
-      if (!category) return false;
-      stage = category->value();
-      unit = "sleepStage";
-      break;
-    }
-  }
-  if (kind != Kind::sleep && !value) return false;
-  writeObjectFields(object, kind, sample);
-  sample.value = value;
-  sample.secondaryValue = secondary;
-  sample.unit = unit;
-  sample.sleepStage = stage;
-  sample.appRecordID = Host::appRecordID(object);
-  return true;
 }

@@ -87,6 +87,10 @@ class Tavrillon_HealthSyncCoordinator_QX
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
   void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
+  // Asks the store for piece `index` of the kind's window, and queues the ask for the next.
+  void askReconcilePiece(const std::shared_ptr<KindStep>& step,
+                         const std::shared_ptr<WindowPieces>& pieces, std::size_t index,
+                         Tavrillon_HealthSyncHost& host);
   // One piece's answer, stored as it comes; the last one to answer finishes the reconcile.
   void applyReconcilePiece(const std::shared_ptr<KindStep>& step, WindowPieces& pieces,
                            healthstore::SampleList samples,

@@ -90,11 +90,12 @@ TEST_F(ReconcilePiecesTest, EachPieceIsStoredAsItAnswersAndTheAnchoredQueryWaits
   waitForQueues();
   ASSERT_EQ(healthstore::testing::heldReplyCount(Operation::samples), 7 * starts.size());
   removeFromStore(doomed);
-  // The heart rates' pieces were asked first, oldest first.
+  // The kinds' pieces were asked in turn, the heart rates' first, each kind's oldest first: one
+  // round of seven lets one more heart-rate piece answer.
   for (std::size_t i = 0; i < starts.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(anchoredQueries(), 0u) << "before the window's last piece";
-    ASSERT_EQ(healthstore::testing::releaseReplies(Operation::samples, 1), 1u);
+    ASSERT_EQ(healthstore::testing::releaseReplies(Operation::samples, 7), 7u);
     waitForQueues();
     if (i + 1 == starts.size()) break;  // the anchored query has run too
     auto expected = std::vector<std::string>(pieces.begin(), pieces.begin() + i + 1);
