@@ -73,6 +73,9 @@ struct Stored {
   std::vector<std::string> receivedUUIDs;
   // Every batch so far was taken.
   bool ok = true;
+  // The batch last stored: the next batch, of this piece or the next, is converted into its
+  // storage, so that each piece does not fault in a megabyte of fresh memory for its samples.
+  std::vector<Tavrillon_HealthSample_QX> batch;
 };
 
 // Converts the objects and stores them in batches of neighbouring start dates, so that each
@@ -90,9 +93,7 @@ void convertAndStore(const healthstore::SampleList& objects, Kind kind,
   // Stable: samples that start together keep the platform's order, as the rows they become.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->startDate() < b->startDate(); });
-  out.receivedUUIDs.reserve(out.receivedUUIDs.size() + order.size());
-  std::vector<Tavrillon_HealthSample_QX> batch;
-  batch.reserve(std::min(kWindowBatch, order.size()));
+  auto& batch = out.batch;
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
     const std::size_t end = std::min(order.size(), first + kWindowBatch);
     std::size_t used = 0;
