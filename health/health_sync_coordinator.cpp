@@ -61,10 +61,11 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
 constexpr std::size_t kWindowBatch = 2048;
 
 // How many days of a re-read window one query reads. The store reads a month of a year's daily
-// heart rates (some 9,000 samples) in about the time this queue converts and stores them, so that
-// neither waits for the other and the last piece's store is all that is left once the store has
-// read the window; shorter pieces add queries (seven kinds' worth) without shortening it, longer
-// ones make the first read and the last store longer. A short window is one piece.
+// heart rates (some 9,000 samples) in a little less than the time this queue takes to convert and
+// store them, so that this queue waits for the first month's read and then never for the next.
+// Shorter pieces start it a little sooner but add queries and part-filled batches for every kind,
+// and the run ends no sooner; longer ones keep it waiting longer for the first. A window of less
+// than a month is one piece.
 constexpr int kWindowPieceDays = 30;
 
 struct Stored {
