@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -122,7 +122,6 @@ struct Tavrillon_HealthSyncCoordinator_QX::Run {
 
 // A kind's window as its pieces answer: what they brought so far, and how many are still to.
 struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
-  core::Date start;
   std::vector<core::Date> starts;  // of each piece, the first at the window's start
   std::size_t waiting = 0;
   std::size_t received = 0;
@@ -353,7 +352,6 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
   const core::Date windowStart = reconcileWindowStart(host.importStartDate());
   step->window = windowRead(host);
   auto pieces = std::make_shared<WindowPieces>();
-  pieces->start = windowStart;
   pieces->starts = reconcilePieceStarts(windowStart);
   pieces->waiting = pieces->starts.size();
   askReconcilePiece(step, pieces, 0, host);
@@ -436,7 +434,8 @@ void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<K
     // the platform while no anchor could report it (or can no longer be read).
     auto store = Tavrillon_HealthDataStore_QX::shared();
     if (pieces.stored.ok)
-      removed = store->deleteSamplesMissing(step->kind, pieces.start, pieces.stored.receivedUUIDs);
+      removed = store->deleteSamplesMissing(step->kind, pieces.starts.front(),
+                                            pieces.stored.receivedUUIDs);
     if (removed) {
       consoleLog("[HealthKit] Reconciled " + std::to_string(pieces.stored.converted) + "/" +
                  std::to_string(pieces.received) + " " + kindName(step->kind) + " samples");
