@@ -29,6 +29,11 @@ constexpr const char* kStoreFailed = "[HealthKit] Core Data store failed: ";
 constexpr const char* kSaveFailed = "[HealthKit] Core Data save failed: ";
 
 constexpr std::size_t kChunkSize = 500;
+// From how many samples of one kind a batch looks for its stored rows in one pass over the kind's
+// rows in its stretch of starts, instead of by uuid: a lookup walks the uuid index down to a leaf
+// of its own for each, where a pass reads neighbouring rows (a month of a window's heart-rate
+// variability is a few hundred samples).
+constexpr std::size_t kScanFrom = 64;
 std::atomic<int> busyTimeoutMs{5000};
 
 // How long a row lasts from start to end, as SQLite subtracts. Infinite when its end is no number
@@ -287,6 +292,22 @@ class ReadSnapshot {
   sqlite3* db_;
 };
 
+// One use of a cached statement: reset when the use ends, so that it keeps no read of the file
+// open and no value bound.
+class Reused {
+ public:
+  explicit Reused(Statement& statement) : statement_(statement) {}
+  ~Reused() { statement_.reset(); }
+  Reused(const Reused&) = delete;
+  Reused& operator=(const Reused&) = delete;
+
+  Statement& operator*() const { return statement_; }
+  Statement* operator->() const { return &statement_; }
+
+ private:
+  Statement& statement_;
+};
+
 // A whole number in the range of a stage, or a fraction cut to one.
 std::optional<std::int32_t> sleepStageOf(const Cell& stage) {
   if (stage.type == SQLITE_INTEGER) {
@@ -461,8 +482,7 @@ bool Tavrillon_HealthDataStore_QX::load() {
   if (open()) return true;
   const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
   const std::string why = errorOf(db_);
-  sqlite3_close(db_);
-  db_ = nullptr;
+  closeConnection();
   if (isDamage(code)) return rebuild(why);
   consoleLog(kStoreFailed + why);
   return false;
@@ -486,8 +506,7 @@ bool Tavrillon_HealthDataStore_QX::rebuild(const std::string& why) {
   }
   if (!open()) {
     consoleLog(kStoreFailed + errorOf(db_));
-    sqlite3_close(db_);
-    db_ = nullptr;
+    closeConnection();
     return false;
   }
   consoleLog("[HealthKit] Local store damaged (" + why + "): set aside as " +
@@ -501,8 +520,7 @@ bool Tavrillon_HealthDataStore_QX::reopenIfNeeded() {
   if (db_) {
     const std::string why = *damage_;
     damage_.reset();
-    sqlite3_close(db_);
-    db_ = nullptr;
+    closeConnection();
     return rebuild(why);
   }
   return load();
@@ -516,10 +534,10 @@ bool Tavrillon_HealthDataStore_QX::needsFullImport(Tavrillon_HealthDataType_QX t
   std::lock_guard lock(mutex_);
   if (!db_) return false;
   ++statistics_.statements;
-  Statement s(db_, "SELECT 1 FROM TavrillonHealthImport WHERE dataType = ?1");
-  s.bind(1, rawValue(type));
-  const bool pending = s.step();
-  if (s.failed()) noteFailure();
+  const Reused s(cached("SELECT 1 FROM TavrillonHealthImport WHERE dataType = ?1"));
+  s->bind(1, rawValue(type));
+  const bool pending = s->step();
+  if (s->failed()) noteFailure();
   return pending;
 }
 
@@ -536,7 +554,25 @@ bool Tavrillon_HealthDataStore_QX::markImported(Tavrillon_HealthDataType_QX type
 
 Tavrillon_HealthDataStore_QX::~Tavrillon_HealthDataStore_QX() {
   std::lock_guard lock(mutex_);
+  closeConnection();
+}
+
+void Tavrillon_HealthDataStore_QX::closeConnection() {
+  // A connection with statements left open would not close.
+  statements_.clear();
+  unprepared_.reset();
   sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+Statement& Tavrillon_HealthDataStore_QX::cached(const std::string& text) {
+  if (const auto found = statements_.find(text); found != statements_.end()) return *found->second;
+  auto made = std::make_unique<Statement>(db_, text);
+  if (!made->ok()) {
+    unprepared_ = std::move(made);
+    return *unprepared_;
+  }
+  return *statements_.emplace(text, std::move(made)).first->second;
 }
 
 bool Tavrillon_HealthDataStore_QX::open() {
@@ -562,8 +598,7 @@ bool Tavrillon_HealthDataStore_QX::migrate() {
   if (version == latest) return true;
   if (version < 0 || version > latest) {
     // A newer layout is not ours to change; leave the file for the build that wrote it.
-    sqlite3_close(db_);
-    db_ = nullptr;
+    closeConnection();
     return false;
   }
   if (!healthstore::sql::exec(db_, "BEGIN IMMEDIATE")) return false;
@@ -572,8 +607,7 @@ bool Tavrillon_HealthDataStore_QX::migrate() {
       const std::string why = errorOf(db_);
       healthstore::sql::exec(db_, "ROLLBACK");
       consoleLog(kStoreFailed + why);
-      sqlite3_close(db_);
-      db_ = nullptr;
+      closeConnection();
       return false;
     }
   }
@@ -688,16 +722,19 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     const bool oneKind = std::all_of(distinct.begin(), distinct.end(), [&](const Sample* x) {
       return x->dataType == distinct.front()->dataType;
     });
-    if (distinct.size() >= kChunkSize && oneKind && uuidsAreUnique()) {
+    if (distinct.size() >= kScanFrom && oneKind && uuidsAreUnique()) {
       double earliest = distinct.front()->startDate.secondsSince1970;
       double latest = earliest;
       for (const Sample* x : distinct) {
         earliest = std::min(earliest, x->startDate.secondsSince1970);
         latest = std::max(latest, x->startDate.secondsSince1970);
       }
-      auto scan = w.prepare(std::string("SELECT rowid, ") + kColumns +
-                            " FROM TavrillonHealthSample WHERE dataType = ?1 AND startDate >= ?2 "
-                            "AND startDate <= ?3");
+      static const std::string kScan = std::string("SELECT rowid, ") + kColumns +
+                                       " FROM TavrillonHealthSample WHERE dataType = ?1 AND "
+                                       "startDate >= ?2 AND startDate <= ?3";
+      ++statistics_.statements;
+      const Reused reused(cached(kScan));
+      Statement& scan = *reused;
       scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
       scanned.reserve(distinct.size());
       for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
@@ -783,13 +820,13 @@ bool Tavrillon_HealthDataStore_QX::nextRow(Statement& s) {
 
 double Tavrillon_HealthDataStore_QX::longestSpan(Tavrillon_HealthDataType_QX type) {
   ++statistics_.statements;
-  Statement s(db_, "SELECT longest FROM TavrillonHealthSpan WHERE dataType = ?1");
-  s.bind(1, rawValue(type));
-  if (s.step()) {
-    const Cell longest = s.cell(0);
+  const Reused s(cached("SELECT longest FROM TavrillonHealthSpan WHERE dataType = ?1"));
+  s->bind(1, rawValue(type));
+  if (s->step()) {
+    const Cell longest = s->cell(0);
     return numberOf(longest) ? std::max(0.0, longest.real) : kInfinity;
   }
-  if (s.failed()) {
+  if (s->failed()) {
     noteFailure();
     return kInfinity;
   }
@@ -811,11 +848,11 @@ bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
   ++statistics_.statements;
   // The file keeps each uuid that has had a second row: nearly always none, and then this looks
   // at no row at all.
-  Statement twins(db_,
-                  "SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
-                  "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1");
-  const bool found = twins.step();
-  if (twins.failed()) {
+  const Reused twins(cached(
+      "SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
+      "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1"));
+  const bool found = twins->step();
+  if (twins->failed()) {
     noteFailure();
     return false;
   }
@@ -833,6 +870,14 @@ bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {
 std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
     Tavrillon_HealthDataType_QX type, core::Date windowStart,
     const std::vector<std::string>& keptUUIDs) {
+  const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
+  return deleteSamplesNotKept(type, windowStart, [&kept](std::string_view uuid, core::Date) {
+    return kept.contains(uuid);
+  });
+}
+
+std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesNotKept(
+    Tavrillon_HealthDataType_QX type, core::Date windowStart, const KeptSample& kept) {
   // Held from the look to the removal, so that no write of this process comes between them.
   std::lock_guard lock(mutex_);
   if (!db_) return std::nullopt;
@@ -840,18 +885,19 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
   {
     const ReadSnapshot snapshot(db_);
     const double earliest = earliestStart(windowStart.secondsSince1970, longestSpan(type));
-    const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
     ++statistics_.statements;
     // Nothing indexes the end: the indexed start bounds the walk to the rows that can reach
     // into the window.
-    Statement select(db_,
-                     "SELECT rowid, uuid FROM TavrillonHealthSample WHERE dataType = ?1 AND "
-                     "startDate >= ?3 AND endDate >= ?2");
+    const Reused reused(
+        cached("SELECT rowid, uuid, endDate FROM TavrillonHealthSample WHERE dataType = ?1 AND "
+               "startDate >= ?3 AND endDate >= ?2"));
+    Statement& select = *reused;
     select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970).bind(3, earliest);
     while (nextRow(select)) {
       // A uuid that is not text cannot be one the platform returned.
       const Cell uuid = select.cell(1);
-      if (uuid.type == SQLITE_TEXT && kept.contains(uuid.bytes)) continue;
+      const Cell end = select.cell(2);
+      if (uuid.type == SQLITE_TEXT && kept(uuid.bytes, core::Date{end.real})) continue;
       victims.push_back(select.integer(0));
     }
     if (select.failed()) {

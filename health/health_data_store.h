@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "health/health_types.h"
@@ -95,6 +97,11 @@ class Tavrillon_HealthDataStore_QX {
   std::optional<std::size_t> deleteSamplesMissing(Tavrillon_HealthDataType_QX type,
                                                   core::Date windowStart,
                                                   const std::vector<std::string>& keptUUIDs);
+  // Whether a stored sample, by its uuid and end, is one to keep.
+  using KeptSample = std::function<bool(std::string_view uuid, core::Date endDate)>;
+  // The same, keeping the samples `kept` answers true for (a uuid that is not text is not kept).
+  std::optional<std::size_t> deleteSamplesNotKept(Tavrillon_HealthDataType_QX type,
+                                                  core::Date windowStart, const KeptSample& kept);
 
   // Samples of the kind, latest start first; empty also when the read failed.
   std::vector<Tavrillon_HealthSample_QX> samples(Tavrillon_HealthDataType_QX type);
@@ -178,10 +185,19 @@ class Tavrillon_HealthDataStore_QX {
   double longestSpan(Tavrillon_HealthDataType_QX type);
   // SQLite's report of a finished statement (its profile trace): counts its steps.
   static int noteStatementDone(unsigned event, void* store, void* statement, void*);
+  // The statement of the text, prepared once per connection: for those every batch and removal
+  // runs, where preparing a statement costs about what comparing a batch's rows does. Used
+  // through a `Reused`, never by two uses at once.
+  healthstore::sql::Statement& cached(const std::string& text);
+  // Closes the connection, its cached statements first.
+  void closeConnection();
 
   std::filesystem::path file_;
   mutable std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<healthstore::sql::Statement>> statements_;
+  // The last text that could not be prepared: kept only until the next, to be tried again.
+  std::unique_ptr<healthstore::sql::Statement> unprepared_;
   // What a statement found wrong with the open file; set aside at the next reopenIfNeeded.
   std::optional<std::string> damage_;
   Statistics statistics_;

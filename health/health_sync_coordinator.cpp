@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "basics/console_log.h"
@@ -55,9 +57,9 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
   return out;
 }
 
-// How many samples of a re-read window are converted and stored at a time: few enough that they
-// stay in the cache and their storage is used again by the next, many enough that each batch's
-// look at the stored rows is one pass.
+// How many samples of a re-read window the local sample store takes at a time: few enough that
+// a batch's lookups stay in the cache, many enough that each batch's look at the stored rows is
+// one pass.
 constexpr std::size_t kWindowBatch = 2048;
 
 // How many days of a re-read window one query reads. The store reads a month of a year's daily
@@ -68,51 +70,61 @@ constexpr std::size_t kWindowBatch = 2048;
 // than a month is one piece.
 constexpr int kWindowPieceDays = 30;
 
-struct Stored {
-  std::size_t converted = 0;
-  // Every object received, converted or not: what the platform still holds.
-  std::vector<std::string> receivedUUIDs;
-  // Every batch so far was taken.
-  bool ok = true;
-  // The batch last stored: the next batch, of this piece or the next, is converted into its
-  // storage, so that each piece does not fault in a megabyte of fresh memory for its samples.
-  std::vector<Tavrillon_HealthSample_QX> batch;
+// The uuids of every object a piece of a window brought, converted or not: what the platform
+// still holds there. Not moved once made, for the set views the list's texts.
+struct PieceUUIDs {
+  std::vector<std::string> list;
+  std::unordered_set<std::string_view> set;
 };
 
-// Converts the objects and stores them in batches of neighbouring start dates, so that each
-// batch's look at the stored rows covers only its own stretch of the window, adding to what
-// `out` holds of the window's earlier pieces. After a batch the store refused (or with no store
-// open) the rest is only converted.
-void convertAndStore(const healthstore::SampleList& objects, Kind kind,
-                     Tavrillon_HealthDataStore_QX& store, Stored& out) {
-  out.ok = out.ok && store.isLoaded();
+struct Stored {
+  std::size_t converted = 0;
+  // Every batch so far was taken.
+  bool ok = true;
+};
+
+}  // namespace
+
+// One piece of a window as the local sample store takes it, converted where the store's answer
+// arrives: off the sync queue, which meanwhile stores the piece before.
+struct Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece {
+  // In start order, in batches of neighbouring starts, so that each batch's look at the stored
+  // rows covers only its own stretch of the window. Samples that start together keep the
+  // platform's order, as the rows they become.
+  std::vector<std::vector<Tavrillon_HealthSample_QX>> batches;
+  std::shared_ptr<PieceUUIDs> uuids = std::make_shared<PieceUUIDs>();
+};
+
+Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinator_QX::convertPiece(
+    const healthstore::SampleList& objects, Kind kind) {
   std::vector<const healthstore::Sample*> order;
   order.reserve(objects.size());
   for (const auto& object : objects) {
     if (object) order.push_back(object.get());
   }
-  // Stable: samples that start together keep the platform's order, as the rows they become.
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->startDate() < b->startDate(); });
-  auto& batch = out.batch;
+  ConvertedPiece piece;
+  auto& uuids = *piece.uuids;
+  uuids.list.reserve(order.size());
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
     const std::size_t end = std::min(order.size(), first + kWindowBatch);
-    std::size_t used = 0;
+    auto& batch = piece.batches.emplace_back();
+    batch.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
-      if (used == batch.size()) batch.emplace_back();
-      if (Coordinator::makeSampleInto(*order[i], kind, batch[used])) {
-        out.receivedUUIDs.push_back(batch[used++].uuid);
+      auto& sample = batch.emplace_back();
+      if (makeSampleInto(*order[i], kind, sample)) {
+        uuids.list.push_back(sample.uuid);
       } else {
-        out.receivedUUIDs.push_back(upperCased(order[i]->uuid()));
+        batch.pop_back();
+        uuids.list.push_back(upperCased(order[i]->uuid()));
       }
     }
-    batch.resize(used);
-    out.converted += used;
-    out.ok = out.ok && store.upsertSamples(batch);
   }
+  uuids.set.reserve(uuids.list.size());
+  for (const auto& uuid : uuids.list) uuids.set.insert(uuid);
+  return piece;
 }
-
-}  // namespace
 
 // The first error of a run, and how many kind steps are still to answer.
 struct Tavrillon_HealthSyncCoordinator_QX::Run {
@@ -126,6 +138,20 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   std::size_t waiting = 0;
   std::size_t received = 0;
   Stored stored;
+  // What each piece that answered brought, by its index.
+  std::vector<std::shared_ptr<const PieceUUIDs>> uuids;
+
+  // Whether a stored sample of the kind is among what the window's pieces brought: looked for
+  // first in the piece its end falls in, as the store split them.
+  bool holds(std::string_view uuid, core::Date endDate) const {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), endDate);
+    if (after != starts.begin()) {
+      const auto& own = uuids[static_cast<std::size_t>(after - starts.begin()) - 1];
+      if (own && own->set.contains(uuid)) return true;
+    }
+    return std::any_of(uuids.begin(), uuids.end(),
+                       [&](const auto& piece) { return piece && piece->set.contains(uuid); });
+  }
   // The first piece that could not be read.
   std::optional<healthstore::Error> error;
 };
@@ -354,6 +380,7 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
   auto pieces = std::make_shared<WindowPieces>();
   pieces->starts = reconcilePieceStarts(windowStart);
   pieces->waiting = pieces->starts.size();
+  pieces->uuids.resize(pieces->starts.size());
   askReconcilePiece(step, pieces, 0, host);
 }
 
@@ -370,14 +397,21 @@ void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
       healthstore::Predicate::samplesWithDates(starts[index], end,
                                                healthstore::kQueryOptionStrictEndDate),
       healthstore::kObjectQueryNoLimit, std::vector<healthstore::SortDescriptor>{},
-      [weak, step, pieces](std::shared_ptr<healthstore::SampleQuery>,
-                           healthstore::SampleList samples,
-                           std::optional<healthstore::Error> error) {
+      [weak, step, pieces, index](std::shared_ptr<healthstore::SampleQuery>,
+                                  healthstore::SampleList samples,
+                                  std::optional<healthstore::Error> error) {
+        if (weak.expired()) return;
+        // Converted here, on the thread the answer came on, while this queue stores the piece
+        // before; the platform's objects go with this answer.
+        auto piece = std::make_shared<ConvertedPiece>();
+        const std::size_t received = samples.size();
+        if (!error) *piece = convertPiece(samples, step->kind);
+        samples = {};
         auto self = weak.lock();
         if (!self) return;
-        self->queue_->async([weak, step, pieces, samples = std::move(samples), error]() mutable {
+        self->queue_->async([weak, step, pieces, index, piece, received, error] {
           if (auto me = weak.lock())
-            me->applyReconcilePiece(step, *pieces, std::move(samples), error);
+            me->applyReconcilePiece(step, *pieces, index, *piece, received, error);
         });
       }));
   if (index + 1 == starts.size()) return;
@@ -398,15 +432,23 @@ void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
-    const std::shared_ptr<KindStep>& step, WindowPieces& pieces, healthstore::SampleList samples,
-    const std::optional<healthstore::Error>& error) {
+    const std::shared_ptr<KindStep>& step, WindowPieces& pieces, std::size_t index,
+    ConvertedPiece& piece, std::size_t received, const std::optional<healthstore::Error>& error) {
   if (error) {
     if (!pieces.error) pieces.error = error;
   } else {
-    // The piece's objects go once they are stored, not with the window's last piece.
-    pieces.received += samples.size();
-    convertAndStore(samples, step->kind, *Tavrillon_HealthDataStore_QX::shared(), pieces.stored);
-    samples = {};
+    pieces.received += received;
+    // After a batch the store refused (or with no store open) the rest is left.
+    auto store = Tavrillon_HealthDataStore_QX::shared();
+    Stored& stored = pieces.stored;
+    stored.ok = stored.ok && store->isLoaded();
+    for (const auto& batch : piece.batches) {
+      stored.converted += batch.size();
+      stored.ok = stored.ok && store->upsertSamples(batch);
+    }
+    pieces.uuids[index] = std::move(piece.uuids);
+    // The piece's samples go once they are stored, not with the window's last piece.
+    piece.batches = {};
   }
   if (--pieces.waiting == 0) finishReconcile(step, pieces);
 }
@@ -434,8 +476,9 @@ void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<K
     // the platform while no anchor could report it (or can no longer be read).
     auto store = Tavrillon_HealthDataStore_QX::shared();
     if (pieces.stored.ok)
-      removed = store->deleteSamplesMissing(step->kind, pieces.starts.front(),
-                                            pieces.stored.receivedUUIDs);
+      removed = store->deleteSamplesNotKept(
+          step->kind, pieces.starts.front(),
+          [&pieces](std::string_view uuid, core::Date end) { return pieces.holds(uuid, end); });
     if (removed) {
       consoleLog("[HealthKit] Reconciled " + std::to_string(pieces.stored.converted) + "/" +
                  std::to_string(pieces.received) + " " + kindName(step->kind) + " samples");

@@ -70,6 +70,9 @@ class Tavrillon_HealthSyncCoordinator_QX
   struct Run;
   struct KindStep;
   struct WindowPieces;
+  struct ConvertedPiece;
+  // A piece's objects in start order as local samples of the kind, with every object's uuid.
+  static ConvertedPiece convertPiece(const healthstore::SampleList& objects, Kind kind);
   // The sync generation and the count of returns to the foreground at a window's read.
   struct WindowRead {
     std::int64_t generation = 0;
@@ -93,7 +96,7 @@ class Tavrillon_HealthSyncCoordinator_QX
                          Tavrillon_HealthSyncHost& host);
   // One piece's answer, stored as it comes; the last one to answer finishes the reconcile.
   void applyReconcilePiece(const std::shared_ptr<KindStep>& step, WindowPieces& pieces,
-                           healthstore::SampleList samples,
+                           std::size_t index, ConvertedPiece& piece, std::size_t received,
                            const std::optional<healthstore::Error>& error);
   void finishReconcile(const std::shared_ptr<KindStep>& step, const WindowPieces& pieces);
   void startAnchoredQuery(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);

@@ -146,6 +146,41 @@ TEST_F(ReconcilePiecesTest, SamplesEndingOnABoundaryAreReadOnceAndTheWindowIsRea
   EXPECT_EQ(localUUIDs(Kind::heartRate), platformHeartRates());
 }
 
+// The window's removal keeps what any piece brought. A row another writer changed after its
+// piece was stored, so that it now ends in a later piece, is still a sample the platform holds;
+// a row no piece brought leaves.
+TEST_F(ReconcilePiecesTest, ARowThatNowEndsInAnotherPieceThanItsOwnStays) {
+  const std::string moved = heartRateIn(0);
+  const auto at = starts[1].addingTimeInterval(7200);
+  const std::string unknown = plantLocalHeartRate(70, (kNow - at.secondsSince1970) / 86400).uuid;
+
+  healthstore::testing::holdReplies(Operation::samples);
+  healthstore::testing::holdReplies(Operation::anchored);
+  SyncAnswers answers;
+  coordinator()->sync(answers.completion(0));
+  waitForQueues();
+  // The first round: the heart rates' first piece.
+  ASSERT_EQ(healthstore::testing::releaseReplies(Operation::samples, 7), 7u);
+  waitForQueues();
+  auto store = Tavrillon_HealthDataStore_QX::shared();
+  const auto heart = store->samples(Kind::heartRate);
+  const auto row = std::find_if(heart.begin(), heart.end(),
+                                [&](const auto& sample) { return sample.uuid == moved; });
+  ASSERT_NE(row, heart.end());
+  auto changed = *row;
+  changed.endDate = starts.back().addingTimeInterval(7200);
+  ASSERT_TRUE(store->upsert(changed));
+
+  healthstore::testing::stopHoldingReplies(Operation::samples);
+  waitHeld(Operation::anchored, 7);
+  EXPECT_TRUE(holdsAll({moved}));
+  EXPECT_FALSE(holdsAll({unknown}));
+  healthstore::testing::stopHoldingReplies(Operation::anchored);
+  waitForQueues();
+  ASSERT_EQ(answers.answers().size(), 1u);
+  EXPECT_FALSE(answers.answers()[0].error);
+}
+
 // A piece whose read fails fails the kind's reconcile: nothing leaves, though the pieces that
 // were read are stored; after a batch the local store refused, the rest is only converted. The
 // next run reads the window again.
