@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -718,41 +719,61 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     // over the kind's rows from the batch's earliest start on finds them, where a lookup per uuid
     // walks the index for each. A row found so is the only one of its uuid when no two rows of
     // the file share one; the samples it does not find are looked up by uuid.
-    std::unordered_map<std::string_view, std::pair<const Sample*, Stored>> scanned;
     const bool oneKind = std::all_of(distinct.begin(), distinct.end(), [&](const Sample* x) {
       return x->dataType == distinct.front()->dataType;
     });
     if (distinct.size() >= kScanFrom && oneKind && uuidsAreUnique()) {
-      double earliest = distinct.front()->startDate.secondsSince1970;
-      double latest = earliest;
-      for (const Sample* x : distinct) {
-        earliest = std::min(earliest, x->startDate.secondsSince1970);
-        latest = std::max(latest, x->startDate.secondsSince1970);
-      }
+      // The batch in order of start, as the pass meets the rows: a row is looked for among the
+      // samples that start with it, and by its uuid only where it starts elsewhere.
+      std::vector<std::size_t> byStart(distinct.size());
+      std::iota(byStart.begin(), byStart.end(), std::size_t{0});
+      auto startOf = [&](std::size_t i) { return distinct[i]->startDate.secondsSince1970; };
+      std::stable_sort(byStart.begin(), byStart.end(),
+                       [&](std::size_t a, std::size_t b) { return startOf(a) < startOf(b); });
       static const std::string kScan = std::string("SELECT rowid, ") + kColumns +
                                        " FROM TavrillonHealthSample WHERE dataType = ?1 AND "
-                                       "startDate >= ?2 AND startDate <= ?3";
+                                       "startDate >= ?2 AND startDate <= ?3 ORDER BY startDate";
       ++statistics_.statements;
       const Reused reused(cached(kScan));
       Statement& scan = *reused;
-      scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
-      scanned.reserve(distinct.size());
-      for (const Sample* x : distinct) scanned.emplace(x->uuid, std::pair{x, Stored{-1, false}});
+      scan.bind(1, rawValue(distinct.front()->dataType))
+          .bind(2, startOf(byStart.front()))
+          .bind(3, startOf(byStart.back()));
+      std::vector<Stored> found(distinct.size(), Stored{-1, false});
+      std::size_t at = 0;
       while (nextRow(scan)) {
         const Cell uuid = scan.cell(cUuid + 1);
         if (uuid.type != SQLITE_TEXT) continue;
-        const auto it = scanned.find(uuid.bytes);
-        if (it == scanned.end()) continue;
-        it->second.second = Stored{scan.integer(0), holdsSample(scan, 1, *it->second.first)};
+        const double start = scan.cell(cStartDate + 1).real;
+        while (at < byStart.size() && startOf(byStart[at]) < start) ++at;
+        std::optional<std::size_t> index;
+        for (std::size_t k = at; k < byStart.size() && startOf(byStart[k]) == start; ++k) {
+          if (distinct[byStart[k]]->uuid == uuid.bytes) {
+            index = byStart[k];
+            break;
+          }
+        }
+        if (!index) {
+          const auto it = position.find(uuid.bytes);
+          if (it == position.end()) continue;
+          index = it->second;
+        }
+        found[*index] = Stored{scan.integer(0), holdsSample(scan, 1, *distinct[*index])};
       }
       // A failed pass answers for none of them.
-      if (scan.failed()) scanned.clear();
-      std::erase_if(scanned, [](const auto& entry) { return entry.second.second.rowid < 0; });
-      for (const auto& item : scanned) {
-        const auto& [sample, row] = item.second;
-        if (!row.same && !w.updateObject(row.rowid, *sample)) return false;
+      if (!scan.failed()) {
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+          if (found[i].rowid >= 0 && !found[i].same &&
+              !w.updateObject(found[i].rowid, *distinct[i])) {
+            return false;
+          }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+          if (found[i].rowid < 0) distinct[kept++] = distinct[i];
+        }
+        distinct.resize(kept);
       }
-      std::erase_if(distinct, [&](const Sample* x) { return scanned.contains(x->uuid); });
     }
     std::optional<Statement> fullChunk;
     for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
@@ -871,9 +892,10 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
     Tavrillon_HealthDataType_QX type, core::Date windowStart,
     const std::vector<std::string>& keptUUIDs) {
   const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
-  return deleteSamplesNotKept(type, windowStart, [&kept](std::string_view uuid, core::Date) {
-    return kept.contains(uuid);
-  });
+  return deleteSamplesNotKept(type, windowStart,
+                              [&kept](std::string_view uuid, core::Date, core::Date) {
+                                return kept.contains(uuid);
+                              });
 }
 
 std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesNotKept(
@@ -889,15 +911,17 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesNotKept(
     // Nothing indexes the end: the indexed start bounds the walk to the rows that can reach
     // into the window.
     const Reused reused(
-        cached("SELECT rowid, uuid, endDate FROM TavrillonHealthSample WHERE dataType = ?1 AND "
-               "startDate >= ?3 AND endDate >= ?2"));
+        cached("SELECT rowid, uuid, startDate, endDate FROM TavrillonHealthSample WHERE "
+               "dataType = ?1 AND startDate >= ?3 AND endDate >= ?2 ORDER BY startDate"));
     Statement& select = *reused;
     select.bind(1, rawValue(type)).bind(2, windowStart.secondsSince1970).bind(3, earliest);
     while (nextRow(select)) {
       // A uuid that is not text cannot be one the platform returned.
       const Cell uuid = select.cell(1);
-      const Cell end = select.cell(2);
-      if (uuid.type == SQLITE_TEXT && kept(uuid.bytes, core::Date{end.real})) continue;
+      const Cell start = select.cell(2);
+      const Cell end = select.cell(3);
+      if (uuid.type == SQLITE_TEXT && kept(uuid.bytes, core::Date{start.real}, core::Date{end.real}))
+        continue;
       victims.push_back(select.integer(0));
     }
     if (select.failed()) {

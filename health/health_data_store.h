@@ -97,9 +97,11 @@ class Tavrillon_HealthDataStore_QX {
   std::optional<std::size_t> deleteSamplesMissing(Tavrillon_HealthDataType_QX type,
                                                   core::Date windowStart,
                                                   const std::vector<std::string>& keptUUIDs);
-  // Whether a stored sample, by its uuid and end, is one to keep.
-  using KeptSample = std::function<bool(std::string_view uuid, core::Date endDate)>;
-  // The same, keeping the samples `kept` answers true for (a uuid that is not text is not kept).
+  // Whether a stored sample, by its uuid, start and end, is one to keep.
+  using KeptSample =
+      std::function<bool(std::string_view uuid, core::Date startDate, core::Date endDate)>;
+  // The same, keeping the samples `kept` answers true for (a uuid that is not text is not kept),
+  // asked in order of start.
   std::optional<std::size_t> deleteSamplesNotKept(Tavrillon_HealthDataType_QX type,
                                                   core::Date windowStart, const KeptSample& kept);
 

@@ -71,10 +71,11 @@ constexpr std::size_t kWindowBatch = 2048;
 constexpr int kWindowPieceDays = 30;
 
 // The uuids of every object a piece of a window brought, converted or not: what the platform
-// still holds there. Not moved once made, for the set views the list's texts.
+// still holds there. In start order, each with its start, so that a walk of the stored rows in
+// start order finds each in turn.
 struct PieceUUIDs {
   std::vector<std::string> list;
-  std::unordered_set<std::string_view> set;
+  std::vector<double> starts;
 };
 
 struct Stored {
@@ -107,11 +108,13 @@ Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinat
   ConvertedPiece piece;
   auto& uuids = *piece.uuids;
   uuids.list.reserve(order.size());
+  uuids.starts.reserve(order.size());
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
     const std::size_t end = std::min(order.size(), first + kWindowBatch);
     auto& batch = piece.batches.emplace_back();
     batch.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
+      uuids.starts.push_back(order[i]->startDate().secondsSince1970);
       auto& sample = batch.emplace_back();
       if (makeSampleInto(*order[i], kind, sample)) {
         uuids.list.push_back(sample.uuid);
@@ -121,8 +124,6 @@ Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinat
       }
     }
   }
-  uuids.set.reserve(uuids.list.size());
-  for (const auto& uuid : uuids.list) uuids.set.insert(uuid);
   return piece;
 }
 
@@ -140,17 +141,34 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   Stored stored;
   // What each piece that answered brought, by its index.
   std::vector<std::shared_ptr<const PieceUUIDs>> uuids;
+  // How far the stored rows, asked in start order, have come through each piece's uuids.
+  std::vector<std::size_t> walked;
+  // Every uuid the pieces brought, made only when a row is not where the walk expects it.
+  std::optional<std::unordered_set<std::string_view>> all;
 
   // Whether a stored sample of the kind is among what the window's pieces brought: looked for
-  // first in the piece its end falls in, as the store split them.
-  bool holds(std::string_view uuid, core::Date endDate) const {
+  // among those that start with it in the piece its end falls in, as the store split them, and
+  // otherwise among all.
+  bool holds(std::string_view uuid, core::Date startDate, core::Date endDate) {
     const auto after = std::upper_bound(starts.begin(), starts.end(), endDate);
     if (after != starts.begin()) {
-      const auto& own = uuids[static_cast<std::size_t>(after - starts.begin()) - 1];
-      if (own && own->set.contains(uuid)) return true;
+      const auto piece = static_cast<std::size_t>(after - starts.begin()) - 1;
+      if (const auto& own = uuids[piece]) {
+        const double start = startDate.secondsSince1970;
+        std::size_t& at = walked[piece];
+        while (at < own->starts.size() && own->starts[at] < start) ++at;
+        for (std::size_t i = at; i < own->starts.size() && own->starts[i] == start; ++i) {
+          if (own->list[i] == uuid) return true;
+        }
+      }
     }
-    return std::any_of(uuids.begin(), uuids.end(),
-                       [&](const auto& piece) { return piece && piece->set.contains(uuid); });
+    if (!all) {
+      all.emplace();
+      for (const auto& piece : uuids) {
+        if (piece) all->insert(piece->list.begin(), piece->list.end());
+      }
+    }
+    return all->contains(uuid);
   }
   // The first piece that could not be read.
   std::optional<healthstore::Error> error;
@@ -381,6 +399,7 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
   pieces->starts = reconcilePieceStarts(windowStart);
   pieces->waiting = pieces->starts.size();
   pieces->uuids.resize(pieces->starts.size());
+  pieces->walked.resize(pieces->starts.size());
   askReconcilePiece(step, pieces, 0, host);
 }
 
@@ -454,7 +473,7 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<KindStep>& step,
-                                                         const WindowPieces& pieces) {
+                                                         WindowPieces& pieces) {
   auto host = host_.lock();
   if (!host) {
     step->fail(Tavrillon_HealthKitError_QX::unavailable);
@@ -478,7 +497,9 @@ void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<K
     if (pieces.stored.ok)
       removed = store->deleteSamplesNotKept(
           step->kind, pieces.starts.front(),
-          [&pieces](std::string_view uuid, core::Date end) { return pieces.holds(uuid, end); });
+          [&pieces](std::string_view uuid, core::Date start, core::Date end) {
+            return pieces.holds(uuid, start, end);
+          });
     if (removed) {
       consoleLog("[HealthKit] Reconciled " + std::to_string(pieces.stored.converted) + "/" +
                  std::to_string(pieces.received) + " " + kindName(step->kind) + " samples");

@@ -98,7 +98,7 @@ class Tavrillon_HealthSyncCoordinator_QX
   void applyReconcilePiece(const std::shared_ptr<KindStep>& step, WindowPieces& pieces,
                            std::size_t index, ConvertedPiece& piece, std::size_t received,
                            const std::optional<healthstore::Error>& error);
-  void finishReconcile(const std::shared_ptr<KindStep>& step, const WindowPieces& pieces);
+  void finishReconcile(const std::shared_ptr<KindStep>& step, WindowPieces& pieces);
   void startAnchoredQuery(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
   void applyAnchoredResults(const std::shared_ptr<KindStep>& step,
                             const healthstore::SampleList& samples,

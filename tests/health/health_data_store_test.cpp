@@ -420,9 +420,11 @@ TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStil
   EXPECT_EQ(s->statistics().rowsWritten, 0u);
   EXPECT_TRUE(s->statistics().chunkFetches.empty()) << "no uuid looked up one by one";
 
-  // One sample changed; another hand moved one row before the window, one after it and one to
-  // another kind: those three are found by their uuids, and every row ends as its sample.
+  // One sample changed and one now starts half a minute later; another hand moved one row
+  // before the window, one after it and one to another kind: those three are found by their
+  // uuids, and every row ends as its sample.
   window[7].value = 99;
+  window[8].startDate = window[8].startDate.addingTimeInterval(30);
   {
     PlantedFile file(Store::storeURL());
     file.run("UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'W5'");
@@ -431,7 +433,7 @@ TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStil
   }
   s->resetStatistics();
   ASSERT_TRUE(s->upsertSamples(window));
-  EXPECT_EQ(s->statistics().rowsWritten, 4u);
+  EXPECT_EQ(s->statistics().rowsWritten, 5u);
   EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{3}));
   EXPECT_EQ(readBack(), window);
   EXPECT_TRUE(s->samples(Kind::stepCount).empty());
