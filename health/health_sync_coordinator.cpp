@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -72,10 +73,22 @@ constexpr int kWindowPieceDays = 30;
 
 // The uuids of every object a piece of a window brought, converted or not: what the platform
 // still holds there. In start order, each with its start, so that a walk of the stored rows in
-// start order finds each in turn.
+// start order finds each in turn; one text holds them all, each ending where `ends` says.
 struct PieceUUIDs {
-  std::vector<std::string> list;
+  std::string text;
+  std::vector<std::size_t> ends;
   std::vector<double> starts;
+
+  std::size_t size() const { return ends.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(from, ends[i] - from);
+  }
+  void add(std::string_view uuid, double start) {
+    text.append(uuid);
+    ends.push_back(text.size());
+    starts.push_back(start);
+  }
 };
 
 struct Stored {
@@ -88,6 +101,32 @@ struct Stored {
 
 // One piece of a window as the local sample store takes it, converted where the store's answer
 // arrives: off the sync queue, which meanwhile stores the piece before.
+// Batches of a kind's window the sync queue has stored, for the conversion of a later piece to
+// write into: their samples' texts keep their storage, so that a window is converted into a few
+// pieces' worth of memory instead of fresh memory for every piece.
+class Tavrillon_HealthSyncCoordinator_QX::SpareBatches {
+ public:
+  // The largest spare batch, or a new one.
+  std::vector<Tavrillon_HealthSample_QX> take() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    auto largest = std::max_element(spare_.begin(), spare_.end(), [](const auto& a, const auto& b) {
+      return a.size() < b.size();
+    });
+    auto batch = std::move(*largest);
+    spare_.erase(largest);
+    return batch;
+  }
+  void give(std::vector<std::vector<Tavrillon_HealthSample_QX>> batches) {
+    std::lock_guard lock(mutex_);
+    for (auto& batch : batches) spare_.push_back(std::move(batch));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<Tavrillon_HealthSample_QX>> spare_;
+};
+
 struct Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece {
   // In start order, in batches of neighbouring starts, so that each batch's look at the stored
   // rows covers only its own stretch of the window. Samples that start together keep the
@@ -97,7 +136,7 @@ struct Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece {
 };
 
 Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinator_QX::convertPiece(
-    const healthstore::SampleList& objects, Kind kind) {
+    const healthstore::SampleList& objects, Kind kind, SpareBatches& spares) {
   std::vector<const healthstore::Sample*> order;
   order.reserve(objects.size());
   for (const auto& object : objects) {
@@ -107,22 +146,23 @@ Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinat
                    [](const auto* a, const auto* b) { return a->startDate() < b->startDate(); });
   ConvertedPiece piece;
   auto& uuids = *piece.uuids;
-  uuids.list.reserve(order.size());
+  uuids.ends.reserve(order.size());
   uuids.starts.reserve(order.size());
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
     const std::size_t end = std::min(order.size(), first + kWindowBatch);
-    auto& batch = piece.batches.emplace_back();
-    batch.reserve(end - first);
+    auto batch = spares.take();
+    std::size_t used = 0;
     for (std::size_t i = first; i < end; ++i) {
-      uuids.starts.push_back(order[i]->startDate().secondsSince1970);
-      auto& sample = batch.emplace_back();
-      if (makeSampleInto(*order[i], kind, sample)) {
-        uuids.list.push_back(sample.uuid);
+      const double start = order[i]->startDate().secondsSince1970;
+      if (used == batch.size()) batch.emplace_back();
+      if (makeSampleInto(*order[i], kind, batch[used])) {
+        uuids.add(batch[used++].uuid, start);
       } else {
-        batch.pop_back();
-        uuids.list.push_back(upperCased(order[i]->uuid()));
+        uuids.add(upperCased(order[i]->uuid()), start);
       }
     }
+    batch.resize(used);
+    piece.batches.push_back(std::move(batch));
   }
   return piece;
 }
@@ -145,6 +185,8 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   std::vector<std::size_t> walked;
   // Every uuid the pieces brought, made only when a row is not where the walk expects it.
   std::optional<std::unordered_set<std::string_view>> all;
+  // Taken by the conversions, given back once stored.
+  SpareBatches spares;
 
   // Whether a stored sample of the kind is among what the window's pieces brought: looked for
   // among those that start with it in the piece its end falls in, as the store split them, and
@@ -158,14 +200,14 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
         std::size_t& at = walked[piece];
         while (at < own->starts.size() && own->starts[at] < start) ++at;
         for (std::size_t i = at; i < own->starts.size() && own->starts[i] == start; ++i) {
-          if (own->list[i] == uuid) return true;
+          if ((*own)[i] == uuid) return true;
         }
       }
     }
     if (!all) {
       all.emplace();
       for (const auto& piece : uuids) {
-        if (piece) all->insert(piece->list.begin(), piece->list.end());
+        for (std::size_t i = 0; piece && i < piece->size(); ++i) all->insert((*piece)[i]);
       }
     }
     return all->contains(uuid);
@@ -424,7 +466,7 @@ void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
         // before; the platform's objects go with this answer.
         auto piece = std::make_shared<ConvertedPiece>();
         const std::size_t received = samples.size();
-        if (!error) *piece = convertPiece(samples, step->kind);
+        if (!error) *piece = convertPiece(samples, step->kind, pieces->spares);
         samples = {};
         auto self = weak.lock();
         if (!self) return;
@@ -466,7 +508,8 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
       stored.ok = stored.ok && store->upsertSamples(batch);
     }
     pieces.uuids[index] = std::move(piece.uuids);
-    // The piece's samples go once they are stored, not with the window's last piece.
+    // The piece's samples make room for a later piece's once they are stored.
+    pieces.spares.give(std::move(piece.batches));
     piece.batches = {};
   }
   if (--pieces.waiting == 0) finishReconcile(step, pieces);

@@ -71,8 +71,11 @@ class Tavrillon_HealthSyncCoordinator_QX
   struct KindStep;
   struct WindowPieces;
   struct ConvertedPiece;
-  // A piece's objects in start order as local samples of the kind, with every object's uuid.
-  static ConvertedPiece convertPiece(const healthstore::SampleList& objects, Kind kind);
+  class SpareBatches;
+  // A piece's objects in start order as local samples of the kind, written into spare batches
+  // where there are, with every object's uuid.
+  static ConvertedPiece convertPiece(const healthstore::SampleList& objects, Kind kind,
+                                     SpareBatches& spares);
   // The sync generation and the count of returns to the foreground at a window's read.
   struct WindowRead {
     std::int64_t generation = 0;
