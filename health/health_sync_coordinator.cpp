@@ -151,6 +151,7 @@ Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece Tavrillon_HealthSyncCoordinat
   for (std::size_t first = 0; first < order.size(); first += kWindowBatch) {
     const std::size_t end = std::min(order.size(), first + kWindowBatch);
     auto batch = spares.take();
+    batch.reserve(end - first);
     std::size_t used = 0;
     for (std::size_t i = first; i < end; ++i) {
       const double start = order[i]->startDate().secondsSince1970;
