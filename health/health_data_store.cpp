@@ -727,18 +727,26 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       // samples that start with it, and by its uuid only where it starts elsewhere.
       std::vector<std::size_t> byStart(distinct.size());
       std::iota(byStart.begin(), byStart.end(), std::size_t{0});
-      auto startOf = [&](std::size_t i) { return distinct[i]->startDate.secondsSince1970; };
+      // A start that is no number goes last, where no row's start equals it.
+      auto startOf = [&](std::size_t i) {
+        const double start = distinct[i]->startDate.secondsSince1970;
+        return std::isnan(start) ? kInfinity : start;
+      };
       std::stable_sort(byStart.begin(), byStart.end(),
                        [&](std::size_t a, std::size_t b) { return startOf(a) < startOf(b); });
+      double earliest = startOf(byStart.front());
+      double latest = earliest;
+      for (const Sample* x : distinct) {
+        earliest = std::min(earliest, x->startDate.secondsSince1970);
+        latest = std::max(latest, x->startDate.secondsSince1970);
+      }
       static const std::string kScan = std::string("SELECT rowid, ") + kColumns +
                                        " FROM TavrillonHealthSample WHERE dataType = ?1 AND "
                                        "startDate >= ?2 AND startDate <= ?3 ORDER BY startDate";
       ++statistics_.statements;
       const Reused reused(cached(kScan));
       Statement& scan = *reused;
-      scan.bind(1, rawValue(distinct.front()->dataType))
-          .bind(2, startOf(byStart.front()))
-          .bind(3, startOf(byStart.back()));
+      scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
       std::vector<Stored> found(distinct.size(), Stored{-1, false});
       std::size_t at = 0;
       while (nextRow(scan)) {
