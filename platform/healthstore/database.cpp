@@ -20,7 +20,6 @@ namespace healthstore {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
 // How often commits of other processes are looked for.
 constexpr double kPollInterval = 0.5;
 
@@ -122,7 +121,10 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file) {
 }
 
 Database::Database(std::filesystem::path file)
-    : file_(std::move(file)), queue_(core::DispatchQueue::make("healthstore.database")) {
+    : file_(std::move(file)),
+      queue_(core::DispatchQueue::make("healthstore.database")),
+      readQueues_{core::DispatchQueue::make("healthstore.read.1"),
+                  core::DispatchQueue::make("healthstore.read.2")} {
   queue_->sync([this] {
     if (!openFile()) {
       core::log("[healthstore] cannot open " + file_.string() + ": " + lastError(db_));
@@ -138,10 +140,44 @@ Database::~Database() {
     sqlite3_close(beside_);
     beside_ = nullptr;
   }
+  {
+    std::lock_guard lock(readersMutex_);
+    for (sqlite3* reader : idleReaders_) sqlite3_close(reader);
+    idleReaders_.clear();
+  }
   sqlite3* db = db_;
   db_ = nullptr;
   // Work still queued finds no connection and fails as inaccessible.
   queue_->sync([db] { sqlite3_close(db); });
+}
+
+const std::shared_ptr<core::DispatchQueue>& Database::readQueue() {
+  return readQueues_[readsGiven_++ % readQueues_.size()];
+}
+
+std::optional<std::variant<SampleList, Error>> Database::samplesBeside(
+    const Client& client, bool readable, const SampleType& type,
+    const std::optional<Predicate>& predicate, const std::vector<SortDescriptor>& sort,
+    std::size_t limit) {
+  // A file queue() could not open answers nothing, whatever it holds.
+  if (!accessible()) return std::nullopt;
+  sqlite3* reader = nullptr;
+  {
+    std::lock_guard lock(readersMutex_);
+    if (!idleReaders_.empty()) {
+      reader = idleReaders_.back();
+      idleReaders_.pop_back();
+    }
+  }
+  // The file is queue()'s to make and lay out; these connections only read what it committed.
+  if (!reader && sql::openPrivate(file_, &reader, kBusyTimeoutMs) != SQLITE_OK) {
+    sqlite3_close(reader);
+    return std::nullopt;
+  }
+  auto answer = samplesOn(reader, client, readable, type, predicate, sort, limit);
+  std::lock_guard lock(readersMutex_);
+  idleReaders_.push_back(reader);
+  return answer;
 }
 
 bool Database::openFile() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,6 +96,9 @@ class Database : public std::enable_shared_from_this<Database> {
   Database& operator=(const Database&) = delete;
 
   const std::shared_ptr<core::DispatchQueue>& queue() const { return queue_; }
+  // Where samplesBeside() runs: two queues, taken in turn, so that sample queries read two at a
+  // time, each queue's in the order given, beside queue()'s saves.
+  const std::shared_ptr<core::DispatchQueue>& readQueue();
   const std::filesystem::path& file() const { return file_; }
 
   bool accessible() const { return db_ != nullptr; }
@@ -151,6 +156,13 @@ class Database : public std::enable_shared_from_this<Database> {
                                           const std::optional<Predicate>& predicate,
                                           const std::vector<SortDescriptor>& sort,
                                           std::size_t limit);
+  // The same on readQueue(), read beside queue() on a reading connection of its own: what the
+  // file held at its last commit. None when no such connection can be opened; queue()'s
+  // samples() answers then.
+  std::optional<std::variant<SampleList, Error>> samplesBeside(
+      const Client& client, bool readable, const SampleType& type,
+      const std::optional<Predicate>& predicate, const std::vector<SortDescriptor>& sort,
+      std::size_t limit);
   struct AnchoredResult {
     SampleList samples;
     std::vector<DeletedObject> deleted;
@@ -187,6 +199,8 @@ class Database : public std::enable_shared_from_this<Database> {
   sqlite3* handle() const { return db_; }
 
  private:
+  static constexpr int kBusyTimeoutMs = 5000;
+
   bool openFile();
   bool createSchema();
   // Takes a file of the first layout to this one.
@@ -222,7 +236,13 @@ class Database : public std::enable_shared_from_this<Database> {
   };
   // The spans of `type` as the current read transaction sees the file; none when they cannot be
   // told or there are too many odd rows to pick by id.
-  std::optional<Spans> spans(const SampleType& type, std::int64_t& steps);
+  std::optional<Spans> spans(sqlite3* db, const SampleType& type, std::int64_t& steps);
+  // samples() on the connection `db`, which no other thread uses meanwhile.
+  std::variant<SampleList, Error> samplesOn(sqlite3* db, const Client& client, bool readable,
+                                            const SampleType& type,
+                                            const std::optional<Predicate>& predicate,
+                                            const std::vector<SortDescriptor>& sort,
+                                            std::size_t limit);
 
   const std::filesystem::path file_;
   std::shared_ptr<core::DispatchQueue> queue_;
@@ -235,6 +255,11 @@ class Database : public std::enable_shared_from_this<Database> {
   std::mutex besideMutex_;
   sqlite3* beside_ = nullptr;  // opened at the first accessBeside(), read only there
   bool besideTried_ = false;
+
+  std::array<std::shared_ptr<core::DispatchQueue>, 2> readQueues_;
+  std::atomic<std::size_t> readsGiven_{0};
+  std::mutex readersMutex_;
+  std::vector<sqlite3*> idleReaders_;  // samplesBeside()'s connections not reading now
 
   std::mutex listenersMutex_;
   std::vector<std::pair<std::weak_ptr<void>, Listener>> listeners_;

@@ -461,15 +461,23 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
                                                   const std::optional<Predicate>& predicate,
                                                   const std::vector<SortDescriptor>& sort,
                                                   std::size_t limit) {
+  return samplesOn(db_, client, readable, type, predicate, sort, limit);
+}
+
+std::variant<SampleList, Error> Database::samplesOn(sqlite3* db, const Client& client,
+                                                    bool readable, const SampleType& type,
+                                                    const std::optional<Predicate>& predicate,
+                                                    const std::vector<SortDescriptor>& sort,
+                                                    std::size_t limit) {
   // One read transaction: the spans that bound the walk are those of the rows it walks.
-  if (!db_ || !sql::exec(db_, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
-  pagesReadSince(db_);
+  if (!db || !sql::exec(db, "BEGIN")) return Error::make(ErrorCode::databaseInaccessible);
+  pagesReadSince(db);
   struct ReadEnd {
     sqlite3* db;
     ~ReadEnd() {
       if (!sql::exec(db, "COMMIT")) sql::exec(db, "ROLLBACK");
     }
-  } readEnd{db_};
+  } readEnd{db};
   std::int64_t steps = 0;
   const Bounds bounds = boundsOf(predicate);
   // Where the spans start the walk of the date index, and the rows they cannot place.
@@ -481,7 +489,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   // A start bound at or after the end bound leaves nothing for the spans to narrow.
   std::optional<Spans> found;
   if (bounds.endFrom && !(bounds.startFrom && *bounds.startFrom >= *bounds.endFrom)) {
-    found = spans(type, steps);
+    found = spans(db, type, steps);
   }
   if (found) {
     const auto from = startFromSpans(*bounds.endFrom, found->longest);
@@ -522,7 +530,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
     // yields the rows already sorted.
     text += sort.empty() || sort.front().ascending ? "id" : "id DESC";
   }
-  sql::Statement s(db_, text);
+  sql::Statement s(db, text);
   s.bind(1, type.identifier());
   if (!readable) s.bind(2, client.application.bundleIdentifier);
   if (bounds.startFrom) s.bind(3, *bounds.startFrom);
@@ -536,7 +544,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   }
   SampleList out;
   std::vector<std::pair<std::int64_t, std::size_t>> order;
-  ObjectReader reader(db_);
+  ObjectReader reader(db);
   while ((limit == kObjectQueryNoLimit || out.size() < limit) && s.step()) {
     auto row = reader.read(s, &type);
     if (!row || !matches(predicate, *row)) continue;
@@ -548,7 +556,7 @@ std::variant<SampleList, Error> Database::samples(const Client& client, bool rea
   }
   {
     std::lock_guard lock(costs().mutex);
-    costs().samples = {steps + s.vmSteps() + reader.vmSteps(), pagesReadSince(db_)};
+    costs().samples = {steps + s.vmSteps() + reader.vmSteps(), pagesReadSince(db)};
   }
   if (s.failed()) return Error::make(ErrorCode::databaseInaccessible);
   if (inStoreOrder && !std::is_sorted(order.begin(), order.end())) {

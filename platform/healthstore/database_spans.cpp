@@ -54,16 +54,17 @@ bool Database::addSpans() {
   return sql::exec(db_, text.c_str());
 }
 
-std::optional<Database::Spans> Database::spans(const SampleType& type, std::int64_t& steps) {
+std::optional<Database::Spans> Database::spans(sqlite3* db, const SampleType& type,
+                                               std::int64_t& steps) {
   Spans found;
-  sql::Statement longest(db_, "SELECT longest FROM spans WHERE type = ?");
+  sql::Statement longest(db, "SELECT longest FROM spans WHERE type = ?");
   longest.bind(1, type.identifier());
   // No row: the type has no sample that can become an object.
   if (longest.step()) found.longest = longest.real(0);
   steps += longest.vmSteps();
   if (longest.failed()) return std::nullopt;
 
-  sql::Statement odd(db_,
+  sql::Statement odd(db,
                      std::string("SELECT id FROM objects INDEXED BY objects_odd WHERE type = ? "
                                  "AND ") +
                          kOddRows + " LIMIT " + std::to_string(kMaxOddRows + 1));

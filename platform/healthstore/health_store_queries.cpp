@@ -172,21 +172,39 @@ void HealthStore::execute(std::shared_ptr<Query> query) {
   if (auto sampleQuery = std::dynamic_pointer_cast<SampleQuery>(query)) {
     noteExecuted(Operation::samples, *sampleQuery, false);
     state_->onQueue([q = std::move(sampleQuery)](State& s) {
-      auto answer = [&](SampleList samples, std::optional<Error> error) {
-        s.reply(Operation::samples, [q, samples = std::move(samples), error]() mutable {
+      const std::uint64_t turn = s.takeSampleTurn();
+      auto answer = [turn, q](State& state, std::variant<SampleList, Error> result) {
+        std::optional<Error> error;
+        SampleList samples;
+        if (auto* failure = std::get_if<Error>(&result)) {
+          error = *failure;
+        } else {
+          samples = std::move(std::get<SampleList>(result));
+        }
+        state.replyInTurn(turn, [q, samples = std::move(samples), error]() mutable {
           if (q->resultsHandler()) q->resultsHandler()(q, std::move(samples), error);
         });
       };
-      if (auto error = s.unavailable()) return answer({}, error);
+      if (auto error = s.unavailable()) return answer(s, *error);
       if (auto f = s.fault(Operation::samples, {q->sampleType().identifier()})) {
-        return answer({}, f->value_or(Error::make(ErrorCode::databaseInaccessible)));
+        return answer(s, f->value_or(Error::make(ErrorCode::databaseInaccessible)));
       }
-      if (auto error = testFailure(*q)) return answer({}, *error);
-      auto result =
-          s.db->samples(s.client, s.readable(q->sampleType().identifier()), q->sampleType(),
-                        q->predicate(), q->sortDescriptors(), q->limit());
-      if (auto* error = std::get_if<Error>(&result)) return answer({}, *error);
-      answer(std::move(std::get<SampleList>(result)), std::nullopt);
+      if (auto error = testFailure(*q)) return answer(s, *error);
+      // The read runs beside this queue, so that queries read two at a time and a long one holds
+      // up no save.
+      const bool readable = s.readable(q->sampleType().identifier());
+      s.db->readQueue()->async([weak = s.weak_from_this(), q, readable, answer]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        auto result = self->db->samplesBeside(self->client, readable, q->sampleType(),
+                                              q->predicate(), q->sortDescriptors(), q->limit());
+        if (result) return answer(*self, std::move(*result));
+        // No connection of its own could be opened: the database queue reads it.
+        self->onQueue([q, readable, answer](State& state) mutable {
+          answer(state, state.db->samples(state.client, readable, q->sampleType(), q->predicate(),
+                                          q->sortDescriptors(), q->limit()));
+        });
+      });
     });
     return;
   }

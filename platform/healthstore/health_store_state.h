@@ -128,6 +128,23 @@ struct HealthStore::State : std::enable_shared_from_this<HealthStore::State> {
     });
   }
 
+  // Sample queries read side by side but answer in the order they were taken up on the
+  // database queue: a turn each, taken there, and answers kept until the turns before are given.
+  std::uint64_t takeSampleTurn() {
+    std::lock_guard lock(turnsMutex_);
+    return turnsTaken_++;
+  }
+  void replyInTurn(std::uint64_t turn, std::function<void()> fn) {
+    std::lock_guard lock(turnsMutex_);
+    waitingAnswers_.emplace(turn, std::move(fn));
+    for (auto next = waitingAnswers_.find(turnsAnswered_); next != waitingAnswers_.end();
+         next = waitingAnswers_.find(turnsAnswered_)) {
+      reply(Operation::samples, std::move(next->second));
+      waitingAnswers_.erase(next);
+      ++turnsAnswered_;
+    }
+  }
+
   // Hands a reply to the gate; it runs only while the store lives.
   void reply(Operation operation, std::function<void()> fn) {
     std::weak_ptr<State> weak = weak_from_this();
@@ -190,6 +207,12 @@ struct HealthStore::State : std::enable_shared_from_this<HealthStore::State> {
   void deliverUpdate(const std::shared_ptr<ObserverEntry>& entry, bool inBackgroundNow);
   void backgroundUpdate(const std::shared_ptr<ObserverEntry>& entry);
   void enteredForeground();
+
+ private:
+  std::mutex turnsMutex_;
+  std::uint64_t turnsTaken_ = 0;
+  std::uint64_t turnsAnswered_ = 0;
+  std::map<std::uint64_t, std::function<void()>> waitingAnswers_;
 };
 
 // ---- Access sheet ----

@@ -1,3 +1,8 @@
+#include <mutex>
+
+#include "platform/core/dispatch_queue.h"
+#include "platform/healthstore/testing.h"
+#include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
 namespace healthstore::testing {
@@ -90,6 +95,41 @@ TEST_F(QueryTest, SampleQueriesSortLimitAndFilter) {
     EXPECT_FALSE(out.error) << c.name;
     EXPECT_EQ(uuids(out.samples), c.expected) << c.name;
   }
+}
+
+// Sample queries read side by side, but answer in the order they were given: a long read holds
+// back the short ones given after it.
+TEST_F(QueryTest, SampleQueriesAnswerInTheOrderTheyWereGiven) {
+  PlantingConnection(HealthStore::fileIn(dir.path()))
+      .run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+           "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
+           "added) SELECT 'HR-' || i, '" +
+           std::string(kHeartRate) + "', " + number(kT0) + " + i, " + number(kT0) +
+           " + i, 70, 'count/min', 'Watch', 'com.example.app', 1 + i, 0 FROM n");
+  ASSERT_TRUE(save(*store, quantity(kStepCount, 100, "count", kT0)).success);
+
+  holdReplies(Operation::samples);
+  std::mutex mutex;
+  std::vector<std::string> answered;
+  std::vector<std::string> asked;
+  for (int i = 0; i < 3; ++i) {
+    for (const char* typeId : {kHeartRate, kStepCount}) {
+      const std::string name = std::string(typeId) + " " + std::to_string(i);
+      asked.push_back(name);
+      store->execute(std::make_shared<SampleQuery>(
+          type(typeId), std::nullopt, 0, std::vector<SortDescriptor>{},
+          [&mutex, &answered, name](std::shared_ptr<SampleQuery>, SampleList, std::optional<Error>) {
+            std::lock_guard lock(mutex);
+            answered.push_back(name);
+          }));
+    }
+  }
+  ASSERT_TRUE(waitForHeldReplies(Operation::samples, asked.size()));
+  // One after another, oldest first: in the order they were handed over.
+  EXPECT_EQ(releaseReplies(Operation::samples), asked.size());
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(10));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(answered, asked);
 }
 
 TEST_F(QueryTest, AnchoredQueriesReportAdditionsAndTombstonesAfterTheAnchor) {
