@@ -99,8 +99,6 @@ struct Stored {
 
 }  // namespace
 
-// One piece of a window as the local sample store takes it, converted where the store's answer
-// arrives: off the sync queue, which meanwhile stores the piece before.
 // Batches of a kind's window the sync queue has stored, for the conversion of a later piece to
 // write into: their samples' texts keep their storage, so that a window is converted into a few
 // pieces' worth of memory instead of fresh memory for every piece.
@@ -127,6 +125,8 @@ class Tavrillon_HealthSyncCoordinator_QX::SpareBatches {
   std::vector<std::vector<Tavrillon_HealthSample_QX>> spare_;
 };
 
+// One piece of a window as the local sample store takes it, converted where the store's answer
+// arrives: off the sync queue, which meanwhile stores the piece before.
 struct Tavrillon_HealthSyncCoordinator_QX::ConvertedPiece {
   // In start order, in batches of neighbouring starts, so that each batch's look at the stored
   // rows covers only its own stretch of the window. Samples that start together keep the
