@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "basics/console_log.h"
+#include "health/start_order_walk.h"
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/file_io.h"
 #include "platform/core/never_destroyed.h"
@@ -105,7 +106,8 @@ CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType,
           "INSERT INTO TavrillonHealthTwin(uuid) SELECT uuid FROM TavrillonHealthSample GROUP BY "
           "uuid HAVING count(*) > 1;" +
           spanTrigger("TavrillonHealthSample_spanAdded", "INSERT") +
-          spanTrigger("TavrillonHealthSample_spanChanged", "UPDATE OF dataType, startDate, endDate") +
+          spanTrigger("TavrillonHealthSample_spanChanged",
+                      "UPDATE OF dataType, startDate, endDate") +
           twinTrigger("TavrillonHealthSample_twinAdded", "INSERT") +
           twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid"),
   };
@@ -748,20 +750,17 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       Statement& scan = *reused;
       scan.bind(1, rawValue(distinct.front()->dataType)).bind(2, earliest).bind(3, latest);
       std::vector<Stored> found(distinct.size(), Stored{-1, false});
-      std::size_t at = 0;
+      Tavrillon_HealthStartOrderWalk walk;
       while (nextRow(scan)) {
         const Cell uuid = scan.cell(cUuid + 1);
         if (uuid.type != SQLITE_TEXT) continue;
-        const double start = scan.cell(cStartDate + 1).real;
-        while (at < byStart.size() && startOf(byStart[at]) < start) ++at;
-        std::optional<std::size_t> index;
-        for (std::size_t k = at; k < byStart.size() && startOf(byStart[k]) == start; ++k) {
-          if (distinct[byStart[k]]->uuid == uuid.bytes) {
-            index = byStart[k];
-            break;
-          }
-        }
-        if (!index) {
+        std::optional<std::size_t> index = walk.find(
+            scan.cell(cStartDate + 1).real, uuid.bytes, byStart.size(),
+            [&](std::size_t k) { return startOf(byStart[k]); },
+            [&](std::size_t k) { return std::string_view(distinct[byStart[k]]->uuid); });
+        if (index) {
+          index = byStart[*index];
+        } else {
           const auto it = position.find(uuid.bytes);
           if (it == position.end()) continue;
           index = it->second;
@@ -877,9 +876,9 @@ bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
   ++statistics_.statements;
   // The file keeps each uuid that has had a second row: nearly always none, and then this looks
   // at no row at all.
-  const Reused twins(cached(
-      "SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
-      "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1"));
+  const Reused twins(
+      cached("SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
+             "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1"));
   const bool found = twins->step();
   if (twins->failed()) {
     noteFailure();
@@ -900,10 +899,9 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesMissing(
     Tavrillon_HealthDataType_QX type, core::Date windowStart,
     const std::vector<std::string>& keptUUIDs) {
   const std::unordered_set<std::string_view> kept(keptUUIDs.begin(), keptUUIDs.end());
-  return deleteSamplesNotKept(type, windowStart,
-                              [&kept](std::string_view uuid, core::Date, core::Date) {
-                                return kept.contains(uuid);
-                              });
+  return deleteSamplesNotKept(
+      type, windowStart,
+      [&kept](std::string_view uuid, core::Date, core::Date) { return kept.contains(uuid); });
 }
 
 std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesNotKept(
@@ -928,7 +926,8 @@ std::optional<std::size_t> Tavrillon_HealthDataStore_QX::deleteSamplesNotKept(
       const Cell uuid = select.cell(1);
       const Cell start = select.cell(2);
       const Cell end = select.cell(3);
-      if (uuid.type == SQLITE_TEXT && kept(uuid.bytes, core::Date{start.real}, core::Date{end.real}))
+      if (uuid.type == SQLITE_TEXT &&
+          kept(uuid.bytes, core::Date{start.real}, core::Date{end.real}))
         continue;
       victims.push_back(select.integer(0));
     }

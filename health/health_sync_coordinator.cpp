@@ -10,6 +10,7 @@
 
 #include "basics/console_log.h"
 #include "health/health_data_store.h"
+#include "health/start_order_walk.h"
 #include "platform/core/value.h"
 #include "platform/healthstore/health_store.h"
 #include "platform/healthstore/predicate.h"
@@ -183,7 +184,7 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   // What each piece that answered brought, by its index.
   std::vector<std::shared_ptr<const PieceUUIDs>> uuids;
   // How far the stored rows, asked in start order, have come through each piece's uuids.
-  std::vector<std::size_t> walked;
+  std::vector<Tavrillon_HealthStartOrderWalk> walked;
   // Every uuid the pieces brought, made only when a row is not where the walk expects it.
   std::optional<std::unordered_set<std::string_view>> all;
   // Taken by the conversions, given back once stored.
@@ -196,13 +197,12 @@ struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
     const auto after = std::upper_bound(starts.begin(), starts.end(), endDate);
     if (after != starts.begin()) {
       const auto piece = static_cast<std::size_t>(after - starts.begin()) - 1;
-      if (const auto& own = uuids[piece]) {
-        const double start = startDate.secondsSince1970;
-        std::size_t& at = walked[piece];
-        while (at < own->starts.size() && own->starts[at] < start) ++at;
-        for (std::size_t i = at; i < own->starts.size() && own->starts[i] == start; ++i) {
-          if ((*own)[i] == uuid) return true;
-        }
+      const auto& own = uuids[piece];
+      if (own && walked[piece].find(
+                     startDate.secondsSince1970, uuid, own->size(),
+                     [&](std::size_t i) { return own->starts[i]; },
+                     [&](std::size_t i) { return (*own)[i]; })) {
+        return true;
       }
     }
     if (!all) {
@@ -511,7 +511,6 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
     pieces.uuids[index] = std::move(piece.uuids);
     // The piece's samples make room for a later piece's once they are stored.
     pieces.spares.give(std::move(piece.batches));
-    piece.batches = {};
   }
   if (--pieces.waiting == 0) finishReconcile(step, pieces);
 }
