@@ -74,14 +74,18 @@ class SlideTransition : public ViewControllerAnimatedTransitioning {
       to->setFrame(b.offsetBy(-w * 0.3, 0));
     AnimationOptions options;
     options.curve = AnimationCurve::easeOut;
-    std::shared_ptr<ViewControllerTransitionContext> context = ctx.shared_from_this();
+    // Weakly: the animation lives in the moving views' layers, and the context holds the stack's
+    // view, which holds them; a stack let go before the end would keep them all.
+    std::weak_ptr<ViewControllerTransitionContext> context = ctx.shared_from_this();
     View::animate(
         transitionDuration(ctx), 0, options,
         [&] {
           to->setFrame(b);
           from->setFrame(push_ ? b.offsetBy(-w * 0.3, 0) : b.offsetBy(w, 0));
         },
-        [context](bool) { context->completeTransition(true); });
+        [context](bool) {
+          if (auto c = context.lock()) c->completeTransition(true);
+        });
   }
 
  private:
@@ -133,16 +137,18 @@ void FadeTransition::animateTransition(ViewControllerTransitionContext& ctx) {
   double fromAlpha = from->alpha();
   double toAlpha = to->alpha();
   to->setAlpha(0);
-  std::shared_ptr<ViewControllerTransitionContext> context = ctx.shared_from_this();
+  // Weakly, as for the slide: the animation lives in the views' layers.
+  std::weak_ptr<ViewControllerTransitionContext> context = ctx.shared_from_this();
+  std::weak_ptr<View> faded = from;
   View::animate(
       duration_,
       [&] {
         to->setAlpha(toAlpha);
         from->setAlpha(0);
       },
-      [context, from, fromAlpha](bool) {
-        from->setAlpha(fromAlpha);
-        context->completeTransition(true);
+      [context, faded, fromAlpha](bool) {
+        if (auto f = faded.lock()) f->setAlpha(fromAlpha);
+        if (auto c = context.lock()) c->completeTransition(true);
       });
 }
 

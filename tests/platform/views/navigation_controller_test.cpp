@@ -222,6 +222,35 @@ TEST(NavigationControllerTest, ADelegateCanFadeInsteadOfSliding) {
   EXPECT_EQ(s.root->view()->alpha(), 1);
 }
 
+// An application that ends in the middle of a push (a quit while a save opens its result) lets
+// the stack and both screens go: the animation that was to end the push keeps none of them.
+TEST(NavigationControllerTest, AStackLetGoInTheMiddleOfAPushLeavesNothingBehind) {
+  for (bool fade : {false, true}) {
+    SCOPED_TRACE(fade ? "fading" : "sliding");
+    std::weak_ptr<NavigationController> stack;
+    std::weak_ptr<ViewController> root;
+    std::weak_ptr<ViewController> pushed;
+    std::weak_ptr<View> pushedView;
+    auto fading = std::make_shared<FadingDelegate>();
+    {
+      NavStage s;
+      if (fade) s.nav->delegate = fading;
+      auto b = s.make("B");
+      s.nav->pushViewController(b, true);
+      s.advance(NavigationController::kSlideDuration / 2);
+      ASSERT_TRUE(s.nav->isTransitioning());
+      stack = s.nav;
+      root = s.root;
+      pushed = b;
+      pushedView = b->view();
+    }
+    EXPECT_TRUE(stack.expired());
+    EXPECT_TRUE(root.expired());
+    EXPECT_TRUE(pushed.expired());
+    EXPECT_TRUE(pushedView.expired());
+  }
+}
+
 TEST(NavigationControllerTest, BarShowsTheTitlesAndItsBackButtonPops) {
   NavStage s;
   auto bar = s.nav->navigationBar();
