@@ -350,6 +350,8 @@ int runDesktop(const Options& options, Host& host, const ApplicationFactory& fac
   // The application decides about the idle timer itself; SDL would otherwise hold the
   // desktop's screen saver off over the session bus for the whole run.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SIGINT and SIGTERM are the shell's, as headless (quit_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   int started = 0;
   {
     SystemAllocations pause;

@@ -25,12 +25,13 @@ class HeadlessSession final : public Session {
   void advance(double seconds) override {
     const double target = clock_.now() + std::max(0.0, seconds);
     settle();
-    for (std::optional<double> next = clock_.nextDueTime(); next && *next <= target;
-         next = clock_.nextDueTime()) {
+    // A quit asked for from outside (a signal) ends a wait there, as it does in the window.
+    for (std::optional<double> next = clock_.nextDueTime();
+         next && *next <= target && !host().quitRequested(); next = clock_.nextDueTime()) {
       clock_.advance(std::max(0.0, *next - clock_.now()));
       settle();
     }
-    clock_.advance(std::max(0.0, target - clock_.now()));
+    if (!host().quitRequested()) clock_.advance(std::max(0.0, target - clock_.now()));
     settle();
     for (const auto& w : views::Application::shared().visibleWindows()) w->layoutIfNeeded();
   }

@@ -47,7 +47,8 @@ class Host {
   bool isFingerOn() const { return fingerOn_; }
 
   // Ends the run as closing the window (or a script's quit line) would, once the current event
-  // or script line has been handled. For demos and checks that run for a while and stop.
+  // or script line has been handled; a wait of the script ends there. For demos and checks that
+  // run for a while and stop, and for SIGTERM, SIGINT and SIGHUP.
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 

@@ -128,7 +128,9 @@ std::string Options::usage(const std::string& program,
          "             (blank lines and # comments are skipped)\n" +
          applicationLinesUsage(applicationLines) +
          "  --script   without --headless runs in the window on the real clock and closes it\n"
-         "             at the end\n";
+         "             at the end\n"
+         "  SIGTERM, SIGINT (Ctrl-C) and SIGHUP end the run as a quit line or closing the\n"
+         "  window does, with exit status 0; a second one while it ends stops it at once\n";
 }
 
 }  // namespace shell

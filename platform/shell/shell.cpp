@@ -20,6 +20,7 @@
 #include "platform/graphics/pixel_heap.h"
 #include "platform/healthstore/command.h"
 #include "platform/net/url_session.h"
+#include "platform/shell/quit_signals.h"
 #include "platform/shell/runner.h"
 #include "platform/system/bundle_info.h"
 #include "platform/system/idle_timer.h"
@@ -267,6 +268,7 @@ int run(int argc, char** argv, ApplicationFactory factory,
     std::fprintf(stderr, "%s: the shell runs on the main thread\n", program.c_str());
     return 2;
   }
+  detail::handleQuitSignals();
   if (!detail::prepareRun(*options, error)) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return 2;
@@ -275,9 +277,11 @@ int run(int argc, char** argv, ApplicationFactory factory,
   Host host(options->headless ? Host::Mode::headless : Host::Mode::desktop, options->rest);
   detail::connectFinger(host);
   std::shared_ptr<detail::HealthSheet> healthSheet = detail::connectHealth(host);
+  detail::setQuitAction([&host] { host.requestQuit(); });
   views::Application::resetShared();
   int status = options->headless ? detail::runHeadless(*options, host, factory)
                                  : detail::runDesktop(*options, host, factory);
+  detail::setQuitAction(nullptr);
   healthSheet.reset();
   // A measurement still running when the application quits ends here, so that no frame reaches
   // it while the application's objects go.

@@ -1,13 +1,21 @@
 // Preloaded into a child under test: counts the operations that change files under one
 // directory (writes, syncs, renames, links, unlinks) and kills the process with SIGKILL just
-// before the Nth, as a power cut or a kill at that point would end it.
+// before the Nth, as a power cut or a kill at that point would end it. It can also send the
+// process another signal at an operation and let it go on, hold every operation from one on for
+// good (a disk that hangs), and refuse hard links there as FAT or a network mount does.
 //
 //   TAV_KILL_DIR    the directory watched (absolute)
 //   TAV_KILL_AT     the operation to die before, counted from 1; 0 or unset counts only
 //   TAV_KILL_COUNT  a file that receives the number of operations seen, at a normal exit
 //   TAV_KILL_TRACE  a file that receives a line per operation: its number and the file it changes
+//   TAV_SIGNAL_AT   the operation before which the process sends itself TAV_SIGNAL (a number)
+//   TAV_HOLD_FROM   the first operation held; "kill shim: holding operation N" goes to standard
+//                   error as the first is held
+//   TAV_LINK_ERRNO  link(2) under the directory fails with this errno (EPERM is 1) and links
+//                   nothing
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdatomic.h>
@@ -20,7 +28,12 @@
 static const char* watched;
 static size_t watchedLength;
 static long killAt;
+static long signalAt;
+static int signalNumber;
+static long holdFrom;
+static int linkErrno;
 static atomic_long seen;
+static atomic_int holding;
 static int traceFd = -1;
 
 __attribute__((constructor)) static void setUp(void) {
@@ -28,6 +41,14 @@ __attribute__((constructor)) static void setUp(void) {
   watchedLength = watched ? strlen(watched) : 0;
   const char* at = getenv("TAV_KILL_AT");
   killAt = at ? atol(at) : 0;
+  const char* signalled = getenv("TAV_SIGNAL_AT");
+  signalAt = signalled ? atol(signalled) : 0;
+  const char* number = getenv("TAV_SIGNAL");
+  signalNumber = number ? atoi(number) : 0;
+  const char* hold = getenv("TAV_HOLD_FROM");
+  holdFrom = hold ? atol(hold) : 0;
+  const char* refused = getenv("TAV_LINK_ERRNO");
+  linkErrno = refused ? atoi(refused) : 0;
   const char* trace = getenv("TAV_KILL_TRACE");
   if (trace && *trace) traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
 }
@@ -63,21 +84,35 @@ static const char* fdUnder(int fd) {
   return watchedPath(fdTarget);
 }
 
+// The C library's write, past this shim's.
+static ssize_t writeThrough(int fd, const void* buf, size_t n) {
+  static __typeof__(write)* realWrite;
+  if (!realWrite) realWrite = (__typeof__(write)*)dlsym(RTLD_NEXT, "write");
+  return realWrite(fd, buf, n);
+}
+
 static void count(const char* path) {
   if (!path) return;
   long n = atomic_fetch_add(&seen, 1) + 1;
   if (traceFd >= 0) {
-    static __typeof__(write)* realWrite;
-    if (!realWrite) realWrite = (__typeof__(write)*)dlsym(RTLD_NEXT, "write");
     char line[4200];
     int length = snprintf(line, sizeof line, "%ld %s\n", n, path);
     if (length > 0) {
       if ((size_t)length >= sizeof line) length = (int)sizeof line - 1;
-      realWrite(traceFd, line, (size_t)length);
+      writeThrough(traceFd, line, (size_t)length);
     }
   }
   if (killAt > 0 && n >= killAt) {
     kill(getpid(), SIGKILL);
+    for (;;) pause();
+  }
+  if (signalAt > 0 && n == signalAt && signalNumber > 0) kill(getpid(), signalNumber);
+  if (holdFrom > 0 && n >= holdFrom) {
+    if (atomic_exchange(&holding, 1) == 0) {
+      char line[80];
+      int length = snprintf(line, sizeof line, "kill shim: holding operation %ld\n", n);
+      if (length > 0) writeThrough(2, line, (size_t)length);
+    }
     for (;;) pause();
   }
 }
@@ -128,9 +163,19 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
   return real(fromDir, from, toDir, to);
 }
 
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  NEXT(renameat2);
+  count(under(from) ? from : watchedPath(to));
+  return real(fromDir, from, toDir, to, flags);
+}
+
 int link(const char* from, const char* to) {
   NEXT(link);
   count(watchedPath(to));
+  if (linkErrno > 0 && under(to)) {
+    errno = linkErrno;
+    return -1;
+  }
   return real(from, to);
 }
 
