@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -236,48 +238,142 @@ std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory) 
 
 namespace {
 
-// A free name "<file>.<tag>-<unix seconds>[-n]" for `file`, linked (or, without hard links,
-// renamed) there; `linked` tells which.
+std::atomic<int> gRefusedLinks{0};
+
+// "<file>.<tag>-<unix seconds>[-n]", the first that `place` can put `file` at without replacing
+// anything (it answers false with EEXIST for a name taken).
 std::filesystem::path secondName(const std::filesystem::path& file, std::string_view tag,
-                                 bool& linked) {
+                                 const std::function<bool(const std::string&)>& place) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
   const std::string base = file.string() + "." + std::string(tag) + "-" + std::to_string(seconds);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    // A link rather than a rename: rename would silently replace an earlier copy.
-    if (::link(file.c_str(), target.c_str()) == 0) {
-      linked = true;
-      return target;
-    }
-    if (errno != EEXIST) {
-      // Filesystems without hard links: fall back to a rename onto a name checked to be free.
-      std::error_code ec;
-      if (std::filesystem::exists(target, ec)) {
-        errno = EEXIST;
-      } else if (::rename(file.c_str(), target.c_str()) == 0) {
-        linked = false;
-        return target;
-      }
-      return {};
-    }
+    if (place(target)) return target;
+    if (errno != EEXIST) return {};
   }
   return {};
 }
 
+bool isRegularFile(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A copy of `file` at `target`, whole or not at all: written under a temporary name, synced, and
+// renamed there unless `target` exists.
+bool copyTo(const std::filesystem::path& file, const std::filesystem::path& target) {
+  const auto dir = directoryOf(target);
+  const auto temp = dir / (tempPrefix(target) + std::to_string(::getpid()) + "-" +
+                           std::to_string(++gTempCounter));
+  struct stat st {};
+  const unsigned mode = ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
+  if (!copyFileSynced(file, temp, mode)) return false;
+  if (!renameIfFree(temp, target)) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    errno = err;
+    return false;
+  }
+  syncDirectory(dir);
+  return true;
+}
+
 }  // namespace
 
+bool hardLink(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (const int refused = gRefusedLinks.load()) {
+    errno = refused;
+    return false;
+  }
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool linksUnsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+         error == EMLINK;
+}
+
+void refuseHardLinksForTesting(int error) {
+  gRefusedLinks.store(error);
+}
+
+bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // A network mount that cannot be asked: no other rename of this process comes in between.
+  static std::mutex renaming;
+  std::lock_guard lock(renaming);
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool copyFileSynced(const std::filesystem::path& from, const std::filesystem::path& to,
+                    unsigned mode) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (in < 0) return false;
+  struct stat st {};
+  const int unfit = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (unfit != 0) {
+    ::close(in);
+    errno = unfit;
+    return false;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    errno = err;
+    return false;
+  }
+  bool ok = ::fchmod(out, mode) == 0;
+  char buf[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = writeAll(out, std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  ok = ok && ::fsync(out) == 0;
+  int err = errno;
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  ::close(in);
+  if (!ok) {
+    ::unlink(to.c_str());
+    errno = err;
+  }
+  return ok;
+}
+
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {
-  bool linked = false;
-  auto target = secondName(file, tag, linked);
-  if (linked) ::unlink(file.c_str());
-  return target;
+  return secondName(file, tag, [&](const std::string& target) {
+    // A link rather than a rename: rename would silently replace an earlier copy.
+    if (hardLink(file, target)) {
+      ::unlink(file.c_str());
+      return true;
+    }
+    return errno != EEXIST && renameIfFree(file, target);
+  });
 }
 
 std::filesystem::path keepAside(const std::filesystem::path& file, std::string_view tag) {
-  bool linked = false;
-  return secondName(file, tag, linked);
+  return secondName(file, tag, [&](const std::string& target) {
+    if (hardLink(file, target)) return true;
+    if (errno == EEXIST) return false;
+    if (linksUnsupported(errno) && isRegularFile(file)) return copyTo(file, target);
+    return renameIfFree(file, target);
+  });
 }
 
 }  // namespace core

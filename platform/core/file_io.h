@@ -31,8 +31,17 @@ bool writeAll(int fd, std::string_view bytes);
 
 // The steps of a file's replacement, for tests that make one of them fail: the temporary file's
 // creation, its write, its fsync, its rename over the file, and, where the replaced file is kept
-// as a previous generation, the link that keeps it and its rename to the previous name.
-enum class WriteStep { kCreate, kWrite, kSync, kRename, kLinkPrevious, kRotatePrevious };
+// as a previous generation, the link that keeps it (or, where the file system takes no hard
+// links, the copy), and its rename to the previous name.
+enum class WriteStep {
+  kCreate,
+  kWrite,
+  kSync,
+  kRename,
+  kLinkPrevious,
+  kRotatePrevious,
+  kCopyPrevious,
+};
 // Answers the errno a step fails with (ENOSPC, EIO, ...), or 0 to let it run.
 using WriteFaultHook = std::function<int(WriteStep)>;
 
@@ -61,8 +70,26 @@ std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory);
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag);
 
 // Gives `file` the second name moveAside would give it and leaves it under its own name too (a
-// hard link); on a filesystem without hard links it is renamed. Returns the new path, or empty
-// on failure (errno says why).
+// hard link). On a file system without hard links a regular file is copied there (written, synced
+// and renamed into place), anything else renamed. Returns the new path, or empty on failure
+// (errno says why).
 std::filesystem::path keepAside(const std::filesystem::path& file, std::string_view tag);
+
+// link(2), through which the tree makes its hard links. False with errno set on failure.
+bool hardLink(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether a link failed with `error` because the file system takes no hard links (FAT, exFAT,
+// some network mounts), where a copy or a rename does instead.
+bool linksUnsupported(int error);
+// While `error` is not 0, every hardLink fails with it, as on such a file system (tests).
+void refuseHardLinksForTesting(int error);
+
+// Renames `from` to `to` unless `to` exists (false, errno EEXIST), where the file system can tell
+// in the rename itself, else by a look just before it.
+bool renameIfFree(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies the regular file `from` into `to` (replacing what is there) with `mode` and syncs it; the
+// caller renames it into place. On failure `to` is removed and errno says why.
+bool copyFileSynced(const std::filesystem::path& from, const std::filesystem::path& to,
+                    unsigned mode = 0600);
 
 }  // namespace core

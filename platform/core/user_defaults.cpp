@@ -283,10 +283,10 @@ int UserDefaults::writeSnapshot(Snapshot snapshot) {
     return err != 0;
   };
   // The file about to be replaced becomes the previous generation, but only once the new one is
-  // written, synced and in place: until then it is held by a link under a temporary name, so a
-  // write that fails (or a crash) leaves the file and the previous generation as they were, two
-  // files. A file that is not a whole generation (damaged, with the restored one still unwritten)
-  // is never kept as one.
+  // written, synced and in place: until then it is held by a link (or a copy) under a temporary
+  // name, so a write that fails (or a crash) leaves the file and the previous generation as they
+  // were, two files. A file that is not a whole generation (damaged, with the restored one still
+  // unwritten) is never kept as one.
   const auto previous = previousGenerationPath();
   const std::string held = previous.string() + ".tmp-" + std::to_string(::getpid()) + "-link";
   const auto cannotKeepPrevious = [&] {
@@ -295,10 +295,13 @@ int UserDefaults::writeSnapshot(Snapshot snapshot) {
   };
   bool holding = false;
   if (fileIsSound_) {
-    holding = !injected(WriteStep::kLinkPrevious) && ::link(file_.c_str(), held.c_str()) == 0;
+    holding = !injected(WriteStep::kLinkPrevious) && hardLink(file_, held);
     // Left by an earlier process of the same number.
-    if (!holding && errno == EEXIST && ::unlink(held.c_str()) == 0)
-      holding = ::link(file_.c_str(), held.c_str()) == 0;
+    if (!holding && errno == EEXIST && ::unlink(held.c_str()) == 0) holding = hardLink(file_, held);
+    // A file system without hard links (FAT, exFAT, some network mounts) holds a copy instead,
+    // written and synced before the new file replaces this one.
+    if (!holding && linksUnsupported(errno))
+      holding = !injected(WriteStep::kCopyPrevious) && copyFileSynced(file_, held);
     if (!holding) cannotKeepPrevious();
   }
   errno = 0;

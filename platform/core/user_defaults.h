@@ -28,7 +28,8 @@ namespace core {
 // waits, each no later than `kWriteDelaySeconds` after its first change). Every write is a
 // complete new file (a temporary file in the same directory, fsync, rename, fsync of the
 // directory), with mode 0600, and the file it replaces becomes "<file>.prev" once the new one is in
-// place (a write that fails leaves both as they were, as two files). flush() and
+// place (a write that fails leaves both as they were, as two files; where the file system takes
+// no hard links, the replaced file is held as a copy for that). flush() and
 // flushAsync() write without waiting, for callers that go on only once their change is durable;
 // destroying the store flushes it. A write that fails (a full disk) is reported to those waiting
 // for it, and everything still in memory is written again by the next flush, flushAsync or the

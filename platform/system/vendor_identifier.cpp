@@ -46,18 +46,23 @@ Stored readStored(const std::filesystem::path& file) {
 
 // Publishes `value` under `file` only if no identifier is there yet: the temporary file is
 // linked, not renamed, into place, so a concurrent first request cannot replace an identifier
-// that another caller has already handed out.
+// that another caller has already handed out. Where the file system takes no hard links it is
+// renamed there unless the name is taken.
 bool publishOnce(const std::filesystem::path& file, const std::string& value) {
   const std::filesystem::path temp = file.string() + ".tmp-" + makeUUIDString();
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = core::writeAll(fd, value + "\n") && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  const bool linked = ok && ::link(temp.c_str(), file.c_str()) == 0;
-  const int err = errno;
+  bool placed = ok && core::hardLink(temp, file);
+  int err = errno;
+  if (ok && !placed && core::linksUnsupported(err)) {
+    if (core::renameIfFree(temp, file)) return true;
+    err = errno;
+  }
   ::unlink(temp.c_str());
-  if (!linked && ok && err == EEXIST) return true;  // someone else's identifier is in place
-  return linked;
+  if (!placed && ok && err == EEXIST) return true;  // someone else's identifier is in place
+  return placed;
 }
 
 }  // namespace

@@ -442,7 +442,7 @@ TEST_P(GenerationKillTest, ADamagedFileAfterASessionGivesWayToThePreviousGenerat
   EXPECT_GE(records, 4u) << "three of the planted readings and the session's sugar reading";
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, GenerationKillTest, ::testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Links, GenerationKillTest, ::testing::Values(false, true),
                          [](const auto& info) {
                            return std::string(info.param ? "Refused" : "Made");
                          });

@@ -68,6 +68,54 @@ TEST(WriteFileAtomically, AHookThatFailsNothingAsksEveryStepInOrder) {
                                            WriteStep::kRename}));
 }
 
+ino_t inodeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A damaged file kept aside stays under its own name too, moved aside it does not; neither
+// replaces a copy kept earlier. Where the file system takes no hard links (FAT, exFAT, some
+// network mounts) the kept one is a copy of its own, and nothing half written is left.
+TEST(SecondNames, KeepAndMoveAsideWithAndWithoutHardLinks) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "links refused" : "links made");
+    refuseHardLinksForTesting(refused ? EPERM : 0);
+    TempDir dir;
+    const auto file = dir / "defaults.json";
+    writeFile(file, "first{");
+    const auto kept = keepAside(file, "corrupt");
+    ASSERT_FALSE(kept.empty()) << std::strerror(errno);
+    EXPECT_EQ(readFile(file), "first{");
+    EXPECT_EQ(readFile(kept), "first{");
+    EXPECT_EQ(inodeOf(kept) == inodeOf(file), !refused) << "a link, or a copy of its own";
+
+    // A new file under the name, as a later write makes it (not the kept one written over).
+    std::filesystem::remove(file);
+    writeFile(file, "second{");
+    const auto moved = moveAside(file, "corrupt");
+    ASSERT_FALSE(moved.empty()) << std::strerror(errno);
+    EXPECT_NE(moved, kept);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readFile(moved), "second{");
+    EXPECT_EQ(readFile(kept), "first{") << "the earlier copy is not replaced";
+    for (const auto& name : namesIn(dir.path()))
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+  refuseHardLinksForTesting(0);
+}
+
+TEST(RenameIfFree, NeverReplacesAFileThere) {
+  TempDir dir;
+  writeFile(dir / "new", "new");
+  writeFile(dir / "taken", "taken");
+  EXPECT_FALSE(renameIfFree(dir / "new", dir / "taken"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(readFile(dir / "taken"), "taken");
+  ASSERT_TRUE(renameIfFree(dir / "new", dir / "free"));
+  EXPECT_EQ(readFile(dir / "free"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+}
+
 TEST(ReadRegularFile, ReadsOnlyARegularFileWithinItsLimit) {
   TempDir dir;
   writeFile(dir / "small", "12345");

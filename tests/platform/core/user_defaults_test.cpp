@@ -43,6 +43,21 @@ class UserDefaultsTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// The tests of the generations the store keeps (the previous one, the damaged ones kept aside),
+// once as they are and once on a file system that takes no hard links, as FAT, exFAT and some
+// network mounts are.
+class GenerationTest : public UserDefaultsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  GenerationTest() { refuseHardLinksForTesting(linksRefused() ? EPERM : 0); }
+  ~GenerationTest() override { refuseHardLinksForTesting(0); }
+  static bool linksRefused() { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, GenerationTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "Refused" : "Made");
+                         });
+
 TEST_F(UserDefaultsTest, EveryKindSurvivesAReopen) {
   const Value nested = Value::parse(R"({"list":[1,2.5,[true,"x"]],"inner":{"z":1,"a":2}})");
   {
@@ -270,7 +285,7 @@ TEST_F(UserDefaultsTest, AStaleTemporaryFromADeadProcessIsIgnoredAndCleared) {
   EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
-TEST_F(UserDefaultsTest, AnUnparsableFileIsKeptAsideReportedAndNeverOverwritten) {
+TEST_P(GenerationTest, AnUnparsableFileIsKeptAsideReportedAndNeverOverwritten) {
   const std::string contents[] = {"{\"a\": 1,", "", "[1, 2]", "\"text\"", "{\"a\":1}garbage"};
   for (const auto& text : contents) {
     SCOPED_TRACE(text);
@@ -309,7 +324,7 @@ TEST_F(UserDefaultsTest, AFileNestedTooDeepIsKeptAsideAndTheNextWriteIsSmall) {
   EXPECT_LT(std::filesystem::file_size(file()), 100u);
 }
 
-TEST_F(UserDefaultsTest, ASecondCorruptFileDoesNotReplaceTheFirst) {
+TEST_P(GenerationTest, ASecondCorruptFileDoesNotReplaceTheFirst) {
   writeFile(file(), "first{");
   open();
   writeFile(file(), "second{");
@@ -384,7 +399,7 @@ TEST_F(UserDefaultsTest, TheFileIsTheStoreAsOneIndentedObjectInInsertionOrder) {
   EXPECT_EQ(readFile(file()), dumpJson(expected, 2) + "\n");
 }
 
-TEST_F(UserDefaultsTest, ADamagedFileGivesWayToThePreviousGeneration) {
+TEST_P(GenerationTest, ADamagedFileGivesWayToThePreviousGeneration) {
   {
     auto d = open();
     d->set("records", Value::array({1, 2, 3}));
@@ -425,16 +440,19 @@ void cutInPlace(const std::filesystem::path& file) {
   std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
 }
 
-TEST_F(UserDefaultsTest, AWriteThatFailsAtAnyStepLeavesBothGenerationsWholeAndApart) {
+TEST_P(GenerationTest, AWriteThatFailsAtAnyStepLeavesBothGenerationsWholeAndApart) {
   struct Case {
     WriteStep step;
     bool written;  // whether the new file still reaches the disk
   };
   const Case cases[] = {{WriteStep::kCreate, false},      {WriteStep::kWrite, false},
                         {WriteStep::kSync, false},        {WriteStep::kRename, false},
-                        {WriteStep::kLinkPrevious, true}, {WriteStep::kRotatePrevious, true}};
+                        {WriteStep::kLinkPrevious, true}, {WriteStep::kRotatePrevious, true},
+                        {WriteStep::kCopyPrevious, true}};
   const auto previous = dir_ / "defaults.json.prev";
   for (const auto& c : cases) {
+    // The copy is made only where the link cannot be.
+    if (c.step == WriteStep::kCopyPrevious && !linksRefused()) continue;
     SCOPED_TRACE(static_cast<int>(c.step));
     for (const auto& p : filesStartingWith("defaults.json")) std::filesystem::remove(p);
     auto d = std::make_unique<UserDefaults>(file(), -1);
@@ -486,7 +504,7 @@ TEST_F(UserDefaultsTest, APreviousGenerationThatIsTheFileItselfIsReplacedAndNoth
   EXPECT_EQ(parseJson(readFile(dir_ / "defaults.json.prev"))->value("generation", 0), 1);
 }
 
-TEST_F(UserDefaultsTest, ARecoveryStartWritesTheRestoredGenerationBeforeTheStoreIsUsed) {
+TEST_P(GenerationTest, ARecoveryStartWritesTheRestoredGenerationBeforeTheStoreIsUsed) {
   const std::string good = "{\n  \"records\": [1, 2, 3],\n  \"generation\": 1\n}\n";
   const std::string cut = good.substr(0, good.size() - 3);
   const std::string broken = "{\"records\": [1, 2";
@@ -539,7 +557,7 @@ TEST_F(UserDefaultsTest, ARecoveryStartWritesTheRestoredGenerationBeforeTheStore
   }
 }
 
-TEST_F(UserDefaultsTest, ARestoreThatCannotBeWrittenKeepsBothGenerationsUntilAWriteSucceeds) {
+TEST_P(GenerationTest, ARestoreThatCannotBeWrittenKeepsBothGenerationsUntilAWriteSucceeds) {
   {
     auto d = open();
     d->set("records", Value::array({1, 2, 3}));
@@ -566,7 +584,7 @@ TEST_F(UserDefaultsTest, ARestoreThatCannotBeWrittenKeepsBothGenerationsUntilAWr
       << "the damaged file never becomes the previous generation";
 }
 
-TEST_F(UserDefaultsTest, AFileThatIsNotARegularFileIsSetAsideAndThePreviousOneRestored) {
+TEST_P(GenerationTest, AFileThatIsNotARegularFileIsSetAsideAndThePreviousOneRestored) {
   struct Case {
     const char* reason;
     std::function<void(const std::filesystem::path&)> make;
@@ -598,7 +616,7 @@ TEST_F(UserDefaultsTest, AFileThatIsNotARegularFileIsSetAsideAndThePreviousOneRe
   }
 }
 
-TEST_F(UserDefaultsTest, WithNoGenerationThatParsesTheStoreStartsEmptyAndSaysSo) {
+TEST_P(GenerationTest, WithNoGenerationThatParsesTheStoreStartsEmptyAndSaysSo) {
   writeFile(file(), "{\"a\": 1");
   writeFile(dir_ / "defaults.json.prev", "{\"a\": ");
   LogCapture capture;

@@ -1,12 +1,16 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/system/keyed_archiver.h"
@@ -72,14 +76,25 @@ TEST(KeyedArchiver, RejectsWhatIsNotAnArchive) {
   }
 }
 
-class VendorIdentifier : public ::testing::Test {
+// Once as it is and once on a file system that takes no hard links (FAT, exFAT, some network
+// mounts).
+class VendorIdentifier : public ::testing::TestWithParam<bool> {
  protected:
+  VendorIdentifier() { core::refuseHardLinksForTesting(GetParam() ? EPERM : 0); }
   TempDir home_;
   ScopedEnv env_{"TAVRILLON_HOME", home_.path().c_str()};
-  void TearDown() override { setIdentifierForVendorAvailableForTesting(true); }
+  void TearDown() override {
+    setIdentifierForVendorAvailableForTesting(true);
+    core::refuseHardLinksForTesting(0);
+  }
 };
 
-TEST_F(VendorIdentifier, IsKeptForTheInstallationUntilItIsReset) {
+INSTANTIATE_TEST_SUITE_P(Links, VendorIdentifier, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "Refused" : "Made");
+                         });
+
+TEST_P(VendorIdentifier, IsKeptForTheInstallationUntilItIsReset) {
   auto first = identifierForVendor();
   ASSERT_TRUE(first);
   EXPECT_TRUE(isUUIDString(*first)) << *first;
@@ -92,7 +107,19 @@ TEST_F(VendorIdentifier, IsKeptForTheInstallationUntilItIsReset) {
   EXPECT_NE(*second, *first);
 }
 
-TEST_F(VendorIdentifier, UnavailableGivesNothingAndStoresNothing) {
+TEST_P(VendorIdentifier, FirstRequestsAtOnceAllGetTheOneThatIsKept) {
+  std::vector<std::optional<std::string>> got(8);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&g] { g = identifierForVendor(); });
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(got[0]);
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_EQ(identifierForVendor(), got[0]);
+  for (const auto& e : std::filesystem::directory_iterator(core::Paths::platformDirectory()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_P(VendorIdentifier, UnavailableGivesNothingAndStoresNothing) {
   setIdentifierForVendorAvailableForTesting(false);
   EXPECT_FALSE(identifierForVendor());
   EXPECT_FALSE(std::filesystem::exists(home_ / "platform" / "identifier_for_vendor"));
@@ -100,7 +127,7 @@ TEST_F(VendorIdentifier, UnavailableGivesNothingAndStoresNothing) {
   EXPECT_TRUE(identifierForVendor());
 }
 
-TEST_F(VendorIdentifier, AStoredTextThatIsNoIdentifierIsKeptAsideAndReplaced) {
+TEST_P(VendorIdentifier, AStoredTextThatIsNoIdentifierIsKeptAsideAndReplaced) {
   const auto file = core::Paths::platformDirectory() / "identifier_for_vendor";
   writeFile(file, "garbage\n");
   core::LogCapture log;
@@ -118,7 +145,7 @@ TEST_F(VendorIdentifier, AStoredTextThatIsNoIdentifierIsKeptAsideAndReplaced) {
   EXPECT_EQ(kept, std::vector<std::string>{"garbage\n"});
 }
 
-TEST_F(VendorIdentifier, AStoreThatIsNotARegularFileGivesNoneAndIsLeftAsItIs) {
+TEST_P(VendorIdentifier, AStoreThatIsNotARegularFileGivesNoneAndIsLeftAsItIs) {
   const auto file = core::Paths::platformDirectory() / "identifier_for_vendor";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   core::LogCapture log;
