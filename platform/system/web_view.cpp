@@ -60,13 +60,17 @@ std::shared_ptr<WebView> WebView::make(const views::Rect& frame) {
   return view;
 }
 
-WebView::WebView(const views::Rect& frame) : views::View(frame), contentView_(views::View::make()) {
+WebView::WebView(const views::Rect& frame)
+    : views::View(frame),
+      scrollView_(views::ScrollView::make()),
+      contentView_(views::View::make()) {
   setClipsToBounds(true);
 }
 
 // A view's children need it to have an owner already, so the content joins after construction.
 void WebView::attachContent() {
-  if (!contentView_->superview()) addSubview(contentView_);
+  if (!scrollView_->superview()) addSubview(scrollView_);
+  if (!contentView_->superview()) scrollView_->addSubview(contentView_);
 }
 
 WebView::~WebView() {
@@ -183,6 +187,7 @@ void WebView::show(WebPage page, std::optional<std::string> url) {
   page_ = std::move(page);
   url_ = std::move(url);
   rebuildContent();
+  scrollView_->setContentOffset(scrollView_->minimumContentOffset());
 }
 
 void WebView::rebuildContent() {
@@ -228,14 +233,20 @@ void WebView::rebuildContent() {
 void WebView::layoutSubviews() {
   views::View::layoutSubviews();
   attachContent();
+  scrollView_->setFrame(bounds());
   const double width = std::max(0.0, bounds().width() - 2 * kMargin);
   double y = kMargin;
+  double end = kMargin;
   for (const auto& v : contentView_->subviews()) {
     const views::Size fit = v->sizeThatFits({width, std::numeric_limits<double>::infinity()});
     v->setFrame({kMargin, y, width, fit.height});
+    end = y + fit.height + kMargin;
     y += fit.height + kSpacing;
   }
-  contentView_->setFrame({0, 0, bounds().width(), y});
+  // The scroll view's automatic inset keeps the last line clear of the home indicator.
+  const views::Size content{bounds().width(), end};
+  contentView_->setFrame({{0, 0}, content});
+  scrollView_->setContentSize(content);
 }
 
 }  // namespace sys

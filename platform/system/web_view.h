@@ -8,6 +8,7 @@
 
 #include "platform/net/url_session.h"
 #include "platform/system/web_page.h"
+#include "platform/views/scroll_view.h"
 #include "platform/views/view.h"
 
 namespace sys {
@@ -36,8 +37,9 @@ class WebViewNavigationDelegate {
 };
 
 // A reader-style web view: fetches http and https pages (TLS verified) and shows their title,
-// headings, paragraphs, list items and links as text. A tap on a link loads it in the same view.
-// Main thread only.
+// headings, paragraphs, list items and links as text in a scroll view, whose content is the page
+// laid out at the view's width; each page shown starts at its top. A tap on a link loads it in
+// the same view. Main thread only.
 class WebView : public views::View {
  public:
   static constexpr double kDefaultTimeout = 60;
@@ -66,6 +68,8 @@ class WebView : public views::View {
   std::optional<std::string> url() const;
   const WebPage& page() const { return page_; }
   std::string title() const { return page_.title; }
+  // What the page scrolls in: drags, deceleration, bounces and the scroll indicator are its.
+  const std::shared_ptr<views::ScrollView>& scrollView() const { return scrollView_; }
 
   void setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -96,6 +100,7 @@ class WebView : public views::View {
 
   WebPage page_;
   std::optional<std::string> url_;
+  std::shared_ptr<views::ScrollView> scrollView_;
   std::shared_ptr<views::View> contentView_;
 };
 

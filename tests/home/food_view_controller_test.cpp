@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +82,12 @@ class FoodPageTest : public app_testing::AppStateFixture {
       auto screen = weak.lock();
       ASSERT_TRUE(screen);
       web = screen->qxs_myWebView;
-      for (const auto& v : web->subviews().front()->subviews())
-        if (v->accessibilityIdentifier() == server.baseURL() + path) link = v;
+      std::function<void(const std::shared_ptr<views::View>&)> find =
+          [&](const std::shared_ptr<views::View>& v) {
+            if (v->accessibilityIdentifier() == server.baseURL() + path) link = v;
+            for (const auto& sub : v->subviews()) find(sub);
+          };
+      find(web);
     }
     ASSERT_TRUE(link) << path;
     // Once up, the rating prompt covers the page: then the link is followed without a finger.

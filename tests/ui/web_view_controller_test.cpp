@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/core/settings.h"
+#include "platform/views/application.h"
 #include "platform/views/button.h"
+#include "platform/views/label.h"
 #include "platform/views/navigation_controller.h"
 #include "platform/views/render.h"
 #include "tests/basics/app_home.h"
+#include "tests/basics/phone.h"
 #include "tests/platform/net/loopback_server.h"
 #include "tests/ui/app_stage.h"
 
@@ -78,6 +81,42 @@ class WebViewControllerTest : public ::testing::Test {
     return out;
   }
 
+  // A finger dragged straight across the screen in 60 Hz steps, let go and left to come to rest.
+  void drag(views::Point from, views::Point to, double seconds) {
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, from);
+    const int steps = std::max(1, static_cast<int>(seconds * 60));
+    for (int i = 1; i <= steps; ++i) {
+      stage->advance(seconds / steps);
+      app.dispatchTouch(views::TouchPhase::moved, 1,
+                        from + (to - from) * (static_cast<double>(i) / steps));
+    }
+    app.dispatchTouch(views::TouchPhase::ended, 1, to);
+    stage->advance(4);
+  }
+  void tap(views::Point at) {
+    auto& app = views::Application::shared();
+    app.dispatchTouch(views::TouchPhase::began, 1, at);
+    stage->advance(0.05);
+    app.dispatchTouch(views::TouchPhase::ended, 1, at);
+    stage->advance(0);
+  }
+
+  // The view showing `text` under `root` (a label, or a link's button), null when none does.
+  static std::shared_ptr<views::View> showing(const std::shared_ptr<views::View>& root,
+                                              const std::string& text) {
+    if (root->textContent() == text) return root;
+    if (auto b = std::dynamic_pointer_cast<views::Button>(root); b && b->currentTitle() == text)
+      return b;
+    for (const auto& sub : root->subviews())
+      if (auto found = showing(sub, text)) return found;
+    return nullptr;
+  }
+  // Where `view` lies on the screen.
+  static views::Rect onScreen(const views::View& view) {
+    return view.convertRectTo(view.bounds(), nullptr);
+  }
+
   app_testing::AppHome home;
   LoopbackServer server;
   // Made again for each device or address tried.
@@ -88,16 +127,18 @@ class WebViewControllerTest : public ::testing::Test {
     stage.reset();
     stage = std::make_unique<uitest::AppStage>();
   }
+  // A new stage on the phone `profile` ("notch" or "classic"), whose figures it gives.
+  const views::DeviceProfile& restageOn(const char* profile) {
+    restage();
+    app_testing::usePhone(profile);
+    return views::DeviceProfile::current();
+  }
 };
 
 TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
   for (const char* profile : {"notch", "classic"}) {
     SCOPED_TRACE(profile);
-    restage();
-    std::string error;
-    views::DeviceProfile::setCurrent(*views::DeviceProfile::parse(profile, error));
-    Tavrillon_ScreenMetrics::resetShared();
-    const auto& device = views::DeviceProfile::current();
+    const auto& device = restageOn(profile);
 
     auto screen = open(server.baseURL() + "/privacy");
     ASSERT_TRUE(screen->qxs_myNav);
@@ -124,6 +165,69 @@ TEST_F(WebViewControllerTest, TitleOnAWhiteBarAndThePageBelowIt) {
       EXPECT_TRUE(views::renderToPNG(stage->windows->sceneWindow->layer(), 2,
                                      (dir / "web_page.png").string(), views::Color::black()));
     }
+  }
+  views::DeviceProfile::resetCurrent();
+}
+
+// An article several screens long is read to its end by upward drags on either phone: its last
+// line comes to rest on screen above the home indicator, a link down there still opens its page,
+// and that page starts at its top.
+TEST_F(WebViewControllerTest, ALongPageScrollsToItsLastLineAndANewPageStartsAtItsTop) {
+  std::string body = "<html><head><title>What is the heart rate?</title></head><body>";
+  for (int i = 1; i <= 60; ++i)
+    body += "<p>Paragraph " + std::to_string(i) +
+            ": the heart rate is the number of times the heart beats in a minute.</p>";
+  body += "<a href=\"/privacy\">Read the privacy policy</a><p>The end of the article.</p>";
+  body += "</body></html>";
+  server.handle("/files1.html", [body](const auto&) {
+    return LoopbackServer::Reply{200, body, "text/html; charset=utf-8"};
+  });
+
+  for (const char* profile : {"notch", "classic"}) {
+    SCOPED_TRACE(profile);
+    const auto& device = restageOn(profile);
+    const double width = device.screenSize.width;
+    const double bottom = device.screenSize.height - device.safeAreaInsets.bottom;
+
+    auto screen = open(server.baseURL() + "/files1.html");
+    ASSERT_TRUE(settle(*screen));
+    stage->advance(0);
+    auto last = showing(screen->qxs_myWebView, "The end of the article.");
+    ASSERT_TRUE(last);
+    const double pageTop = onScreen(*screen->qxs_myWebView).minY();
+    const auto first = showing(screen->qxs_myWebView, "What is the heart rate?");
+    ASSERT_TRUE(first);
+    const double firstTop = onScreen(*first).minY();
+    EXPECT_GT(firstTop, pageTop);
+    EXPECT_GT(onScreen(*last).minY(), device.screenSize.height);
+
+    // Drag after drag until the page moves no further.
+    double before = onScreen(*last).minY();
+    for (int drags = 0; drags < 40; ++drags) {
+      drag({width / 2, bottom - 100}, {width / 2, pageTop + 100}, 0.5);
+      const double now = onScreen(*last).minY();
+      if (now == before) break;
+      before = now;
+    }
+    const views::Rect end = onScreen(*last);
+    EXPECT_GE(end.minY(), pageTop);
+    EXPECT_LE(end.maxY(), bottom);
+    // Resting, not held past the end: the content's end lies on the edge of the area it scrolls
+    // in, a margin below the last line.
+    EXPECT_NEAR(end.maxY(), bottom - 16, 1);
+    EXPECT_LT(onScreen(*first).minY(), pageTop);
+
+    auto link = showing(screen->qxs_myWebView, "Read the privacy policy");
+    ASSERT_TRUE(link);
+    const views::Rect linkFrame = onScreen(*link);
+    ASSERT_GE(linkFrame.minY(), pageTop);
+    tap(linkFrame.center());
+    ASSERT_TRUE(settle(*screen));
+    stage->advance(0);
+    ASSERT_EQ(screen->qxs_myWebView->title(), "Privacy Policy");
+    auto title = showing(screen->qxs_myWebView, "Privacy Policy");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(onScreen(*title).minY(), firstTop);
   }
   views::DeviceProfile::resetCurrent();
 }
