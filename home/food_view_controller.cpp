@@ -33,8 +33,9 @@ void Tavrillon_FoodViewController::viewDidLoad() {
     make.bottom.equalToSuperview();
   });
 
+  // No web address: the page stays blank, and the bar comes up for the way back.
   if (!Tavrillon_WebViewController::loadPage(*qxs_myWebView, qxs_adressString))
-    Tavrillon_WebViewController::showLoadFailure(*this);
+    Tavrillon_WebViewController::showNavigationBar(*this);
 }
 
 void Tavrillon_FoodViewController::webViewDidFailLoad(sys::WebView&, const net::URLError& error) {

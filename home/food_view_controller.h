@@ -10,7 +10,8 @@
 // bar, the bar hidden. The opener sets the title and qxs_adressString and pushes it. The user
 // leaves by the navigation's edge swipe, or by a link of the page to the page itself: a commit of
 // the address already shown closes the page and counts as a back navigation towards the rating
-// prompt. A page that cannot load shows the bar with its back button and says so.
+// prompt. A page that cannot load shows the bar with its back button and says so; with no web
+// address the bar comes up over a blank page.
 class Tavrillon_FoodViewController : public Tavrillon_BaseViewController,
                                      public sys::WebViewNavigationDelegate {
  public:

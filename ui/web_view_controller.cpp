@@ -57,7 +57,8 @@ void Tavrillon_WebViewController::viewDidLoad() {
     make.bottom.equalToSuperview();
   });
 
-  if (!loadPage(*qxs_myWebView, qxs_adressString)) showLoadFailure(*this);
+  // No web address (none configured, say): nothing is loaded and the page stays blank white.
+  loadPage(*qxs_myWebView, qxs_adressString);
 }
 
 void Tavrillon_WebViewController::webViewDidFailLoad(sys::WebView&, const net::URLError& error) {
@@ -73,6 +74,12 @@ bool Tavrillon_WebViewController::loadPage(sys::WebView& webView, const std::str
   request.timeoutInterval = kTimeout;
   webView.load(std::move(request));
   return true;
+}
+
+void Tavrillon_WebViewController::showNavigationBar(Tavrillon_BaseViewController& screen) {
+  if (!screen.qxs_myNav) return;
+  screen.qxs_myNav->setHidden(false);
+  screen.view()->bringSubviewToFront(screen.qxs_myNav.get());
 }
 
 void Tavrillon_WebViewController::showLoadFailure(Tavrillon_BaseViewController& screen) {
@@ -91,10 +98,7 @@ void Tavrillon_WebViewController::showLoadFailure(Tavrillon_BaseViewController& 
     make.bottom.equalToSuperview();
   });
   // Without its bar a page shown over the whole screen would keep no way back but the message's.
-  if (screen.qxs_myNav) {
-    screen.qxs_myNav->setHidden(false);
-    root->bringSubviewToFront(screen.qxs_myNav.get());
-  }
+  showNavigationBar(screen);
 
   auto title = views::Label::make();
   title->setText(localized(kFailureTitle));

@@ -15,8 +15,9 @@ inline constexpr const char* kPrivacyPagePath = "/privacy";
 
 // One web page full-width under the application's navigation bar, titled by whoever opens it.
 // Openers set the title and qxs_adressString, then push the screen. Only http and https pages
-// load; a page that cannot load (any other address, no answer, a time-out) is covered by a
-// message saying so and a Back button.
+// load: any other address (none configured, a bare path) loads nothing and leaves the page blank
+// white; a page that cannot load (no answer, a time-out) is covered by a message saying so and a
+// Back button.
 class Tavrillon_WebViewController : public Tavrillon_BaseViewController,
                                     public sys::WebViewNavigationDelegate {
  public:
@@ -39,6 +40,9 @@ class Tavrillon_WebViewController : public Tavrillon_BaseViewController,
   // Covers `screen` below its navigation bar, which it shows, with the message that the page
   // could not be loaded and a Back button running the screen's back action. Once per screen.
   static void showLoadFailure(Tavrillon_BaseViewController& screen);
+  // Shows `screen`'s navigation bar in front of its page, for a page shown over the whole screen
+  // that needs the bar's way back.
+  static void showNavigationBar(Tavrillon_BaseViewController& screen);
 
   void webViewDidFailLoad(sys::WebView& webView, const net::URLError& error) override;
 

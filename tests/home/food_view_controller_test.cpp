@@ -138,8 +138,9 @@ TEST_F(FoodPageTest, TheWebPageCoversTheScreenBelowTheStatusBarUnderAHiddenBar) 
                                  views::Color::black()));
 }
 
-// A site that does not answer or an address that is none: the page says so under its bar, whose
-// back button leads out, as does the message's own Back.
+// A site that does not answer: the page says so under its bar, whose back button leads out, as
+// does the message's own Back. With no site configured the page stays blank, with no message,
+// and the bar comes up for the way back.
 TEST_F(FoodPageTest, APageThatCannotLoadSaysSoWithAWayBack) {
   // The first run: the backs count towards no rating prompt, which would cover the next page.
   Tavrillon_Key_QX::coldCountKey.set(1);
@@ -165,12 +166,15 @@ TEST_F(FoodPageTest, APageThatCannotLoadSaysSoWithAWayBack) {
     ASSERT_TRUE(screen->qxs_myNav);
     EXPECT_FALSE(screen->qxs_myNav->isHidden());
     EXPECT_EQ(screen->qxs_myNav->qxs_titleLabel->text(), "Salmon");
-    EXPECT_TRUE(shows("This page could not be loaded."));
-    EXPECT_TRUE(shows("Please check your network connection and try again."));
+    const bool network = !c.site.empty();
+    EXPECT_EQ(shows("This page could not be loaded."), network);
+    EXPECT_EQ(shows("Please check your network connection and try again."), network);
     auto back = findText("Back");
-    ASSERT_TRUE(back);
+    ASSERT_EQ(back != nullptr, network);
     // Below the bar, not under it.
-    EXPECT_GE(back->convertPointTo({0, 0}, nullptr).y, screen->qxs_myNav->frame().maxY());
+    if (back) {
+      EXPECT_GE(back->convertPointTo({0, 0}, nullptr).y, screen->qxs_myNav->frame().maxY());
+    }
     if (c.backOfTheBar) {
       tap(*screen->qxs_myNav->qxs_myBackBtn);
     } else {

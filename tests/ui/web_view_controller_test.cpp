@@ -232,19 +232,25 @@ TEST_F(WebViewControllerTest, ALongPageScrollsToItsLastLineAndANewPageStartsAtIt
   views::DeviceProfile::resetCurrent();
 }
 
-// Nothing is fetched for an address that is no web page; a site that does not answer fails too.
-// Either way the page says so below its bar and its Back leaves the screen.
-TEST_F(WebViewControllerTest, APageThatCannotLoadSaysSoAndLeadsBack) {
+// Nothing is fetched for an address that is no web page (none configured, a bare path, another
+// scheme): the page stays blank white under its bar, with no message, and the bar's back button
+// leaves. A site that does not answer is the network's doing: the page says so, and its Back
+// leaves the screen.
+TEST_F(WebViewControllerTest, NoWebAddressLeavesThePageBlankAndAFailedLoadSaysSo) {
   std::string closed;
   {
     LoopbackServer gone;
     closed = gone.baseURL() + "/privacy";
   }
+  const std::vector<std::string> failureTexts = {
+      "This page could not be loaded.", "Please check your network connection and try again.",
+      "Back"};
   for (const std::string& address :
        {std::string(), std::string("not an address"), std::string("/privacy"),
         "ftp://127.0.0.1:" + std::to_string(server.port()) + "/privacy",
         std::string("file:///etc/passwd"), std::string("javascript:alert(1)"), closed}) {
     SCOPED_TRACE(address);
+    const bool network = address == closed;
     restage();
     auto screen = open(address);
     ASSERT_TRUE(screen->qxs_myWebView);
@@ -253,18 +259,24 @@ TEST_F(WebViewControllerTest, APageThatCannotLoadSaysSoAndLeadsBack) {
     EXPECT_EQ(screen->qxs_myWebView->url(), std::nullopt);
     EXPECT_TRUE(screen->qxs_myWebView->page().empty());
     const auto shown = texts(*screen->view());
-    for (const char* text : {"Privacy", "This page could not be loaded.",
-                             "Please check your network connection and try again.", "Back"})
-      EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Privacy"), shown.end());
+    for (const std::string& text : failureTexts)
+      EXPECT_EQ(std::find(shown.begin(), shown.end(), text) != shown.end(), network) << text;
     std::shared_ptr<views::Button> back;
-    std::function<void(const std::shared_ptr<views::View>&)> find =
-        [&](const std::shared_ptr<views::View>& v) {
-          if (auto b = std::dynamic_pointer_cast<views::Button>(v);
-              b && b->currentTitle() == "Back")
-            back = b;
-          for (const auto& sub : v->subviews()) find(sub);
-        };
-    find(screen->view());
+    if (network) {
+      std::function<void(const std::shared_ptr<views::View>&)> find =
+          [&](const std::shared_ptr<views::View>& v) {
+            if (auto b = std::dynamic_pointer_cast<views::Button>(v);
+                b && b->currentTitle() == "Back")
+              back = b;
+            for (const auto& sub : v->subviews()) find(sub);
+          };
+      find(screen->view());
+    } else {
+      ASSERT_TRUE(screen->qxs_myNav);
+      EXPECT_FALSE(screen->qxs_myNav->isHidden());
+      back = screen->qxs_myNav->qxs_myBackBtn;
+    }
     ASSERT_TRUE(back);
     back->sendActions(views::control_event::touchUpInside);
     stage->advance(1);
