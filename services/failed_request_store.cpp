@@ -1,6 +1,5 @@
 #include "services/failed_request_store.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -64,17 +63,8 @@ FailedRequestStore::FailedRequestStore() {
     readable_ = false;
     return;
   }
-  if (!stored.value) return;
-  if (!stored.value->is_array()) {
-    readable_ = false;
-    // Once per process: the store is read at every call's end.
-    static std::atomic<bool> reported{false};
-    if (!reported.exchange(true)) {
-      core::log("[QXS_Network] Faild store is not an array; it is kept as it is and not used");
-    }
-    return;
-  }
-  elements_ = std::move(*stored.value);
+  // Only a value moved in from the older defaults can be of another kind: read as empty.
+  if (stored.value && stored.value->is_array()) elements_ = std::move(*stored.value);
 }
 
 std::optional<FailedRequestStore::Entry> FailedRequestStore::entry(std::size_t index) const {
@@ -96,15 +86,27 @@ bool FailedRequestStore::contains(const std::string& path, const core::Value& bo
 
 bool FailedRequestStore::append(const std::string& path, const core::Value& body) {
   if (!readable_) return false;
+  const auto isForm = [this](std::size_t i) {
+    const auto e = entry(i);
+    return e && e->path == kFeedbackPath;
+  };
+  while (elements_.size() >= kMaximumEntries) {
+    std::size_t oldest = 0;
+    while (oldest < elements_.size() && isForm(oldest)) ++oldest;
+    if (oldest == elements_.size()) {
+      core::log("[QXS_Network] Faild -Drop- api:" + path +
+                " (store full of forms: " + std::to_string(elements_.size()) + " entries)");
+      return false;
+    }
+    const auto dropped = entry(oldest);
+    core::log("[QXS_Network] Faild -Drop- api:" + (dropped ? dropped->path : std::string("?")) +
+              " (store full: " + std::to_string(kMaximumEntries) + " entries)");
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    changed_ = true;
+  }
   core::Value element = core::Value::object();
   element[path] = body;
   elements_.push_back(std::move(element));
-  while (elements_.size() > kMaximumEntries) {
-    auto oldest = entry(0);
-    core::log("[QXS_Network] Faild -Drop- api:" + (oldest ? oldest->path : std::string("?")) +
-              " (store full: " + std::to_string(kMaximumEntries) + " entries)");
-    elements_.erase(elements_.begin());
-  }
   changed_ = true;
   return true;
 }

@@ -16,11 +16,16 @@ bool parametersEqual(const core::Value& a, const core::Value& b);
 // first, of one-key dictionaries {path: body}.
 //
 // Elements this program would not have written (not a one-key dictionary whose value is a
-// dictionary) are left where they are and never matched. A value that is not an array cannot be
-// read: it is left untouched and nothing is stored over it.
+// dictionary) are left where they are and never matched. A file that cannot be used and cannot
+// be set aside either cannot be read: nothing is stored over it.
+//
+// The store holds at most kMaximumEntries. A feedback form is the user's own words and leaves
+// only when its server takes it: room for a new call is made by the oldest element that is not a
+// form, and when only forms are left nothing more is taken (a new form is told as not stored).
 class FailedRequestStore {
  public:
   static constexpr std::size_t kMaximumEntries = 500;
+  static constexpr const char* kFeedbackPath = "/dwx/feedback";
 
   // Reads the store now.
   FailedRequestStore();
@@ -38,8 +43,8 @@ class FailedRequestStore {
   std::optional<Entry> entry(std::size_t index) const;
 
   bool contains(const std::string& path, const core::Value& body) const;
-  // Appends {path: body}, dropping the oldest elements beyond the limit; the paths dropped are
-  // logged. False (and nothing changes) when the store could not be read.
+  // Appends {path: body}, making room as above; the paths dropped are logged. False (and nothing
+  // changes) when the store could not be read or holds nothing but forms up to the limit.
   bool append(const std::string& path, const core::Value& body);
   // Removes every entry equal to (path, body), newest first, calling `removed` after each one.
   std::size_t removeAll(const std::string& path, const core::Value& body,

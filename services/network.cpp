@@ -336,7 +336,8 @@ void Tavrillon_Network_QX::retryOrStore(std::optional<std::string> message,
     core::log("[QXS_Network] Faild -Save- api:" + path + attempt +
               " saveValues:" + describeStore(store));
   } else {
-    core::log("[QXS_Network] Faild -noSave- api:" + path + attempt + " saveValues: unreadable");
+    core::log("[QXS_Network] Faild -noSave- api:" + path + attempt + " saveValues: " +
+              (store.readable() ? describeStore(store) : std::string("unreadable")));
   }
   if (failure) failure(message);
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "basics/key.h"
@@ -26,20 +28,21 @@ constexpr std::size_t kOutboxLimit = 16u << 20;
 
 OutsideStateFile& OutsideStateFile::outbox() {
   static OutsideStateFile file("outbox.json", Tavrillon_PlainKey::uploadFailedRequests,
-                               kOutboxLimit);
+                               kOutboxLimit, Shape::list);
   return file;
 }
 
 OutsideStateFile& OutsideStateFile::configurationReply() {
   // The reply whole is capped; its response object, written indented, stays within twice that.
   static OutsideStateFile file("configuration-reply.json",
-                               Tavrillon_PlainKey::allConfigurationCache, 2 * kMaximumReplyBytes);
+                               Tavrillon_PlainKey::allConfigurationCache, 2 * kMaximumReplyBytes,
+                               Shape::dictionary);
   return file;
 }
 
 OutsideStateFile::OutsideStateFile(std::string fileName, std::string_view legacyKey,
-                                   std::size_t limit)
-    : fileName_(std::move(fileName)), legacyKey_(legacyKey), limit_(limit) {}
+                                   std::size_t limit, Shape shape)
+    : fileName_(std::move(fileName)), legacyKey_(legacyKey), limit_(limit), shape_(shape) {}
 
 std::filesystem::path OutsideStateFile::path() const {
   return core::Paths::dataDirectory() / fileName_;
@@ -73,17 +76,39 @@ void OutsideStateFile::refreshLocked(const std::filesystem::path& file) {
   std::string why;
   std::string text;
   const core::ReadStatus read = core::readRegularFile(file, text, limit_, &why);
-  if (read == core::ReadStatus::kMissing) why = "is gone";
+  // Gone between the look and the read: as absent.
+  if (read == core::ReadStatus::kMissing) {
+    stamp_ = stampOf(file);
+    return;
+  }
   if (read == core::ReadStatus::kOk) {
     core::JsonReading reading = core::readJson(text);
-    if (reading.value) {
+    const bool fits = reading.value && (shape_ == Shape::list ? reading.value->is_array()
+                                                              : reading.value->is_object());
+    if (fits) {
       current_.value = std::move(reading.value);
       return;
     }
-    why = reading.reason();
+    why = !reading.value          ? "is " + reading.reason()
+          : shape_ == Shape::list ? std::string("is not a list")
+                                  : std::string("is not a dictionary");
   }
-  current_.usable = false;
-  core::log(kLogTag + fileName_ + " " + why + "; it is left as it is and not used");
+  setAsideLocked(file, why);
+}
+
+void OutsideStateFile::setAsideLocked(const std::filesystem::path& file, const std::string& why) {
+  // Its bytes stay for a look, under a name of their own; an empty value takes its place.
+  const std::filesystem::path aside = core::moveAside(file, "corrupt");
+  if (aside.empty()) {
+    const int error = errno;
+    current_.usable = false;
+    core::log(kLogTag + fileName_ + " " + why + "; it cannot be set aside (" +
+              std::strerror(error) + ") and is left as it is, not used");
+    return;
+  }
+  core::log(kLogTag + fileName_ + " " + why + "; kept as " + aside.filename().string() +
+            ", read as empty");
+  stamp_ = stampOf(file);
 }
 
 void OutsideStateFile::migrateLocked(const std::filesystem::path& file) {

@@ -20,23 +20,29 @@ namespace services {
 // is moved into the file at the first read or write: written first, then the key removed, so a
 // kill between the two leaves both, and then the file wins.
 //
-// Only a regular file within the size limit is read; one that is not regular, too large or does
-// not parse is not used and is left where it is (and nothing is written over it), with a log
-// line. A file unchanged since it was last read or written is not read again. Safe to use from
-// any thread.
+// Only a regular file within the size limit that parses as a value of the file's shape is used.
+// Anything else there (a directory, a FIFO, a link, a file too large, cut short or of another
+// shape) is set aside as "<name>.corrupt-<unix seconds>", bytes and all, with a log line naming
+// both; the file then reads as absent and the next write goes through. Only when it cannot be
+// set aside is it left where it is, not used, and nothing is written over it. A file unchanged
+// since it was last read or written is not read again. Safe to use from any thread.
 class OutsideStateFile {
  public:
+  // What the file's value must be.
+  enum class Shape { list, dictionary };
+
   // The failed-request store ("outbox.json").
   static OutsideStateFile& outbox();
   // The last configuration server reply ("configuration-reply.json").
   static OutsideStateFile& configurationReply();
 
-  OutsideStateFile(std::string fileName, std::string_view legacyKey, std::size_t limit);
+  OutsideStateFile(std::string fileName, std::string_view legacyKey, std::size_t limit,
+                   Shape shape);
 
   struct Reading {
     // The value, none when there is no file (or it cannot be used).
     std::optional<core::Value> value;
-    // False when a file is there that cannot be used.
+    // False when a file is there that cannot be used nor set aside.
     bool usable = true;
   };
   Reading read();
@@ -61,11 +67,13 @@ class OutsideStateFile {
   static Stamp stampOf(const std::filesystem::path& file);
   void migrateLocked(const std::filesystem::path& file);
   void refreshLocked(const std::filesystem::path& file);
+  void setAsideLocked(const std::filesystem::path& file, const std::string& why);
   bool writeLocked(const std::filesystem::path& file, const core::Value& value);
 
   const std::string fileName_;
   const std::string legacyKey_;
   const std::size_t limit_;
+  const Shape shape_;
 
   std::mutex mutex_;
   std::filesystem::path loadedFrom_;

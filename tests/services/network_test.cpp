@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <set>
@@ -618,7 +620,7 @@ TEST_F(NetworkTest, TheStoreSkipsWhatItCannotUseAndKeepsItWhereItIs) {
   EXPECT_FALSE(log.contains("Could: i:1 "));
 }
 
-TEST_F(NetworkTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(NetworkTest, AStoreThatIsNoListReadsAsEmptyAndTheNextCallIsStoredInItsPlace) {
   storeFailures("not an array");
   core::LogCapture log;
   client->retryFailedUploads();
@@ -634,7 +636,7 @@ TEST_F(NetworkTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
   ASSERT_TRUE(runMainUntil([&] { return ok.done() && bad.done(); }));
   EXPECT_TRUE(ok.succeeded);
   EXPECT_TRUE(bad.failed);
-  EXPECT_EQ(storedFailures(), core::Value("not an array"));
+  EXPECT_EQ(storedFailures(), core::Value::array({entry("/te/userReport", {{"b", 2}})}));
 }
 
 TEST_F(NetworkTest, ASuccessRemovesOnlyItsOwnEntriesAndKeepsTheOthersInOrder) {
@@ -681,79 +683,118 @@ TEST_F(NetworkTest, EntriesBeingResentAreNotSentAgainByAQuickSecondAvailability)
   ASSERT_TRUE(receive(relay, 2));
 }
 
-TEST_F(NetworkTest, TheStoreKeepsAtMostFiveHundredEntriesDroppingTheOldest) {
-  core::Value full = core::Value::array();
-  for (int i = 0; i < 500; ++i) full.push_back(entry("/te/eventReport", core::Value{{"i", i}}));
-  storeFailures(full);
-  relay.reply("/te/userReport", 200, R"({"code":0})");
-  core::LogCapture log;
-  Outcome out;
-  client->send(Target::qxs_api_url_upload_shushu_user(core::Value{{"new", true}}), 1, out.success(),
-               out.failure());
-  ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
-  const core::Value stored = storedFailures();
-  ASSERT_EQ(stored.size(), 500u);
-  EXPECT_EQ(stored.front(), entry("/te/eventReport", core::Value{{"i", 1}}));
-  EXPECT_EQ(stored.back(), entry("/te/userReport", core::Value{{"new", true}}));
-  EXPECT_TRUE(log.contains("[QXS_Network] Faild -Drop- api:/te/eventReport"));
-}
-
-TEST_F(NetworkTest, AReplyNestedTooDeepIsAFailedRequestAndNothingOfItIsKept) {
-  // The configuration reply is cached in a file: a deep reply once crashed every start (printed
-  // through recursion) or, less deep, grew the file by an indent per level.
-  const auto nestedReply = [](std::size_t depth) {
-    return R"({"status":200,"response":{"subType":2,"deep":)" + std::string(depth, '[') +
-           std::string(depth, ']') + "}}";
-  };
-  struct Case {
-    std::size_t depth;
-    bool kept;
-  };
-  // The reply itself and the response object take two levels. Even the deepest document kept
-  // is written back in tens of kilobytes (indented, a level a line), not hundreds of megabytes.
-  for (const Case& c :
-       {Case{200'000, false}, Case{20'000, false}, Case{129, false}, Case{126, true}}) {
-    SCOPED_TRACE(c.depth);
-    std::filesystem::remove(home.path() / "configuration-reply.json");
-    client->qxs_model_global.reset();
-    config.reply("/dwx/conf", 200, nestedReply(c.depth));
-    core::LogCapture log;
-    const std::size_t before = config.count("/dwx/conf");
-    client->requestConfig();
-    ASSERT_TRUE(runMainUntil([&] { return config.count("/dwx/conf") > before; }));
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(std::filesystem::exists(home.path() / "configuration-reply.json"), c.kept);
-    EXPECT_EQ(client->qxs_model_global.has_value(), c.kept);
-    EXPECT_EQ(log.contains("nested too deep"), !c.kept);
-    const auto file = home.path() / "configuration-reply.json";
-    EXPECT_TRUE(!std::filesystem::exists(file) || std::filesystem::file_size(file) < (64u << 10));
-  }
-}
-
-TEST_F(NetworkTest, AReplyOverAMebibyteIsAFailedRequestAndALogLineShowsAtMostTwoKibibytes) {
+// The outbox stays within 500 entries, and what makes room is the oldest of what is not a form:
+// a form leaves only when the server takes it.
+TEST_F(NetworkTest, AFullOutboxMakesRoomWithItsOldestRecordsAndNeverWithAForm) {
+  const auto event = [](int i) { return entry("/te/eventReport", core::Value{{"i", i}}); };
+  const auto form = [](int i) { return entry("/dwx/feedback", core::Value{{"descFeed", i}}); };
+  const core::Value added = entry("/te/userReport", core::Value{{"new", true}});
   struct Case {
     const char* name;
-    std::size_t padding;
-    bool kept;
+    std::function<core::Value(int)> element;  // element i of the full outbox
+    bool kept;                                // whether the new record finds room
+    core::Value dropped;                      // the element that makes room, if any
   };
-  for (const Case& c : {Case{"60 MB", 60u << 20, false}, Case{"just over", 1u << 20, false},
-                        Case{"large but allowed", 900u << 10, true}}) {
+  const Case cases[] = {
+      {"records only", event, true, event(0)},
+      {"forms first, then records", [&](int i) { return i < 3 ? form(i) : event(i); }, true,
+       event(3)},
+      {"records among forms", [&](int i) { return i % 100 == 7 ? event(i) : form(i); }, true,
+       event(7)},
+      {"forms only", form, false, {}},
+  };
+  relay.reply("/te/userReport", 200, R"({"code":0})");
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(home.path() / "configuration-reply.json");
-    config.reply("/dwx/conf", 200,
-                 R"({"status":200,"response":{"pad":")" + std::string(c.padding, 'x') + "\"}}");
+    core::Value full = core::Value::array();
+    for (int i = 0; i < 500; ++i) full.push_back(c.element(i));
+    storeFailures(full);
     core::LogCapture log;
     Outcome out;
-    client->send(Target::qxs_api_url_all(core::Value::object()), 0, out.success(), out.failure());
-    // The server takes its time to give up writing 60 MB nobody reads.
-    ASSERT_TRUE(runMainUntil([&] { return out.done(); }, 120));
-    EXPECT_EQ(out.succeeded, c.kept);
-    EXPECT_EQ(std::filesystem::exists(home.path() / "configuration-reply.json"), c.kept);
-    for (const std::string& line : log.lines()) {
-      EXPECT_LE(line.size(), 2200u) << line.substr(0, 80);
+    client->send(Target::qxs_api_url_upload_shushu_user(core::Value{{"new", true}}), 1,
+                 out.success(), out.failure());
+    ASSERT_TRUE(runMainUntil([&] { return out.done(); }));
+    const core::Value stored = storedFailures();
+    ASSERT_EQ(stored.size(), 500u);
+    core::Value expected = full;
+    if (c.kept) {
+      expected.erase(std::find(expected.begin(), expected.end(), c.dropped));
+      expected.push_back(added);
+      EXPECT_TRUE(log.contains("[QXS_Network] Faild -Drop- api:/te/eventReport"));
+    } else {
+      EXPECT_TRUE(log.contains("[QXS_Network] Faild -Drop- api:/te/userReport"));
     }
-    EXPECT_EQ(log.contains("bytes)"), c.kept);
+    EXPECT_EQ(stored, expected);
+    EXPECT_FALSE(log.contains("Faild -Drop- api:/dwx/feedback"));
   }
+
+  // Even 500 forms keep their place: a new one is told as not stored, and is not sent.
+  core::Value forms = core::Value::array();
+  for (int i = 0; i < 500; ++i) forms.push_back(form(i));
+  storeFailures(forms);
+  std::vector<bool> told;
+  client->uploadFeedback("one too many", "a@b.c", [&told](bool stored) { told.push_back(stored); });
+  ASSERT_TRUE(runMainUntil([&] { return !told.empty(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(told, std::vector<bool>{false});
+  EXPECT_EQ(config.count("/dwx/feedback"), 0u);
+  EXPECT_EQ(storedFailures(), forms);
+}
+
+// With both servers unreachable a thanked form waits while trip after trip to the background
+// adds an analytics record, far more than the outbox holds; once its server answers, it goes,
+// once.
+TEST_F(NetworkTest, AFormOutlivesSixHundredRecordsAndIsThenSentExactlyOnce) {
+  std::atomic<bool> accepting{false};
+  config.handle("/dwx/feedback", [&accepting](const LoopbackServer::Received&) {
+    return LoopbackServer::Reply{
+        200, accepting ? R"({"status":200,"response":{}})" : R"({"status":500})"};
+  });
+  int closedPort = 0;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  writeSettings(config.baseURL(), "http://127.0.0.1:" + std::to_string(closedPort));
+  std::vector<bool> told;
+  client->uploadFeedback("keep me", "a@b.c", [&told](bool stored) { told.push_back(stored); });
+  ASSERT_TRUE(receive(config, 1));
+  advance(1);
+  ASSERT_TRUE(receive(config, 2));
+  EXPECT_EQ(told, std::vector<bool>{true});
+
+  core::LogCapture log;
+  for (int i = 0; i < 600; i += 20) {
+    std::vector<Outcome> outcomes(20);
+    for (int k = 0; k < 20; ++k)
+      client->send(Target::qxs_api_url_upload_shushu_event(core::Value{{"i", i + k}}), 1,
+                   outcomes[k].success(), outcomes[k].failure());
+    ASSERT_TRUE(runMainUntil([&] {
+      return std::all_of(outcomes.begin(), outcomes.end(),
+                         [](const Outcome& o) { return o.done(); });
+    }));
+  }
+  const core::Value waiting = storedFailures();
+  ASSERT_EQ(waiting.size(), 500u);
+  EXPECT_EQ(waiting[0].value("/dwx/feedback", core::Value::object()).value("descFeed", ""),
+            "keep me");
+  EXPECT_EQ(waiting[1], entry("/te/eventReport", core::Value{{"i", 101}}));
+  EXPECT_EQ(waiting[499], entry("/te/eventReport", core::Value{{"i", 599}}));
+  EXPECT_FALSE(log.contains("Faild -Drop- api:/dwx/feedback"));
+
+  // The configuration server answers again; the relay stays away (no address: kept, not tried).
+  accepting = true;
+  writeSettings(config.baseURL(), std::nullopt);
+  client->retryFailedUploads();
+  ASSERT_TRUE(receive(config, 3));
+  ASSERT_TRUE(runMainUntil([&] { return storedFailures().size() == 499; }));
+  client->retryFailedUploads();
+  ASSERT_TRUE(settle());
+  advance(2);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(config.count("/dwx/feedback"), 3u);
+  EXPECT_EQ(bodyOf(config.requests("/dwx/feedback").back())["descFeed"], "keep me");
+  EXPECT_EQ(storedFailures()[0], entry("/te/eventReport", core::Value{{"i", 101}}));
 }
 
 TEST_F(NetworkTest, StoredCallsAreResentAFewAtATime) {

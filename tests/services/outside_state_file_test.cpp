@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -123,48 +125,105 @@ TEST_F(OutboxTest, AnOutboxAndACachedReplyInTheRecordFileMoveToFilesOfTheirOwn) 
   EXPECT_EQ(core::UserDefaults::standard()->writeCount(), writes);
 }
 
-TEST_F(OutboxTest, AnOutboxThatIsNoRegularFileOrTooLargeOrDamagedIsNotReadNorWrittenOver) {
+// A file of the outside services' state that cannot be used is set aside under a name of its
+// own, its bytes as they were, and an empty one takes its place: the next form goes into a new
+// outbox and reaches the server, the next configuration reply is kept again.
+TEST_F(OutboxTest, ADamagedFileIsSetAsideWithItsBytesAndTheNextWriteGoesThrough) {
+  const std::string twoCalls = core::dumpJson(core::Value::array(
+      {entry("/te/eventReport", {{"n", 1}}), entry("/dwx/feedback", {{"descFeed", "old"}})}));
+  const std::string reply = core::dumpJson(core::Value{{"subType", 3}, {"time_open", 2}});
+  const auto cut = [](const std::string& text) { return text.substr(0, text.size() - 3); };
+  const auto writeText = [](std::string text) {
+    return [text](const fs::path& f) { core::testing::writeFile(f, text); };
+  };
   struct Case {
     const char* name;
+    const char* fileName;
     std::function<void(const fs::path&)> make;
     const char* why;
   };
   const std::vector<Case> cases = {
-      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-       "is a FIFO"},
-      {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
-       "is a symbolic link"},
-      {"directory", [](const fs::path& f) { fs::create_directory(f); }, "is a directory"},
-      {"17 MB",
+      {"outbox cut by 3 bytes", "outbox.json", writeText(cut(twoCalls)), "is not valid JSON"},
+      {"outbox that is no list", "outbox.json", writeText(R"({"not":"an array"})"),
+       "is not a list"},
+      {"outbox that is a directory", "outbox.json",
        [](const fs::path& f) {
-         core::testing::writeFile(f, "[" + std::string(17u << 20, ' ') + "]");
+         fs::create_directory(f);
+         core::testing::writeFile(f / "inside", "kept");
        },
+       "is a directory"},
+      {"outbox that is a FIFO", "outbox.json",
+       [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "is a FIFO"},
+      {"outbox that links to /dev/zero", "outbox.json",
+       [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "is a symbolic link"},
+      {"outbox of 17 MB", "outbox.json", writeText("[" + std::string(17u << 20, ' ') + "]"),
        "is larger than"},
-      {"cut short", [](const fs::path& f) { core::testing::writeFile(f, R"([{"/te/eve)"); },
-       "not valid JSON"},
+      {"reply cut by 3 bytes", "configuration-reply.json", writeText(cut(reply)),
+       "is not valid JSON"},
+      {"reply that is no dictionary", "configuration-reply.json", writeText("[3]"),
+       "is not a dictionary"},
   };
-  relay.reply("/te/eventReport", 200, R"({"code":500})");
+  config.reply("/dwx/feedback", 200, R"({"status":200,"response":{}})");
+  config.reply("/dwx/conf", 200, R"({"status":200,"response":{"subType":9}})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path outbox = file("outbox.json");
-    fs::remove_all(outbox);
-    c.make(outbox);
-    const auto type = fs::symlink_status(outbox).type();
-    const auto size = type == fs::file_type::regular ? fs::file_size(outbox) : 0;
+    for (const auto& e : fs::directory_iterator(home.path()))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+        fs::remove_all(e.path());
+    const fs::path damaged = file(c.fileName);
+    fs::remove_all(damaged);
+    c.make(damaged);
+    const auto type = fs::symlink_status(damaged).type();
+    std::string bytes;
+    if (type == fs::file_type::regular) core::readWholeFile(damaged, bytes);
     core::LogCapture log;
 
-    EXPECT_FALSE(FailedRequestStore().readable());
-    const std::size_t sent = relay.count("/te/eventReport");
-    bool failed = false;
-    client->send(Target::qxs_api_url_upload_shushu_event({{"n", 1}}), 1, {},
-                 [&failed](std::optional<std::string>) { failed = true; });
-    ASSERT_TRUE(runMainUntil([&] { return failed; }));
-    EXPECT_EQ(relay.count("/te/eventReport"), sent + 1);
-    EXPECT_EQ(fs::symlink_status(outbox).type(), type);
-    if (type == fs::file_type::regular) {
-      EXPECT_EQ(fs::file_size(outbox), size);
+    const bool outbox = std::string(c.fileName) == "outbox.json";
+    if (outbox) {
+      std::vector<bool> told;
+      const std::size_t sent = config.count("/dwx/feedback");
+      client->uploadFeedback("after the damage", "a@b.c",
+                             [&told](bool stored) { told.push_back(stored); });
+      ASSERT_TRUE(receive(config, sent + 1));
+      EXPECT_EQ(told, std::vector<bool>{true});
+      EXPECT_EQ(bodyOf(config.requests("/dwx/feedback").back())["descFeed"], "after the damage");
+      EXPECT_EQ(storedFailures(), core::Value::array());
+    } else {
+      client->loadCachedConfig();
+      const std::size_t asked = config.count("/dwx/conf");
+      client->requestConfig();
+      ASSERT_TRUE(receive(config, asked + 1));
+      EXPECT_EQ(cachedReply(), core::Value({{"subType", 9}}));
     }
-    EXPECT_TRUE(log.contains(std::string("[QXS_Network] outbox.json ") + c.why)) << c.why;
+    EXPECT_EQ(fs::symlink_status(damaged).type(), fs::file_type::regular);
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(home.path()))
+      if (e.path().filename().string().rfind(std::string(c.fileName) + ".corrupt-", 0) == 0)
+        aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(aside[0]).type(), type);
+    if (type == fs::file_type::regular) {
+      std::string kept;
+      core::readWholeFile(aside[0], kept);
+      EXPECT_EQ(kept, bytes);
+    } else if (type == fs::file_type::directory) {
+      EXPECT_TRUE(fs::exists(aside[0] / "inside"));
+    } else if (type == fs::file_type::symlink) {
+      EXPECT_EQ(fs::read_symlink(aside[0]), "/dev/zero");
+    }
+    // One line names the file, what is wrong with it and where its bytes are.
+    const auto lines = log.lines();
+    EXPECT_NE(
+        std::find_if(
+            lines.begin(), lines.end(),
+            [&](const std::string& line) {
+              return line.rfind(std::string("[QXS_Network] ") + c.fileName + " " + c.why, 0) == 0 &&
+                     line.find("; kept as " + aside[0].filename().string()) != std::string::npos;
+            }),
+        lines.end())
+        << c.why;
+    fs::remove_all(aside[0]);
   }
 }
 
