@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct State {
   std::vector<std::function<void(bool)>> waiting;
   // Bumped when a prompt is withdrawn, so that a late answer to it decides nothing.
   std::uint64_t generation = 0;
+  // The latest answer when camera.json could not take it: it stands for the file until a write
+  // succeeds.
+  std::optional<AuthorizationStatus> unstored;
+  core::WriteFaultHook writeFault;
 };
 
 State& state() {
@@ -51,6 +56,7 @@ std::filesystem::path storePath() {
 
 // Called with the state's mutex held, so a read never sees half of a write of this process.
 AuthorizationStatus readStatus() {
+  if (state().unstored) return *state().unstored;
   std::string text;
   std::string why;
   const core::ReadStatus read =
@@ -84,9 +90,14 @@ void writeStatus(AuthorizationStatus status) {
   value[kStatusKey] = name;
   std::string error;
   if (!core::Paths::ensurePrivateDirectory(core::Paths::platformDirectory()) ||
-      !core::writeFileAtomically(storePath(), core::dumpJson(value, 2), 0600, &error)) {
-    core::log("[camera] cannot store camera access: " + error);
+      !core::writeFileAtomically(storePath(), core::dumpJson(value, 2), 0600, &error, {},
+                                 state().writeFault)) {
+    core::log("[camera] cannot store camera access: " + error +
+              "; it holds until the application quits");
+    state().unstored = status;
+    return;
   }
+  state().unstored.reset();
 }
 
 void presentHeadless(const AccessPrompt&, std::function<void(bool)> answer) {
@@ -187,6 +198,12 @@ void Authorization::withdrawPrompt() {
 void Authorization::setHeadlessAnswer(bool granted) {
   std::lock_guard lock(state().mutex);
   state().headlessAnswer = granted;
+}
+
+void Authorization::setWriteFailureHookForTesting(core::WriteFaultHook hook) {
+  std::lock_guard lock(state().mutex);
+  state().writeFault = std::move(hook);
+  state().unstored.reset();
 }
 
 }  // namespace camera

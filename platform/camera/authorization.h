@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/file_io.h"
+
 namespace camera {
 
 enum class AuthorizationStatus { notDetermined = 0, restricted = 1, denied = 2, authorized = 3 };
@@ -17,7 +19,9 @@ struct AccessPrompt {
 
 // Camera access, as the system keeps it per application: asked once, then remembered in the
 // platform's own store (camera.json in the platform directory), never in the application's
-// defaults. The prompt is shown by a presenter the host installs (a system-style alert in the
+// defaults. An answer that cannot be stored (a full disk) holds for the rest of the process, so
+// that access granted at the prompt is not lost at the next look; the next write that succeeds
+// stores it. The prompt is shown by a presenter the host installs (a system-style alert in the
 // window); without one, a headless presenter answers as configured. Every answer reaches its
 // handler on the main thread.
 class Authorization {
@@ -41,6 +45,10 @@ class Authorization {
   static void withdrawPrompt();
   // What the headless presenter answers (granted unless set otherwise).
   static void setHeadlessAnswer(bool granted);
+
+  // Tests: makes a step of camera.json's writes fail as a full or failing disk would (none: the
+  // writes run). Setting it also forgets an answer kept in memory.
+  static void setWriteFailureHookForTesting(core::WriteFaultHook hook);
 };
 
 }  // namespace camera

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/camera/authorization.h"
+#include "platform/core/file_io.h"
+#include "platform/core/log.h"
 #include "platform/core/value.h"
 #include "tests/platform/shell/measuring_app.h"
 #include "tests/platform/shell/shell_run_fixture.h"
@@ -60,6 +64,20 @@ TEST_F(MeasuringRunTest, ARecordingGivesTheReadingOfTheMeasuringTool) {
   ASSERT_EQ(log.results.size(), 1u);
   EXPECT_EQ(log.results.front(), (*expected)["bpm"].get<double>());
   EXPECT_EQ(log.dropped, 0u);
+}
+
+// On a full disk the answer to the camera prompt cannot be stored; granted, it still holds for
+// the rest of the run, so the measurement runs to its reading instead of waiting for good.
+TEST_F(MeasuringRunTest, CameraAccessGrantedOnAFullDiskHoldsForTheMeasurement) {
+  camera::Authorization::setWriteFailureHookForTesting(
+      [](core::WriteStep step) { return step == core::WriteStep::kWrite ? ENOSPC : 0; });
+  core::LogCapture lines;
+  const MeasuringLog log = measure("synthetic:72", "wait 1\nfinger on\nwait 20\n");
+  camera::Authorization::setWriteFailureHookForTesting(nullptr);
+  ASSERT_EQ(log.results.size(), 1u);
+  EXPECT_NEAR(log.results.front(), 72, 2);
+  EXPECT_TRUE(lines.contains("[camera] cannot store camera access"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "home" / "platform" / "camera.json"));
 }
 
 TEST_F(MeasuringRunTest, FingerLinesNeedTheSyntheticCamera) {
