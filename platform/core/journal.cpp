@@ -1,9 +1,12 @@
 #include "platform/core/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/core/date_formatter.h"
@@ -31,6 +34,24 @@ std::string timestamp() {
   return formatter.stringFromDate(Date::now());
 }
 
+// Appends `line` (ending in a newline) so that the file holds whole lines only: a tail left
+// without its newline (a process ended mid-line) is closed first, so that it alone does not
+// parse, and an append the disk takes only part of is cut back to where the file ended.
+bool appendWholeLine(int fd, const std::string& line) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const off_t end = st.st_size;
+  char last = '\n';
+  const bool closed = end == 0 || (::pread(fd, &last, 1, end - 1) == 1 && last == '\n');
+  if (writeAll(fd, closed ? line : "\n" + line)) return true;
+  const int error = errno;
+  if (::ftruncate(fd, end) != 0) {
+    log(std::string("[journal] a line cut short stays in the file: ").append(std::strerror(errno)));
+  }
+  errno = error;
+  return false;
+}
+
 }  // namespace
 
 void Journal::record(const std::filesystem::path& file, std::string_view name,
@@ -49,8 +70,8 @@ void Journal::record(const std::filesystem::path& file, std::string_view name,
     capture->entries_.push_back({std::string(name), std::string(call), fields});
   }
   if (file.has_parent_path()) Paths::ensurePrivateDirectory(file.parent_path());
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const bool written = fd >= 0 && writeAll(fd, text);
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && appendWholeLine(fd, text);
   if (fd >= 0) ::close(fd);
   // Appended rather than a literal + std::string, on which GCC 12 warns wrongly (-Wrestrict).
   if (!written) log(std::string("[").append(name) + "] cannot append to " + file.string());
