@@ -31,6 +31,11 @@ class Tavrillon_HealthFailure_QX {
   // The application's own error; none for the store's.
   std::optional<Tavrillon_HealthKitError_QX> kitError() const;
   const healthstore::Error* storeError() const { return std::get_if<healthstore::Error>(&error_); }
+  // The store could not take the change for want of space.
+  bool isStorageFull() const {
+    const healthstore::Error* store = storeError();
+    return store != nullptr && store->storageFull;
+  }
 
   friend bool operator==(const Tavrillon_HealthFailure_QX&,
                          const Tavrillon_HealthFailure_QX&) = default;

@@ -81,15 +81,21 @@ void finish(const std::string& id, bool refused) {
   });
 }
 
-// Asks the health store and the local copy, then finishes the entry on the main queue.
+// Asks the health store and the local copy, then finishes the entry on the main queue. A refusal
+// for want of space is told as such, as a deletion the settings could not take is.
 void carryOut(const std::string& id, const std::string& recordID, RecordDeletions::Done done) {
   Tavrillon_HealthKitManager_QX::shared()->deleteRecord(
       recordID, [id, done = std::move(done)](const std::optional<Tavrillon_HealthFailure_QX>& f) {
         std::optional<std::string> error;
-        if (f) error = f->localizedDescription();
-        core::DispatchQueue::main()->async([id, error, done] {
-          finish(id, error.has_value());
-          if (done) done(error, std::nullopt);
+        std::optional<WriteFailure> full;
+        if (f && f->isStorageFull()) {
+          full = WriteFailure::storageFull;
+        } else if (f) {
+          error = f->localizedDescription();
+        }
+        core::DispatchQueue::main()->async([id, error, full, done] {
+          finish(id, error.has_value() || full.has_value());
+          if (done) done(error, full);
         });
       });
 }
@@ -170,9 +176,10 @@ void RecordDeletions::resumeUnfinished() {
     core::log(std::string(kTag) + " finishing the deletion of a record of " + entry.list);
     carryOut(entry.id, recordIdOf(entry.record),
              [list = entry.list](const std::optional<std::string>& error,
-                                 std::optional<WriteFailure>) {
-               if (error)
-                 core::log(std::string(kTag) + " the health store refused it (" + *error +
+                                 std::optional<WriteFailure> full) {
+               if (error || full)
+                 core::log(std::string(kTag) + " the health store refused it (" +
+                           (error ? *error : deleteFailureText(*full)) +
                            "); the record is back in " + list);
              });
   }

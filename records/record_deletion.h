@@ -22,8 +22,9 @@ namespace records {
 // refusal puts the record back without a word but a log line.
 class RecordDeletions {
  public:
-  // Told the health store's refusal, if any, or why the deletion could not be written (the
-  // record is then back at its place, and nothing was asked of the health store).
+  // Told the health store's refusal, if any, or why the deletion could not be written: in the
+  // settings (nothing was then asked of the health store) or, for want of space, in the health
+  // store. The record is back at its place either way.
   using Done = std::function<void(const std::optional<std::string>& refusal,
                                   std::optional<WriteFailure> notWritten)>;
   // Main thread. `done` runs on the main queue; it runs at once, with neither, when the list

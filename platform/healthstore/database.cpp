@@ -101,6 +101,12 @@ std::string lastError(sqlite3* db) {
   return db ? sqlite3_errmsg(db) : "no database";
 }
 
+// Whether the last call on `db` failed because the file could not grow (SQLite's code for a
+// write that met ENOSPC or EDQUOT).
+bool wantsSpace(sqlite3* db) {
+  return db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL;
+}
+
 // What SQLite says of a file whose pages it cannot read as a store (extended codes included).
 bool isDamage(int code) {
   code &= 0xff;
@@ -312,12 +318,26 @@ bool Database::begin() {
 
 bool Database::commit() {
   if (sql::exec(db_, "COMMIT")) return true;
+  // Asked before the rollback, which clears it.
+  commitWantedSpace_ = wantsSpace(db_);
   rollback();
   return false;
 }
 
 void Database::rollback() {
   sql::exec(db_, "ROLLBACK");
+}
+
+Error Database::abandonWrite() {
+  const bool full = wantsSpace(db_);
+  rollback();
+  return writeFailure(full);
+}
+
+Error Database::writeFailure(bool storageFull) const {
+  Error error = Error::make(ErrorCode::databaseInaccessible);
+  error.storageFull = storageFull;
+  return error;
 }
 
 std::optional<std::int64_t> Database::sequence() {

@@ -215,8 +215,13 @@ class Database : public std::enable_shared_from_this<Database> {
   void schedulePoll();
   void poll();
   bool begin();
+  // A commit that fails rolls back; commitWantedSpace_ then says whether for want of space.
   bool commit();
   void rollback();
+  // Rolls back a write that failed before its commit; the error to answer for it.
+  Error abandonWrite();
+  // The error a failed write answers: the store is inaccessible, for want of space or not.
+  Error writeFailure(bool storageFull) const;
   std::optional<std::int64_t> nextSequence();
   bool writeSequence();
   bool bury(std::int64_t id, double now, ChangeSet& changes);
@@ -250,6 +255,8 @@ class Database : public std::enable_shared_from_this<Database> {
   std::string storeIdentifier_;
   std::int64_t sequence_ = 0;      // within a transaction: the running value
   std::int64_t seenSequence_ = 0;  // the last sequence listeners were told of
+  // The last commit that failed failed for want of space.
+  bool commitWantedSpace_ = false;
   std::int64_t dataVersion_ = 0;
 
   std::mutex besideMutex_;

@@ -352,10 +352,8 @@ std::variant<Database::SaveResult, Error> Database::save(
 std::variant<std::size_t, Error> Database::removeSelected(
     const std::function<bool(std::vector<std::int64_t>& victims)>& select) {
   if (!db_ || !begin()) return Error::make(ErrorCode::databaseInaccessible);
-  auto fail = [&]() -> std::variant<std::size_t, Error> {
-    rollback();
-    return Error::make(ErrorCode::databaseInaccessible);
-  };
+  // The user is told when a deletion failed for want of space.
+  auto fail = [&]() -> std::variant<std::size_t, Error> { return abandonWrite(); };
   auto storedSequence = sequence();
   if (!storedSequence) return fail();
   sequence_ = *storedSequence;
@@ -369,7 +367,7 @@ std::variant<std::size_t, Error> Database::removeSelected(
     if (!bury(id, now, changes)) return fail();
   }
   if (!victims.empty() && !writeSequence()) return fail();
-  if (!commit()) return Error::make(ErrorCode::databaseInaccessible);
+  if (!commit()) return writeFailure(commitWantedSpace_);
   if (seenSequence_ == firstSequence - 1) seenSequence_ = sequence_;
   notify(changes);
   return victims.size();

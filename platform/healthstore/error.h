@@ -19,6 +19,9 @@ enum class ErrorCode {
 struct Error {
   ErrorCode code;
   std::string localizedDescription;
+  // The store's file could not take the change for want of space (a full disk or quota), whatever
+  // the code says; a caller may tell its user so.
+  bool storageFull = false;
 
   static Error make(ErrorCode code);
   // "Invalid argument: " + detail.

@@ -24,6 +24,7 @@
 #include "results/history_record_count_cell.h"
 #include "tests/measure/entry_fixture.h"
 #include "tests/platform/core/temp_dir.h"
+#include "tests/platform/healthstore/full_disk.h"
 #include "tests/records/write_faults.h"
 
 namespace {
@@ -202,6 +203,19 @@ class HistoryList : public entry_testing::EntryFixture {
     for (const auto& object : storeObjects())
       found += Tavrillon_HealthKitManager_QX::appRecordID(*object) == recordID ? 1 : 0;
     return found;
+  }
+  // Sugar readings S1 and S2; the newer one has its object in the health store.
+  void plantSugarWithHealthCopy() {
+    cache().append(*listSugar("S1", kBase - 100));
+    cache().append(*listSugar("S2", kBase));
+    Tavrillon_HealthAppRecord_QX written;
+    written.recordID = "S2";
+    written.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
+    written.value = 5.5;
+    written.date = core::Date{static_cast<double>(kBase)};
+    Tavrillon_HealthKitManager_QX::shared()->save(written);
+    idle();
+    ASSERT_EQ(ownObjects("S2"), 1u);
   }
   static std::shared_ptr<views::AlertController> shownAlert(List& list) {
     return std::dynamic_pointer_cast<views::AlertController>(list.presentedViewController());
@@ -662,17 +676,7 @@ TEST_F(HistoryList, ADeletionThatCannotBeWrittenKeepsTheRecordAndAsksNothingOfTh
         sugar ? records::RecordCache::sugarKey() : records::RecordCache::bmiKey();
     core::UserDefaults::standard()->removeObjectForKey(key);
     if (sugar) {
-      cache().append(*listSugar("S1", kBase - 100));
-      cache().append(*listSugar("S2", kBase));
-      // The newest has its object in the health store.
-      Tavrillon_HealthAppRecord_QX written;
-      written.recordID = "S2";
-      written.dataType = Tavrillon_HealthDataType_QX::bloodGlucose;
-      written.value = 5.5;
-      written.date = core::Date{static_cast<double>(kBase)};
-      Tavrillon_HealthKitManager_QX::shared()->save(written);
-      idle();
-      ASSERT_EQ(ownObjects("S2"), 1u);
+      ASSERT_NO_FATAL_FAILURE(plantSugarWithHealthCopy());
     } else {
       cache().append(*listBmi(kBase - 100, 60));
       cache().append(*listBmi(kBase, 80));
@@ -710,6 +714,49 @@ TEST_F(HistoryList, ADeletionThatCannotBeWrittenKeepsTheRecordAndAsksNothingOfTh
     if (sugar) {
       EXPECT_EQ(ownObjects("S2"), 0u);
     }
+    navigation->popViewController(false);
+    advance(0.5);
+  }
+}
+
+// A deletion refused for want of space says so, whichever store was full: the settings, where
+// the deletion is written first, or the health store, whose copy then stays. The row stays too,
+// and Delete goes through once there is room.
+TEST_F(HistoryList, ADeletionRefusedForWantOfSpaceSaysSoWhicheverStoreIsFull) {
+  for (const bool healthStoreFull : {false, true}) {
+    SCOPED_TRACE(healthStoreFull ? "the health store is full" : "the settings' disk is full");
+    core::UserDefaults::standard()->removeObjectForKey(records::RecordCache::sugarKey());
+    ASSERT_NO_FATAL_FAILURE(plantSugarWithHealthCopy());
+    auto list = openList(Type::sugar);
+    ASSERT_EQ(listedIds(*list), (std::vector<std::string>{"S2", "S1"}));
+
+    {
+      records_testing::WriteFaults settings;
+      std::optional<healthstore::testing::FullDisk> health;
+      if (healthStoreFull) {
+        health.emplace();
+        ASSERT_TRUE(health->active());
+      } else {
+        settings.fail(ENOSPC);
+      }
+      ASSERT_TRUE(longPress(*list, 0));
+      chooseDelete();
+      EXPECT_TRUE(
+          answerUntil([&] { return shows("Could not delete: the phone's storage is full."); }));
+      EXPECT_FALSE(shownAlert(*list)) << "no alert of the health store's";
+      EXPECT_EQ(listedIds(*list), (std::vector<std::string>{"S2", "S1"}));
+      EXPECT_FALSE(list->isDeleting(*list->qxs_dataSource[0]));
+      EXPECT_EQ(journaled(), 0u);
+    }
+    EXPECT_EQ(ownObjects("S2"), 1u);
+    EXPECT_EQ(records_testing::recordsOnDisk(records::RecordCache::sugarKey()), 2u);
+    advance(3);
+
+    ASSERT_TRUE(longPress(*list, 0));
+    chooseDelete();
+    EXPECT_TRUE(answerUntil([&] { return list->qxs_dataSource.size() == 1; }));
+    EXPECT_EQ(ownObjects("S2"), 0u);
+    EXPECT_EQ(records_testing::recordsOnDisk(records::RecordCache::sugarKey()), 1u);
     navigation->popViewController(false);
     advance(0.5);
   }

@@ -43,6 +43,25 @@ TEST_F(SaveTest, TheFileIsPrivateAndTheObjectComesBackWithTheClientsSource) {
   EXPECT_FALSE(got->device());
 }
 
+// A deletion on a full disk is refused with the store's usual text, and says that the want of
+// space was why: the application tells its user so. The objects stay for when there is room.
+TEST_F(SaveTest, ADeletionOnAFullDiskSaysTheStorageIsFullAndKeepsTheObjects) {
+  ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 60)}).success);
+  {
+    FullDisk full;
+    ASSERT_TRUE(full.active());
+    const auto refused = remove(*store, kHeartRate, std::nullopt);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, ErrorCode::databaseInaccessible);
+    EXPECT_EQ(refused.error->localizedDescription, "The health database is inaccessible.");
+    EXPECT_TRUE(refused.error->storageFull);
+  }
+  EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 2u);
+  const auto removed = remove(*store, kHeartRate, std::nullopt);
+  EXPECT_FALSE(removed.error);
+  EXPECT_TRUE(samples(*store, kHeartRate).samples.empty());
+}
+
 TEST_F(SaveTest, ACorrelationIsStoredWithItsMembers) {
   auto bp = bloodPressure(120, 80, kT0);
   ASSERT_TRUE(save(*store, bp).success);
