@@ -118,7 +118,9 @@ struct DispatchQueue::Worker {
         return;
       }
       tasks.push_back(std::move(task));
-      if (!stopping && threads.size() < threadCount && (threads.empty() || tasks.size() > 1)) {
+      // Every queued task beyond the waiting threads needs a thread of its own while the queue
+      // may start more: a busy thread may stay busy for as long as it waits for this very task.
+      if (!stopping && threads.size() < threadCount && tasks.size() > idle) {
         threads.emplace_back(&Worker::loop, self);
         ++running;
       }

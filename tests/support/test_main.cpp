@@ -25,6 +25,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool isDeathTestChild(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test")) return true;
+  }
+  return false;
+}
+
 // Everything a test writes goes under a folder of this process, removed when it ends: the system's
 // temporary directory (TMPDIR) and the data directory (TAVRILLON_HOME) point into it, so that
 // copies of one program can run side by side and nothing is left in the build tree or in /tmp.
@@ -35,9 +42,7 @@ class Scratch {
   Scratch(int argc, char** argv) {
     // A death test's child runs the program again; it keeps the folders of the test that started
     // it, which reads back what the child wrote.
-    for (int i = 1; i < argc; ++i) {
-      if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test")) return;
-    }
+    if (isDeathTestChild(argc, argv)) return;
     const char* argv0 = argv[0];
     std::string program = std::filesystem::path(argv0 != nullptr ? argv0 : "test").filename();
     std::string pattern = (std::filesystem::temp_directory_path() /
@@ -72,7 +77,10 @@ constexpr long kExitLimitSeconds = 60;
 // while static objects are being torn down.
 class Watchdog {
  public:
-  explicit Watchdog(const Scratch& scratch) : scratch_(scratch) {
+  // A death test sends the program's stderr into a file while its child runs, so the watchdog
+  // keeps its own copy of the stream it started with.
+  explicit Watchdog(const Scratch& scratch) : scratch_(scratch), report_(::fdopen(::dup(2), "w")) {
+    if (report_ == nullptr) report_ = stderr;
     std::thread([this] { watch(); }).detach();
   }
 
@@ -105,9 +113,9 @@ class Watchdog {
       const auto deadline = deadline_;
       changed_.wait_until(lock, deadline, [&] { return generation_ != generation; });
       if (generation_ == generation && Clock::now() >= deadline) {
-        std::fprintf(stderr, "\n[  TIMEOUT ] %s did not finish within %ld s\n", what_.c_str(),
+        std::fprintf(report_, "\n[  TIMEOUT ] %s did not finish within %ld s\n", what_.c_str(),
                      seconds_);
-        std::fflush(stderr);
+        std::fflush(report_);
         scratch_.remove();
         std::_Exit(124);
       }
@@ -115,6 +123,7 @@ class Watchdog {
   }
 
   const Scratch& scratch_;
+  std::FILE* report_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string what_;
@@ -151,11 +160,17 @@ long testLimitSeconds() {
 
 int main(int argc, char** argv) {
   static const Scratch& scratch = *new Scratch(argc, argv);  // the watchdog's, never destroyed
+  const bool deathTestChild = isDeathTestChild(argc, argv);  // before GoogleTest takes its flags
   testing::InitGoogleMock(&argc, argv);
   static Watchdog& watchdog = *new Watchdog(scratch);  // never destroyed, see the class
   // GoogleTest owns and deletes its listeners; this one only refers to the watchdog.
   testing::UnitTest::GetInstance()->listeners().Append(
       new WatchdogListener(watchdog, testLimitSeconds()));
+  // GoogleTest tells a death test's child no test events, so the child's one statement is
+  // watched as a whole: a child that hangs must not outlive the test that started it.
+  if (deathTestChild) {
+    watchdog.arm("the death test's child of " + GTEST_FLAG_GET(filter), testLimitSeconds());
+  }
   const int result = RUN_ALL_TESTS();
   watchdog.arm("the process exit after the last test", kExitLimitSeconds);
   // The queues' threads stop before static objects are destroyed: work a test left queued (a

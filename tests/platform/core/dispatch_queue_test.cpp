@@ -175,6 +175,27 @@ TEST_F(FinishBeforeExitTest, AQueueStillBusyAtTheLimitIsNamed) {
       ::testing::ExitedWithCode(0), "dispatch queue \"stuck\" still busy at exit\nfinished=0");
 }
 
+// The pool keeps every thread it has started, so a pool that has only ever needed one is seen in
+// a process of its own.
+TEST_F(FinishBeforeExitTest, APoolTaskQueuedBehindABusyThreadStillRuns) {
+  EXPECT_EXIT(
+      {
+        std::latch holding(1);
+        std::latch secondRan(1);
+        DispatchQueue::global()->async([&] {
+          holding.count_down();
+          secondRan.wait();
+        });
+        // The first task now holds the pool's only thread, and nothing else is queued.
+        holding.wait();
+        DispatchQueue::global()->async([&] { secondRan.count_down(); });
+        secondRan.wait();
+        std::fprintf(stderr, "the second task ran\n");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "the second task ran");
+}
+
 // A chain of posted work runs to its end; work that posts itself for ever gives the loop back.
 TEST(RunLoopBudget, PendingWorkRunsToItsEndOrUntilTheBudgetIsSpent) {
   auto& loop = RunLoop::main();
