@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,13 @@ struct Scheduled {
 
 // Keyed by (due, sequence): time order, ties first-scheduled first.
 using Schedule = std::map<std::pair<double, std::uint64_t>, Scheduled>;
+
+// Takes the item out of `items` under `mutex`; the caller lets it go after the lock, since its
+// block may own queues or timers.
+Schedule::node_type takeOut(std::mutex& mutex, Schedule& items, double due, std::uint64_t number) {
+  std::lock_guard lock(mutex);
+  return items.extract(std::make_pair(due, number));
+}
 
 class RealClock final : public Clock {
  public:
@@ -46,15 +54,22 @@ class RealScheduler {
     return *scheduler;
   }
 
-  void schedule(double due, std::shared_ptr<DispatchQueue> target, std::function<void()> fn) {
+  // The item's number; none once stopped.
+  std::optional<std::uint64_t> schedule(double due, std::shared_ptr<DispatchQueue> target,
+                                        std::function<void()> fn) {
+    std::uint64_t number;
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return;  // `fn` goes with this call, outside the lock
+      if (stopping_) return std::nullopt;  // `fn` goes with this call, outside the lock
       if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-      items_.emplace(std::make_pair(due, nextSeq_++), Scheduled{std::move(target), std::move(fn)});
+      number = nextSeq_++;
+      items_.emplace(std::make_pair(due, number), Scheduled{std::move(target), std::move(fn)});
     }
     wake_.notify_all();
+    return number;
   }
+
+  void withdraw(double due, std::uint64_t number) { takeOut(mutex_, items_, due, number); }
 
   void stop() {
     std::thread joining;
@@ -166,11 +181,16 @@ void VirtualClock::setDate(Date date) {
   state_->dateBase = date.secondsSince1970 - state_->now;
 }
 
-void VirtualClock::schedule(double due, std::shared_ptr<DispatchQueue> target,
-                            std::function<void()> fn) {
+std::uint64_t VirtualClock::schedule(double due, std::shared_ptr<DispatchQueue> target,
+                                     std::function<void()> fn) {
   std::lock_guard lock(state_->mutex);
-  state_->items.emplace(std::make_pair(due, state_->nextSeq++),
-                        Scheduled{std::move(target), std::move(fn)});
+  const std::uint64_t number = state_->nextSeq++;
+  state_->items.emplace(std::make_pair(due, number), Scheduled{std::move(target), std::move(fn)});
+  return number;
+}
+
+void VirtualClock::withdraw(double due, std::uint64_t number) {
+  takeOut(state_->mutex, state_->items, due, number);
 }
 
 std::optional<double> VirtualClock::nextDueTime() const {
@@ -253,12 +273,22 @@ VirtualClock& VirtualClockScope::clock() {
 
 namespace detail {
 
-void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> target,
-                std::function<void()> fn) {
+ScheduledItem scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> target,
+                         std::function<void()> fn) {
   if (onVirtualClock) {
-    sharedVirtual().schedule(due, std::move(target), std::move(fn));
+    return {due, sharedVirtual().schedule(due, std::move(target), std::move(fn)), true, true};
+  }
+  auto number = RealScheduler::shared().schedule(due, std::move(target), std::move(fn));
+  if (!number) return {};
+  return {due, *number, false, true};
+}
+
+void withdraw(const ScheduledItem& item) {
+  if (!item.scheduled) return;
+  if (item.onVirtualClock) {
+    sharedVirtual().withdraw(item.due, item.number);
   } else {
-    RealScheduler::shared().schedule(due, std::move(target), std::move(fn));
+    RealScheduler::shared().withdraw(item.due, item.number);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +60,11 @@ class VirtualClock final : public Clock {
   // Resets time and drops everything scheduled.
   void reset(Date startDate);
 
-  // Used by DispatchQueue and Timer.
-  void schedule(double due, std::shared_ptr<DispatchQueue> target, std::function<void()> fn);
+  // Used by DispatchQueue and Timer. schedule() answers the item's number, by which withdraw()
+  // drops it while it is still scheduled.
+  std::uint64_t schedule(double due, std::shared_ptr<DispatchQueue> target,
+                         std::function<void()> fn);
+  void withdraw(double due, std::uint64_t number);
 
  private:
   struct State;
@@ -82,12 +86,22 @@ class VirtualClockScope {
 };
 
 namespace detail {
+// One item of delayed work, as scheduleAt() answers it.
+struct ScheduledItem {
+  double due = 0;
+  std::uint64_t number = 0;
+  bool onVirtualClock = false;
+  bool scheduled = false;
+};
 // Runs `fn` on `target` once `seconds` have passed on the current clock.
 void scheduleAfter(double seconds, std::shared_ptr<DispatchQueue> target, std::function<void()> fn);
 // Runs `fn` on `target` at `due` on the real or the virtual clock (a repeating timer stays on the
 // clock it started on).
-void scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> target,
-                std::function<void()> fn);
+ScheduledItem scheduleAt(double due, bool onVirtualClock, std::shared_ptr<DispatchQueue> target,
+                         std::function<void()> fn);
+// Drops the item unless it has already been handed to its queue (or dropped); what it held is
+// released on the calling thread.
+void withdraw(const ScheduledItem& item);
 // The main thread's loop hands the clock the function that runs its pending tasks, which
 // VirtualClock::advance runs between the items it reaches; until then there are none to run.
 void setMainLoopDrain(void (*drain)());

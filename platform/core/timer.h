@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/core/clock.h"
+
 namespace core {
 
 // A timer on the main run loop, timed by the current clock. The returned handle owns it: when
@@ -19,8 +21,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
 
-  // Stops all future firings and releases the block; safe from inside the block and from any
-  // thread.
+  // Stops all future firings, withdraws the next one from its clock and releases the block;
+  // safe from inside the block and from any thread.
   void invalidate();
   bool isValid() const { return valid_.load(); }
   double interval() const { return interval_; }
@@ -33,6 +35,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   Timer(PassKey, double interval, bool repeats, std::function<void(Timer&)> block);
 
  private:
+  // With mutex_ held.
   void arm(double due, bool onVirtualClock);
   void fire(double due, bool onVirtualClock);
 
@@ -41,6 +44,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   std::atomic<bool> valid_{true};
   mutable std::mutex mutex_;
   std::shared_ptr<std::function<void(Timer&)>> block_;
+  detail::ScheduledItem next_;
 };
 
 }  // namespace core

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/run_loop.h"
 
 namespace {
 
@@ -140,7 +141,12 @@ class WatchdogListener : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& info) override {
     watchdog_.arm(std::string(info.test_suite_name()) + "." + info.name(), seconds_);
   }
-  void OnTestEnd(const testing::TestInfo&) override { watchdog_.disarm(); }
+  // What a case left on the main queue runs before the next case starts, so that no case counts
+  // or runs another's leftovers.
+  void OnTestEnd(const testing::TestInfo&) override {
+    core::RunLoop::main().runPending();
+    watchdog_.disarm();
+  }
 
  private:
   Watchdog& watchdog_;

@@ -120,6 +120,8 @@ TEST_F(VirtualClockTest, TimerStopsWhenInvalidatedOrWhenItsHandleGoes) {
   clock().advance(2);
   invalidated->invalidate();
   dropped.reset();
+  // Their next ticks are withdrawn, not left to reach the main queue as empty tasks.
+  EXPECT_EQ(clock().scheduledCount(), 0u);
   clock().advance(5);
   EXPECT_EQ(a, 2);
   EXPECT_EQ(b, 2);
