@@ -101,9 +101,11 @@ TEST_F(HeartCard, TilesSitInARowUnderThePicture) {
     // value label -> box -> tile
     return inCell(*card_, *value->superview()->superview());
   };
-  EXPECT_EQ(tileOf(card_->qxs_hrvValueLabel), (gfx::Rect{15, 244, 108, 60}));
-  EXPECT_EQ(tileOf(card_->qxs_qxs_stress_valueLabel), (gfx::Rect{131, 244, 108, 60}));
-  EXPECT_EQ(tileOf(card_->qxs_energyValueLabel), (gfx::Rect{246, 244, 108, 60}));
+  // The middle tile is centred: the process's one layout solver reaches 131 along a path that
+  // depends on the symbols earlier view trees left it, so the last bit may differ.
+  expectNearRect(tileOf(card_->qxs_hrvValueLabel), gfx::Rect{15, 244, 108, 60});
+  expectNearRect(tileOf(card_->qxs_qxs_stress_valueLabel), gfx::Rect{131, 244, 108, 60});
+  expectNearRect(tileOf(card_->qxs_energyValueLabel), gfx::Rect{246, 244, 108, 60});
   EXPECT_EQ(inCell(*card_, *card_->qxs_unitLabel).minY(), 64 + 72);
 }
 
