@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -142,8 +143,11 @@ class HistoryList : public entry_testing::EntryFixture {
   }
   // A reading of another application that carries `recordID` as its record id: only the
   // application's own can be deleted. It is in the health store as well as in the local store, as
-  // a synced reading is, so that the sync the launch starts keeps it whenever it runs.
-  static void plantForeignCopy(const std::string& recordID) {
+  // a synced reading is. It is planted only once the launch's sync has ended: a reconcile that
+  // read the store before the save would take the local copy out again until the anchored query
+  // brings it back, and a Delete in between would find nothing of the record.
+  void plantForeignCopy(const std::string& recordID) {
+    syncToTheEnd();
     // Readable, as other applications' readings are to an application allowed to read them.
     const std::string bundle =
         Tavrillon_HealthKitManager_QX::shared()->healthStore().application().bundleIdentifier;
@@ -172,6 +176,16 @@ class HistoryList : public entry_testing::EntryFixture {
     s.sourceBundleIdentifier = "com.example.other";
     s.appRecordID = recordID;
     ASSERT_TRUE(Tavrillon_HealthDataStore_QX::shared()->upsert(s));
+  }
+  // A sync asked for now answers after every run already under way, the launch's with it.
+  void syncToTheEnd() {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Tavrillon_HealthKitManager_QX::shared()->sync(
+        [answered](const std::optional<Tavrillon_HealthFailure_QX>&) { *answered = true; });
+    while (!*answered) {
+      idle();
+      advance(0);
+    }
   }
   // The health manager's queue held until the returned gate opens, so that what is asked of it
   // meanwhile is answered only then.
