@@ -280,8 +280,7 @@ std::size_t DispatchQueue::outstandingWork() {
 
 bool DispatchQueue::waitForNoWork(double realSeconds) {
   std::unique_lock lock(noWork().mutex);
-  return noWork().reached.wait_for(lock, std::chrono::duration<double>(std::max(0.0, realSeconds)),
-                                   [] { return gOutstanding.load() == 0; });
+  return waitAtMost(noWork().reached, lock, realSeconds, [] { return gOutstanding.load() == 0; });
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/time_limit.h"
+
 namespace core {
 
 // Work queues.
@@ -41,10 +43,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // once they fall due). With the main queue's pending count, what a host waits for to call the
   // process settled.
   static std::size_t outstandingWork();
-  // Blocks until outstandingWork() is zero, up to `realSeconds` of real time; answers whether it
-  // is. A task is counted until it has run, and what it queues is counted before that, so zero
-  // means every queue has drained (the main queue's tasks are not counted).
-  static bool waitForNoWork(double realSeconds);
+  // Blocks until outstandingWork() is zero, up to `realSeconds` of real time (by default as
+  // long as that takes); answers whether it is. A task is counted until it has run, and what it
+  // queues is counted before that, so zero means every queue has drained (the main queue's tasks
+  // are not counted).
+  static bool waitForNoWork(double realSeconds = kNoTimeLimit);
   // For the end of main: every serial queue and the pool finish the tasks they hold (and those
   // these queue in turn) and their threads are joined; main-queue work keeps running meanwhile,
   // so a task waiting for the main thread can finish. From then on a serial or global queue

@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/core/time_limit.h"
+
 namespace core {
 
 // The main thread's loop: runs the main queue's tasks and, through them, timers and delayed work.
@@ -27,10 +29,11 @@ class RunLoop {
   // is advanced to the deadline.
   void runUntil(double deadline);
   // Until `predicate` holds (checked after every task, and every few milliseconds while idle, so
-  // it may watch state other threads change), stop(), or `timeoutSeconds` pass. Under the virtual
-  // clock it advances event by event, and when nothing is scheduled it waits (in real time, up to
-  // the timeout) for work posted by other threads. Returns the predicate's last value.
-  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 10.0);
+  // it may watch state other threads change), stop(), or `timeoutSeconds` pass (by default no
+  // limit). Under the virtual clock it advances event by event, and when nothing is scheduled it
+  // waits (in real time, up to the timeout) for work posted by other threads. Returns the
+  // predicate's last value.
+  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = kNoTimeLimit);
   // Makes the innermost run()/runUntil() in progress return; ignored when none runs.
   void stop();
 
@@ -42,9 +45,9 @@ class RunLoop {
   // run than their interval (animations drawing on a loaded machine). Returns how many ran.
   std::size_t runPendingFor(double realSeconds);
   std::size_t pendingCount() const;
-  // Blocks until a task is pending (or stop() is called), up to `realSeconds` of real time;
-  // answers whether one is. Never moves the clock.
-  bool waitForWork(double realSeconds);
+  // Blocks until a task is pending (or stop() is called), up to `realSeconds` of real time (by
+  // default as long as that takes); answers whether one is. Never moves the clock.
+  bool waitForWork(double realSeconds = kNoTimeLimit);
   // Drops pending tasks without running them (for tests).
   void discardPending();
 

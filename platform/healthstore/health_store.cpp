@@ -11,6 +11,7 @@
 #include "platform/core/never_destroyed.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/paths.h"
+#include "platform/core/time_limit.h"
 #include "platform/healthstore/health_store_state.h"
 #include "platform/healthstore/testing.h"
 #include "platform/views/application.h"
@@ -180,7 +181,7 @@ std::size_t heldReplyCount(Operation operation) {
 
 bool waitForHeldReplies(Operation operation, std::size_t count, double realSeconds) {
   std::unique_lock lock(gate().mutex);
-  return gate().parked.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] {
+  return core::waitAtMost(gate().parked, lock, realSeconds, [&] {
     auto it = gate().held.find(operation);
     return it != gate().held.end() && it->second.size() >= count;
   });

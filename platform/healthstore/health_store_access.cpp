@@ -8,6 +8,7 @@
 
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/never_destroyed.h"
+#include "platform/core/time_limit.h"
 #include "platform/healthstore/health_store_state.h"
 
 // Authorisation: the write status of a type, and requests through the access sheet, one sheet at
@@ -232,8 +233,8 @@ std::optional<AccessRequest> presentedSheet() {
 
 std::optional<AccessRequest> waitForPresentedSheet(double realSeconds) {
   std::unique_lock lock(sheets().mutex);
-  sheets().shownChanged.wait_for(lock, std::chrono::duration<double>(realSeconds),
-                                 [] { return sheets().shown.has_value(); });
+  core::waitAtMost(sheets().shownChanged, lock, realSeconds,
+                   [] { return sheets().shown.has_value(); });
   return sheets().shown;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/time_limit.h"
 #include "platform/healthstore/access_sheet.h"
 #include "platform/healthstore/database.h"
 #include "platform/healthstore/error.h"
@@ -30,8 +31,10 @@ std::size_t releaseReplies(Operation operation,
 // Stops holding and lets every waiting reply run.
 void stopHoldingReplies(Operation operation);
 std::size_t heldReplyCount(Operation operation);
-// Blocks until at least `count` replies of `operation` wait, up to `realSeconds`; whether they do.
-bool waitForHeldReplies(Operation operation, std::size_t count, double realSeconds = 10);
+// Blocks until at least `count` replies of `operation` wait, up to `realSeconds` (by default as
+// long as that takes); whether they do.
+bool waitForHeldReplies(Operation operation, std::size_t count,
+                        double realSeconds = core::kNoTimeLimit);
 // Blocks until every reply let go so far has run.
 void finishReleasedReplies();
 
@@ -42,8 +45,9 @@ void failSampleQueries(std::function<std::optional<Error>(const SampleQuery&)> d
 
 // The sheet shown without a presenter, while it waits for its answer.
 std::optional<AccessRequest> presentedSheet();
-// Blocks until a sheet is shown without a presenter, up to `realSeconds`; that sheet, if any.
-std::optional<AccessRequest> waitForPresentedSheet(double realSeconds = 10);
+// Blocks until a sheet is shown without a presenter, up to `realSeconds` (by default as long as
+// that takes); that sheet, if any.
+std::optional<AccessRequest> waitForPresentedSheet(double realSeconds = core::kNoTimeLimit);
 // Answers that sheet (none: dismissed); with no sheet up the answer is kept for the next one, a
 // later call replacing it. True when a sheet was up.
 bool answerSheet(std::optional<AccessAnswer> answer);

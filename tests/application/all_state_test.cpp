@@ -403,9 +403,7 @@ class TrackingTest : public AppStateFixture {
     EXPECT_EQ(alerts, 0);
     advance(0.01);
     EXPECT_EQ(alerts, 1);
-    auto future = answer->get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    return future.get();
+    return answer->get_future().get();
   }
 };
 

@@ -77,9 +77,7 @@ class HealthManagerTest : public ::testing::Test {
     healthstore::testing::Await<Manager::AuthorizationResult> reply;
     auto set = reply.setter();
     manager.requestAuthorization([set](Manager::AuthorizationResult r) { set(std::move(r)); });
-    auto out = reply.get();
-    EXPECT_TRUE(out) << "no answer";
-    return out.value_or(Tavrillon_HealthFailure_QX(Tavrillon_HealthKitError_QX::deleteFailed));
+    return reply.get();
   }
 
   app_testing::AppHome home;

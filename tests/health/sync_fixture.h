@@ -33,10 +33,8 @@ namespace health_testing {
 // Waits until no queue or pool thread has work left: held replies are not work. A task counts
 // until it has run and what it queues counts before that, so once the count is zero nothing
 // that was queued can still post more.
-// Only a bound for a test that went wrong: a year's sync on a loaded machine takes a while.
-constexpr double kQueuesLimitSeconds = 240;
 inline void waitForQueues() {
-  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(kQueuesLimitSeconds)) << "work never finished";
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork()) << "work never finished";
 }
 
 // The kind whose primary type the store type is.
@@ -218,7 +216,7 @@ class SyncFixture : public ::testing::Test {
 
   // Waits until `count` replies of the operation are held.
   static void waitHeld(healthstore::Operation operation, std::size_t count) {
-    ASSERT_TRUE(healthstore::testing::waitForHeldReplies(operation, count, kQueuesLimitSeconds));
+    ASSERT_TRUE(healthstore::testing::waitForHeldReplies(operation, count));
     ASSERT_EQ(healthstore::testing::heldReplyCount(operation), count);
   }
 

@@ -56,11 +56,9 @@ class FeedbackScreenTest : public home_testing::PushedScreenFixture {
   // Runs main-queue work as it comes, in real time for loopback replies, with the virtual clock
   // standing still.
   bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       advance(0);
       if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

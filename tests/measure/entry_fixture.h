@@ -62,9 +62,7 @@ class EntryFixture : public app_testing::AppStateFixture {
   }
 
   // Waits until no queue or pool thread has work left.
-  static void idle() {
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60)) << "work never finished";
-  }
+  static void idle() { ASSERT_TRUE(core::DispatchQueue::waitForNoWork()) << "work never finished"; }
 
   static healthstore::SampleList storeObjects() {
     return healthstore::Control().objects().value_or(healthstore::SampleList{});

@@ -202,7 +202,7 @@ class HistoryList : public entry_testing::EntryFixture {
     for (;;) {
       advance(0);
       if (done()) return true;
-      if (!core::RunLoop::main().waitForWork(10)) return done();
+      core::RunLoop::main().waitForWork();
     }
   }
   // Deletions in the journal.

@@ -21,6 +21,7 @@
 
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/time_limit.h"
 
 namespace {
 
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
   watchdog.arm("the process exit after the last test", kExitLimitSeconds);
   // The queues' threads stop before static objects are destroyed: work a test left queued (a
   // frame still being handled, a delayed block) must not run against statics already gone.
-  if (!core::DispatchQueue::finishAllBeforeExit()) {
+  // However long the queues take: the watchdog names an exit that hangs.
+  if (!core::DispatchQueue::finishAllBeforeExit(core::kNoTimeLimit)) {
     std::fflush(stdout);
     scratch.remove();
     std::_Exit(EXIT_FAILURE);

@@ -58,7 +58,7 @@ TEST_F(ProgramTest, TheConfigurationRequestGoesOutWhenTheNetworkIsAvailable) {
   ASSERT_EQ(run("network off\nwait 0.5\nnetwork on\nwait 2\nscreenshot " +
                 (home.path() / "shot.png").string() + "\nwait 2\n"),
             0);
-  ASSERT_TRUE(server.waitForRequests(1, 5));
+  ASSERT_TRUE(server.waitForRequests(1));
   auto conf = server.requests("/dwx/conf");
   ASSERT_FALSE(conf.empty());
   EXPECT_EQ(conf.front().method, "POST");

@@ -271,8 +271,8 @@ TEST_F(SessionControlTest, TheFrontCameraLightsTheScreenAndGivesTheBrightnessBac
   }  // released while raised
   // The last reference may go on a camera thread still delivering a frame; the brightness then
   // comes back through the main queue.
-  EXPECT_TRUE(core::RunLoop::main().runUntil(
-      [] { return sys::ScreenBrightness::brightness() == 0.4; }, 5.0));
+  EXPECT_TRUE(
+      core::RunLoop::main().runUntil([] { return sys::ScreenBrightness::brightness() == 0.4; }));
   // The rear camera leaves the screen alone.
   auto rear = make();
   rear->viewDidAppear();

@@ -44,9 +44,9 @@ TEST_F(AccessTest, TheStatusIsToldWhileTheStoresQueueIsBusy) {
     return std::pair(store->authorizationStatus(type(kHeartRate)),
                      store->authorizationStatus(type(kStepCount)));
   });
-  const bool answered = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // An answer that waited for the queue would never come: the watchdog ends the test.
+  asked.wait();
   release.set_value();
-  ASSERT_TRUE(answered) << "waited for the queue";
   EXPECT_EQ(asked.get(),
             std::pair(AuthorizationStatus::sharingDenied, AuthorizationStatus::notDetermined));
   grant("com.example.app", {kStepCount});
@@ -64,10 +64,9 @@ TEST_F(AccessTest, TheSheetListsWhatWasNotAskedAndItsAnswerSetsBothDirections) {
   EXPECT_FALSE(reply.arrived(std::chrono::milliseconds(20))) << "waits for the answer";
 
   ASSERT_TRUE(answerSheet(AccessAnswer{{kHeartRate}, {kStepCount}}));
-  auto out = reply.get();
-  ASSERT_TRUE(out);
-  EXPECT_TRUE(out->success) << "success whatever was allowed";
-  EXPECT_FALSE(out->error);
+  const auto out = reply.get();
+  EXPECT_TRUE(out.success) << "success whatever was allowed";
+  EXPECT_FALSE(out.error);
   EXPECT_EQ(store->authorizationStatus(type(kHeartRate)), AuthorizationStatus::sharingAuthorized);
   EXPECT_EQ(store->authorizationStatus(type(kBloodGlucose)), AuthorizationStatus::sharingDenied);
   EXPECT_EQ(store->authorizationStatus(type(kStepCount)), AuthorizationStatus::notDetermined)
@@ -77,9 +76,7 @@ TEST_F(AccessTest, TheSheetListsWhatWasNotAskedAndItsAnswerSetsBothDirections) {
 
   // Everything asked now: success at once, no sheet.
   auto again = request({kHeartRate, kBloodGlucose}, {kStepCount});
-  auto second = again.get();
-  ASSERT_TRUE(second);
-  EXPECT_TRUE(second->success);
+  EXPECT_TRUE(again.get().success);
   EXPECT_FALSE(presentedSheet());
 }
 
@@ -87,18 +84,15 @@ TEST_F(AccessTest, ADismissedSheetFailsWithoutAnErrorAndChangesNothing) {
   auto reply = request({kHeartRate}, {});
   ASSERT_TRUE(waitForSheet());
   answerSheet(std::nullopt);
-  auto out = reply.get();
-  ASSERT_TRUE(out);
-  EXPECT_FALSE(out->success);
-  EXPECT_FALSE(out->error);
+  const auto out = reply.get();
+  EXPECT_FALSE(out.success);
+  EXPECT_FALSE(out.error);
   EXPECT_EQ(store->authorizationStatus(type(kHeartRate)), AuthorizationStatus::notDetermined);
 }
 
 TEST_F(AccessTest, AnAnswerGivenBeforeTheSheetIsKeptForIt) {
   EXPECT_FALSE(answerSheet(AccessAnswer{{kHeartRate}, {}}));
-  auto out = request({kHeartRate, kBloodGlucose}, {}).get();
-  ASSERT_TRUE(out);
-  EXPECT_TRUE(out->success);
+  EXPECT_TRUE(request({kHeartRate, kBloodGlucose}, {}).get().success);
   EXPECT_EQ(store->authorizationStatus(type(kHeartRate)), AuthorizationStatus::sharingAuthorized);
   EXPECT_EQ(store->authorizationStatus(type(kBloodGlucose)), AuthorizationStatus::sharingDenied);
 }
@@ -111,13 +105,13 @@ TEST_F(AccessTest, RequestsMadeWhileASheetIsUpWaitAndAreDecidedAgain) {
   EXPECT_FALSE(covered.arrived(std::chrono::milliseconds(20)));
 
   answerSheet(AccessAnswer{{kHeartRate}, {}});
-  ASSERT_TRUE(first.get()->success);
-  ASSERT_TRUE(covered.get()->success);
+  ASSERT_TRUE(first.get().success);
+  ASSERT_TRUE(covered.get().success);
   auto sheet = waitForSheet();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(ids(sheet->share), std::vector<std::string>{kStepCount});
   answerSheet(AccessAnswer{});
-  ASSERT_TRUE(wider.get()->success);
+  ASSERT_TRUE(wider.get().success);
   EXPECT_EQ(store->authorizationStatus(type(kStepCount)), AuthorizationStatus::sharingDenied);
 }
 
@@ -133,16 +127,14 @@ TEST_F(AccessTest, BadRequestsFailAtOnceWithoutASheet) {
       {"a correlation to read", {}, {kBloodPressure}, ErrorCode::invalidArgument},
   };
   for (const auto& c : cases) {
-    auto out = request(c.share, c.read).get();
-    ASSERT_TRUE(out) << c.name;
-    EXPECT_FALSE(out->success) << c.name;
-    ASSERT_TRUE(out->error) << c.name;
-    EXPECT_EQ(out->error->code, c.code) << c.name;
+    const auto out = request(c.share, c.read).get();
+    EXPECT_FALSE(out.success) << c.name;
+    ASSERT_TRUE(out.error) << c.name;
+    EXPECT_EQ(out.error->code, c.code) << c.name;
   }
   ASSERT_TRUE(control().setDeviceAvailable(false));
   EXPECT_FALSE(HealthStore::isHealthDataAvailable() && store->healthDataAvailable());
-  auto out = request({kHeartRate}, {}).get();
-  EXPECT_EQ(out->error->code, ErrorCode::unavailable);
+  EXPECT_EQ(request({kHeartRate}, {}).get().error->code, ErrorCode::unavailable);
   EXPECT_FALSE(presentedSheet());
 }
 

@@ -61,7 +61,7 @@ TEST_F(FaultTest, EachOperationCanBeHitAndAFaultWithoutCountStaysUntilCleared) {
                                   [set](bool ok, std::optional<Error> e) {
                                     set({ok, e});
                                   });
-  EXPECT_EQ(reply.get()->error->code, ErrorCode::unavailable);
+  EXPECT_EQ(reply.get().error->code, ErrorCode::unavailable);
 
   EXPECT_EQ(control().faults().size(), 2u);
   EXPECT_TRUE(control().clearFaults(*id));
@@ -81,10 +81,9 @@ TEST_F(FaultTest, AnAuthorizationNotCompletedFailsWithoutAnError) {
     store->requestAuthorization({type(kBloodGlucose)}, {}, [set](bool ok, std::optional<Error> e) {
       set({ok, e});
     });
-    auto out = reply.get();
-    ASSERT_TRUE(out);
-    EXPECT_FALSE(out->success);
-    EXPECT_EQ(out->error, expected);
+    const auto out = reply.get();
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.error, expected);
   }
   EXPECT_FALSE(presentedSheet());
 }

@@ -24,7 +24,8 @@ class Recorder {
   }
   bool waitFor(int updates) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return updates_ >= updates; });
+    changed_.wait(lock, [&] { return updates_ >= updates; });
+    return true;
   }
   int updates() {
     std::lock_guard lock(mutex_);
@@ -92,7 +93,7 @@ class ObserverTest : public StoreTest {
                                     [set](bool ok, std::optional<Error> e) {
                                       set({ok, e});
                                     });
-    return reply.get().value_or(Outcome{});
+    return reply.get();
   }
 
   core::VirtualClockScope clock;

@@ -101,11 +101,12 @@ TEST_F(QueryTest, SampleQueriesSortLimitAndFilter) {
 // back the short ones given after it.
 TEST_F(QueryTest, SampleQueriesAnswerInTheOrderTheyWereGiven) {
   PlantingConnection(HealthStore::fileIn(dir.path()))
-      .run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-           "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
-           "added) SELECT 'HR-' || i, '" +
-           std::string(kHeartRate) + "', " + number(kT0) + " + i, " + number(kT0) +
-           " + i, 70, 'count/min', 'Watch', 'com.example.app', 1 + i, 0 FROM n");
+      .run(
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+          "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, seq, "
+          "added) SELECT 'HR-' || i, '" +
+          std::string(kHeartRate) + "', " + number(kT0) + " + i, " + number(kT0) +
+          " + i, 70, 'count/min', 'Watch', 'com.example.app', 1 + i, 0 FROM n");
   ASSERT_TRUE(save(*store, quantity(kStepCount, 100, "count", kT0)).success);
 
   holdReplies(Operation::samples);
@@ -118,7 +119,8 @@ TEST_F(QueryTest, SampleQueriesAnswerInTheOrderTheyWereGiven) {
       asked.push_back(name);
       store->execute(std::make_shared<SampleQuery>(
           type(typeId), std::nullopt, 0, std::vector<SortDescriptor>{},
-          [&mutex, &answered, name](std::shared_ptr<SampleQuery>, SampleList, std::optional<Error>) {
+          [&mutex, &answered, name](std::shared_ptr<SampleQuery>, SampleList,
+                                    std::optional<Error>) {
             std::lock_guard lock(mutex);
             answered.push_back(name);
           }));
@@ -127,7 +129,7 @@ TEST_F(QueryTest, SampleQueriesAnswerInTheOrderTheyWereGiven) {
   ASSERT_TRUE(waitForHeldReplies(Operation::samples, asked.size()));
   // One after another, oldest first: in the order they were handed over.
   EXPECT_EQ(releaseReplies(Operation::samples), asked.size());
-  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(10));
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
   std::lock_guard lock(mutex);
   EXPECT_EQ(answered, asked);
 }

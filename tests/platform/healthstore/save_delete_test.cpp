@@ -182,7 +182,7 @@ TEST_F(SaveTest, DeletionsRemoveOnlyOwnObjectsAndCountThem) {
   Await<Outcome> reply;
   auto set = reply.setter();
   other->deleteObject(theirs, [set](bool ok, std::optional<Error> e) { set({ok, e}); });
-  EXPECT_TRUE(reply.get()->success);
+  EXPECT_TRUE(reply.get().success);
   EXPECT_TRUE(samples(*store, kHeartRate).samples.empty());
 }
 
@@ -223,9 +223,7 @@ TEST_F(SaveTest, RepliesRunOnThePoolNeverOnTheCallersThreadNorAfterTheStoreIsGon
   auto set = reply.setter();
   store->save(heartRate(70, kT0),
               [set](bool, std::optional<Error>) { set(std::this_thread::get_id()); });
-  auto thread = reply.get();
-  ASSERT_TRUE(thread);
-  EXPECT_NE(*thread, std::this_thread::get_id());
+  EXPECT_NE(reply.get(), std::this_thread::get_id());
 
   holdReplies(Operation::save);
   // Shared with the reply, which may outlive this test if it runs after all.
@@ -261,7 +259,7 @@ TEST_F(SaveTest, HeldRepliesAreReleasedInTheOrderTheyCame) {
   ASSERT_TRUE(waitForHeldReplies(Operation::save, 3));
   EXPECT_EQ(releaseReplies(Operation::save, 1), 1u);
   stopHoldingReplies(Operation::save);
-  ASSERT_TRUE(last.get());
+  EXPECT_TRUE(last.get());
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
@@ -295,7 +293,7 @@ class StoreFileTest : public StoreTest {
       ASSERT_TRUE(save(*store, {heartRate(70, kT0), heartRate(71, kT0 + 60)}).success);
     }
     closeControl();
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
   }
 };
 
@@ -348,7 +346,7 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
     SCOPED_TRACE(c.name);
     // The store of the step before lets go of its file only once the work it queued has run; an
     // open before that would get its connection, made while there was room.
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
     {
       core::LogCapture log;
       FullDisk full;
@@ -360,7 +358,7 @@ TEST_F(StoreFileTest, AFullDiskLeavesTheStoreInPlaceWithItsObjects) {
       EXPECT_FALSE(log.contains("moved aside"));
     }
     // Likewise the store that could not open its file, before the file is opened with room.
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
     EXPECT_EQ(filesSetAside(), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(file()));
     auto store = open();
@@ -386,7 +384,7 @@ TEST_F(StoreFileTest, AFileOfTheFirstLayoutThatCannotTakeTheNewOneNowIsLeftForAL
     EXPECT_TRUE(log.contains("database or disk is full")) << "SQLite's word for what failed";
     EXPECT_FALSE(log.contains("moved aside"));
   }
-  ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
   EXPECT_EQ(filesSetAside(), 0);
   EXPECT_EQ(elsewhere.integer("PRAGMA user_version"), 1);
 

@@ -16,18 +16,15 @@
 
 namespace healthstore::testing {
 
-// Waits for a reply that arrives on another thread; a reply that never comes fails the test
-// after a generous limit instead of hanging it.
+// Waits for a reply that arrives on another thread; a reply that never comes is ended by the
+// test's watchdog.
 template <typename T>
 class Await {
  public:
   std::function<void(T)> setter() {
     return [p = promise_](T value) { p->set_value(std::move(value)); };
   }
-  std::optional<T> get(std::chrono::seconds limit = std::chrono::seconds(10)) {
-    if (future_.wait_for(limit) != std::future_status::ready) return std::nullopt;
-    return future_.get();
-  }
+  T get() { return future_.get(); }
   bool arrived(std::chrono::milliseconds within) {
     return future_.wait_for(within) == std::future_status::ready;
   }
@@ -124,9 +121,7 @@ class StoreTest : public ::testing::Test {
     Await<Outcome> reply;
     auto set = reply.setter();
     store.save(std::move(objects), [set](bool ok, std::optional<Error> e) { set({ok, e}); });
-    auto out = reply.get();
-    EXPECT_TRUE(out) << "no reply";
-    return out.value_or(Outcome{});
+    return reply.get();
   }
   static Outcome save(HealthStore& store, std::shared_ptr<const Sample> object) {
     return save(store, std::vector<std::shared_ptr<const Sample>>{std::move(object)});
@@ -140,9 +135,7 @@ class StoreTest : public ::testing::Test {
                         [set](bool ok, std::size_t n, std::optional<Error> e) {
                           set({ok, n, e});
                         });
-    auto out = reply.get();
-    EXPECT_TRUE(out) << "no reply";
-    return out.value_or(DeleteOutcome{});
+    return reply.get();
   }
 
   static SamplesOutcome samples(HealthStore& store, const char* typeId,
@@ -155,9 +148,7 @@ class StoreTest : public ::testing::Test {
         [set](std::shared_ptr<SampleQuery>, SampleList list, std::optional<Error> e) {
           set({std::move(list), e});
         }));
-    auto out = reply.get();
-    EXPECT_TRUE(out) << "no reply";
-    return out.value_or(SamplesOutcome{});
+    return reply.get();
   }
 
   static AnchoredOutcome anchored(HealthStore& store, const char* typeId,
@@ -173,9 +164,7 @@ class StoreTest : public ::testing::Test {
               std::optional<Error> e) {
           set({std::move(list), std::move(deleted), next, e});
         }));
-    auto out = reply.get();
-    EXPECT_TRUE(out) << "no reply";
-    return out.value_or(AnchoredOutcome{});
+    return reply.get();
   }
 
   static std::vector<std::string> uuids(const SampleList& list) {

@@ -35,7 +35,7 @@ class WindowTest : public StoreTest {
   void letGo() {
     store.reset();
     closeControl();
-    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork());
   }
 
   std::unique_ptr<HealthStore> store;

@@ -107,11 +107,11 @@ class LoopbackServer {
   }
   std::size_t count(const std::string& path) const { return requests(path).size(); }
 
-  // Waits (in real time, up to the timeout) until `n` requests have arrived.
-  bool waitForRequests(std::size_t n, double timeoutSeconds = 10) const {
+  // Waits until `n` requests have arrived.
+  bool waitForRequests(std::size_t n) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                             [&] { return received_.size() >= n; });
+    changed_.wait(lock, [&] { return received_.size() >= n; });
+    return true;
   }
 
  private:

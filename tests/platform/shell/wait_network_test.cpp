@@ -33,9 +33,7 @@ class WaitNetworkTest : public ::testing::Test {
     // Answers only once the test lets it, so that the transfer is in flight for as long as the
     // test wants.
     server.handle("/slow", [this](const auto&) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!release->load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return LoopbackServer::Reply{200, "late", "text/plain"};
     });
   }

@@ -35,7 +35,6 @@ std::future<Answer> ask() {
 }
 
 Answer wait(std::future<Answer>& future) {
-  EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   return future.get();
 }
 

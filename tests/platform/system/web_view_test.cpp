@@ -46,7 +46,7 @@ class WebViewTest : public ::testing::Test {
 
   // Waits for the loopback answer to be taken in on the main queue.
   void settle() {
-    EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return !web_->isLoading(); }, 10));
+    EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return !web_->isLoading(); }));
     core::RunLoop::main().runPending();
   }
 
@@ -159,8 +159,7 @@ TEST_F(WebViewTest, APageItCannotShowIsAFailedLoadAndKeepsThePageShown) {
       {"/huge", html("<p>" + std::string(WebView::kMaximumPageBytes, 'a') + "</p>"),
        net::URLError::Code::kDataLengthExceedsMaximum},
       {"/deep", html(nested), net::URLError::Code::kUnknown},
-      {"/binary", {200, binary, "application/octet-stream"},
-       net::URLError::Code::kUnknown},
+      {"/binary", {200, binary, "application/octet-stream"}, net::URLError::Code::kUnknown},
   };
   web_->loadURL(at("/one"));
   settle();
