@@ -63,7 +63,7 @@ class WebViewControllerTest : public ::testing::Test {
   // Waits in real time for the loopback answer, taking it in on the main queue.
   static bool settle(const Tavrillon_WebViewController& screen) {
     const bool done =
-        core::RunLoop::main().runUntil([&] { return !screen.qxs_myWebView->isLoading(); }, 10);
+        core::RunLoop::main().runUntil([&] { return !screen.qxs_myWebView->isLoading(); });
     core::RunLoop::main().runPending();
     return done;
   }
