@@ -208,9 +208,10 @@ std::optional<ScriptFailure> runScript(const std::vector<ScriptLine>& lines,
     };
     const std::string& c = l.command;
     if (c == "wait") {
-      // In frame-sized steps, so that work the steps start can run before the next.
+      // In frame-sized steps, so that work the steps start can run before the next; a quit asked
+      // for from outside (a signal) ends the wait.
       double left = l.numbers[0];
-      while (left > 1e-12) {
+      while (left > 1e-12 && !context.host().quitRequested()) {
         double dt = std::min(Driver::kStep, left);
         context.advance(dt);
         left -= dt;

@@ -86,8 +86,10 @@ TEST_P(SignalTest, OnTheFirstMeasuringScreenEndsTheRunAsAQuitAndTheNextStartGoes
               root_ / "shots");
   ASSERT_TRUE(child.started());
   // The measuring screen has just shown: the first start's last settings (the tab bar's start
-  // index, the first measurement's flag) wait to be written behind.
+  // index, the first measurement's flag) wait to be written behind, and the script's day-long
+  // wait has begun (the health store's status is printed just before it).
   ASSERT_TRUE(child.waitFor("firebase: heart_measure_show")) << child.output();
+  ASSERT_TRUE(child.waitFor("\"backgroundDelivery\"")) << child.output();
   child.signal(way.signal);
   const int status = child.finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
