@@ -113,6 +113,9 @@ void Tavrillon_DoTestViewController::showQuestion() {
                                             screen->subBtnClick(sender);
                                         });
     button->setContentHorizontalAlignment(views::ContentHorizontalAlignment::left);
+    // The content alignment places the title's frame only; the lines of an answer that wraps
+    // follow the label's own alignment.
+    button->titleLabel()->setTextAlignment(views::TextAlignment::left);
     button->setContentEdgeInsets({scaled(14), scaled(24), scaled(14), scaled(24)});
     button->setTitleEdgeInsets({0, 0, 0, scaled(10)});
     button->attachHighlightBorder(selftest_style::accent(), 3, scaled(16));

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"
+#include "platform/views/screen.h"
 #include "selftests/test_result_view_controller.h"
+#include "tests/basics/phone.h"
 #include "tests/selftests/self_test_fixture.h"
 
 namespace {
@@ -136,6 +140,48 @@ TEST_F(RunnerTest, TheBorderFollowsTheFingerAndLeavesWithIt) {
   advance(0.05);
   EXPECT_EQ(button.layer().borderWidth(), 0);
   EXPECT_EQ(runner->index, 0);
+}
+
+// Every answer of every test on both phones: an answer that wraps starts each of its lines at
+// the left inset, where a one-line answer starts.
+class AnswerLines : public RunnerTest {
+ protected:
+  ~AnswerLines() override { app_testing::resetPhone(); }
+};
+
+TEST_F(AnswerLines, EveryLineStartsAtTheLeftInset) {
+  for (const char* phone : {"notch", "classic"}) {
+    SCOPED_TRACE(phone);
+    app_testing::usePhone(phone);
+    main->setFrame(views::Screen::main().bounds());
+    int wrapped = 0;
+    for (const Tavrillon_TestType type : kAllTestTypes) {
+      auto runner = open(type);
+      const int n = static_cast<int>(questions(type).size());
+      for (int q = 0; q < n; ++q) {
+        runner->index = q;
+        runner->showQuestion();
+        advance(0);
+        for (const auto& button : runner->buttons) {
+          auto& label = *button->titleLabel();
+          const auto lines = label.rectsForRange(0, label.text().size());
+          if (lines.size() > 1) ++wrapped;
+          for (const views::Rect& line : lines) {
+            const double start = label.frame().minX() + line.minX();
+            if (std::abs(start - button->contentEdgeInsets().left) > 0.5) {
+              ADD_FAILURE() << "\"" << label.text() << "\" has a line at " << start
+                            << " beside an inset of " << button->contentEdgeInsets().left;
+              break;
+            }
+          }
+        }
+      }
+      navigation->popToRootViewController(false);
+      advance(1);
+    }
+    // Some answer must wrap, or nothing here was looked at.
+    EXPECT_GT(wrapped, 0);
+  }
 }
 
 }  // namespace
