@@ -49,6 +49,14 @@ void insertRun(PangoAttrList* list, const TextAttributes& a, std::size_t s, std:
   }
 }
 
+// The attribute list a layout's text starts from. The phone breaks inside a word (one wider than
+// the line, or any word when wrapping by character) without adding a hyphen, as Pango would.
+PangoAttrList* newAttributeList() {
+  PangoAttrList* list = pango_attr_list_new();
+  insert(list, pango_attr_insert_hyphens_new(FALSE), 0, PANGO_ATTR_INDEX_TO_TEXT_END);
+  return list;
+}
+
 // Rectangles of the lines of `layout` touched by [start, end) of its text, `y` below the top.
 void appendRects(PangoLayout* layout, std::size_t start, std::size_t end, int maxLines, int y,
                  std::vector<Rect>& out) {
@@ -176,7 +184,7 @@ void TextLayout::configure(PangoLayout* layout, double scale) {
 void TextLayout::applyAttributes(double scale) {
   LineBreakMode mode = lineBreak_.value_or(text_.paragraphStyle().lineBreakMode);
   pango_layout_set_text(layout_, text_.string().data(), static_cast<int>(text_.length()));
-  PangoAttrList* list = pango_attr_list_new();
+  PangoAttrList* list = newAttributeList();
   for (const AttributedString::Run& run : text_.runs())
     insertRun(list, run.attributes, run.start, run.start + run.length, scale);
   pango_layout_set_attributes(layout_, list);
@@ -273,7 +281,7 @@ bool TextLayout::layOutBlocks() {
     // Attributes reach over the "\n" after the block, as they do in one layout, where an empty
     // last paragraph takes its height from the font there.
     std::size_t next = i + 1 < blocks.size() ? blocks[i + 1].start : s.size();
-    PangoAttrList* list = pango_attr_list_new();
+    PangoAttrList* list = newAttributeList();
     while (firstRun < runs.size() && runs[firstRun].start + runs[firstRun].length <= b.start)
       ++firstRun;
     for (std::size_t r = firstRun; r < runs.size() && runs[r].start < next; ++r) {

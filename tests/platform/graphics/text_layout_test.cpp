@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/text_engine.h"
 
@@ -119,6 +126,120 @@ TEST(TextLayoutTest, RangeRectsLocateATappableWord) {
   EXPECT_GE(*hit, at);
   EXPECT_LT(*hit, at + 5);
   EXPECT_FALSE(t.indexAtPoint({1, 100}));
+}
+
+// The shown lines of a left-aligned layout of single-byte characters, as each character's
+// rectangle places it.
+struct ShownLine {
+  std::string text;
+  std::size_t end = 0;  // byte index after the line's last character
+  double top = 0;
+  double bottom = 0;
+};
+std::vector<ShownLine> shownLines(TextLayout& t, const std::string& text) {
+  std::vector<ShownLine> lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') continue;
+    const std::vector<Rect> r = t.rectsForRange(i, 1);
+    if (r.empty()) break;  // past the line limit
+    if (lines.empty() || r[0].y() >= lines.back().bottom - 0.01)
+      lines.push_back({"", 0, r[0].y(), r[0].maxY()});
+    lines.back().text += text[i];
+    lines.back().end = i + 1;
+  }
+  return lines;
+}
+
+constexpr double kInkScale = 2;
+
+// The last pixel column with ink between two heights (in points) of a drawing.
+std::optional<int> lastInkColumn(cairo_surface_t* s, double top, double bottom) {
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s), w = cairo_image_surface_get_width(s);
+  const int y0 = static_cast<int>(std::floor(top * kInkScale));
+  const int y1 =
+      std::min(cairo_image_surface_get_height(s), static_cast<int>(std::ceil(bottom * kInkScale)));
+  std::optional<int> out;
+  for (int y = std::max(0, y0); y < y1; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = w - 1; x > out.value_or(-1); --x) {
+      if ((row[x] >> 24) >= 128) out = x;
+    }
+  }
+  return out;
+}
+
+using InkSurface = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
+
+InkSurface drawn(TextLayout& t, Size size) {
+  InkSurface out(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width * kInkScale),
+                                 static_cast<int>(std::ceil(size.height * kInkScale))),
+      cairo_surface_destroy);
+  cairo_t* cr = cairo_create(out.get());
+  cairo_scale(cr, kInkScale, kInkScale);
+  t.draw(cr, {0, 0});
+  cairo_destroy(cr);
+  return out;
+}
+
+// Breaking inside a word adds no character: each drawn line is as wide as its own characters
+// drawn alone, with no hyphen after them.
+TEST(TextLayoutTest, BreaksInsideAWordDrawOnlyTheTextsOwnCharacters) {
+  const std::string address =
+      "http://127.0.0.1:9/core/journals/the-british-journal-of-psychiatry/article/"
+      "psychometric-properties-of-the-social-phobia-inventory-spin/9E4A3EE20D2B1A6C222CDB5807AC";
+  std::string log;
+  // Enough paragraphs to be laid out in pieces.
+  for (int i = 0; i < 100; ++i) log += "entry" + std::to_string(i) + "/psychometricproperties\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    LineBreakMode mode;
+    int maxLines;
+  };
+  const Case cases[] = {
+      {"an address on three lines", address, LineBreakMode::byCharWrapping, 3},
+      {"an address on as many lines as it needs", address, LineBreakMode::byCharWrapping, 0},
+      {"many paragraphs", log, LineBreakMode::byCharWrapping, 0},
+      // A word wider than the line breaks inside too.
+      {"a long word wrapped by word", "Psychometricpropertiesofthesocialphobiainventory",
+       LineBreakMode::byWordWrapping, 0},
+  };
+  const Font font = Font::system(16);
+  const double width = 180;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLayout t;
+    t.setText(c.text);
+    t.setDefaultFont(font);
+    t.setWidth(width);
+    t.setMaxLines(c.maxLines);
+    t.setLineBreakMode(c.mode);
+    const std::vector<ShownLine> lines = shownLines(t, c.text);
+    ASSERT_GT(lines.size(), 2u);
+    const InkSurface whole = drawn(t, {width + 40, t.size().height});
+    const auto letter = [&](std::size_t i) {
+      return i < c.text.size() && std::isalnum(static_cast<unsigned char>(c.text[i]));
+    };
+    int broken = 0;
+    std::vector<std::string> widened;  // lines drawn wider than their own characters
+    for (const ShownLine& line : lines) {
+      TextLayout alone;
+      alone.setText(line.text);
+      alone.setDefaultFont(font);
+      const InkSurface own = drawn(alone, {width + 40, alone.size().height});
+      const auto expected = lastInkColumn(own.get(), 0, alone.size().height);
+      const auto shown = lastInkColumn(whole.get(), line.top, line.bottom);
+      ASSERT_TRUE(expected && shown) << line.text;
+      if (std::abs(*shown - *expected) > 1) widened.push_back(line.text);
+      if (letter(line.end - 1) && letter(line.end)) ++broken;
+    }
+    EXPECT_EQ(widened, std::vector<std::string>{});
+    // Some line must end inside a word, where a hyphen would go.
+    EXPECT_GT(broken, 0);
+  }
 }
 
 TEST(AttributedStringTest, AddingAttributesSplitsRunsAndKeepsOthers) {
