@@ -482,6 +482,9 @@ void Tavrillon_HealthDataStore_QX::setBusyTimeoutForTesting(int milliseconds) {
 }
 
 bool Tavrillon_HealthDataStore_QX::load() {
+  healthstore::sql::setAsideLoopingSideFiles(
+      file_, "corrupt", [](const std::string& line) { consoleLog("[HealthKit] " + line); });
+  if (core::isLinkLoop(file_)) return rebuild("a symbolic link that leads to no file");
   if (open()) return true;
   const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
   const std::string why = errorOf(db_);

@@ -356,6 +356,12 @@ bool copyFileSynced(const std::filesystem::path& from, const std::filesystem::pa
   return ok;
 }
 
+bool isLinkLoop(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0 &&
+         errno == ELOOP;
+}
+
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag) {
   return secondName(file, tag, [&](const std::string& target) {
     // A link rather than a rename: rename would silently replace an earlier copy.

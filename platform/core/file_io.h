@@ -65,6 +65,10 @@ void removeStaleTemporaries(const std::filesystem::path& file);
 // still running: for a program that holds the directory, at its start. Answers how many went.
 std::size_t removeStaleTemporariesUnder(const std::filesystem::path& directory);
 
+// Whether `file` is a symbolic link that cannot be followed to a file (it loops back on itself):
+// every open of it fails, whatever it was meant to hold.
+bool isLinkLoop(const std::filesystem::path& file);
+
 // Renames `file` to "<file>.<tag>-<unix seconds>[-n]", never replacing an existing file.
 // Returns the new path, or empty on failure (errno says why).
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string_view tag);

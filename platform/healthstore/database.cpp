@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "platform/core/clock.h"
+#include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/never_destroyed.h"
 #include "platform/core/paths.h"
@@ -191,7 +194,18 @@ bool Database::openFile() {
     return false;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const bool existed = std::filesystem::exists(file_);
+    // Looked at without following a link: a link that loops back on itself is there all the
+    // same, and is no store SQLite could ever open.
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file_, ec));
+    if (existed && core::isLinkLoop(file_)) {
+      if (!moveAside("a symbolic link that leads to no file")) return false;
+      continue;
+    }
+    sql::setAsideLoopingSideFiles(
+        file_, "unreadable", [](const std::string& line) { core::log("[healthstore] " + line); });
+    const bool wasEmpty = existed && std::filesystem::is_regular_file(file_, ec) &&
+                          std::filesystem::file_size(file_, ec) == 0 && !ec;
     if (sql::openPrivate(file_, &db_, kBusyTimeoutMs) != SQLITE_OK) return false;
 
     // Only a file SQLite finds damaged is set aside. Any other failure (a full disk, an I/O
@@ -224,6 +238,10 @@ bool Database::openFile() {
     if (failure != SQLITE_OK) {
       problem = "not a database (" + lastError(db_) + ")";
     } else if (userVersion == 0 && tableCount == 0) {
+      // A store cut to nothing has lost what it held; only a file made just now starts empty.
+      if (wasEmpty) {
+        core::log("[healthstore] " + file_.string() + " is empty; a new store is made in it");
+      }
       // WAL first, so that making the tables is already one cheap commit.
       sql::exec(db_, "PRAGMA journal_mode=WAL");
       sql::exec(db_, "PRAGMA synchronous=NORMAL");

@@ -3,6 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/core/file_io.h"
+
 namespace healthstore::sql {
 
 Statement::Statement(sqlite3* db, std::string_view text) {
@@ -197,6 +203,18 @@ int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeout
         std::filesystem::perm_options::replace, ec);
   }
   return rc;
+}
+
+void setAsideLoopingSideFiles(const std::filesystem::path& file, std::string_view tag,
+                              const std::function<void(const std::string&)>& say) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::filesystem::path side = file.string() + suffix;
+    if (!core::isLinkLoop(side)) continue;
+    const auto aside = core::moveAside(side, tag);
+    say(side.string() + " is a symbolic link that leads to no file; " +
+        (aside.empty() ? "it cannot be set aside (" + std::string(std::strerror(errno)) + ")"
+                       : "set aside as " + aside.filename().string()));
+  }
 }
 
 bool exec(sqlite3* db, const char* text) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,12 @@ class Statement {
 // Opens `file` for reading and writing, creating it with mode 0600, and sets the busy timeout.
 // SQLite's result code; on failure `*db` may still be set, for its message and for closing.
 int openPrivate(const std::filesystem::path& file, sqlite3** db, int busyTimeoutMs);
+
+// Sets aside, as "<side>.<tag>-<unix seconds>", a write-ahead log or shared-memory index of
+// `file` that is a symbolic link leading to no file: SQLite cannot open the store beside one, and
+// such a link holds nothing of it. Each one is said to `say`, a line naming it.
+void setAsideLoopingSideFiles(const std::filesystem::path& file, std::string_view tag,
+                              const std::function<void(const std::string&)>& say);
 
 // Runs statements without parameters (schema, pragmas, transaction control).
 bool exec(sqlite3* db, const char* text);

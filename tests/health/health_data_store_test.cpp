@@ -1090,6 +1090,35 @@ TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindR
   }
 }
 
+// A link that leads to no file holds nothing: the store is made anew in its place, or beside a
+// write-ahead log that is such a link, with a line naming it.
+TEST(HealthDataStoreOpening, ALinkThatLoopsIsSetAsideAndTheStoreOpens) {
+  struct Case {
+    const char* linked;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"TavrillonHealth.sqlite",
+       "[HealthKit] Local store damaged (a symbolic link that leads to no file): set aside as "
+       "TavrillonHealth.sqlite.corrupt-"},
+      {"TavrillonHealth.sqlite-wal",
+       "TavrillonHealth.sqlite-wal is a symbolic link that leads to "
+       "no file; set aside as TavrillonHealth.sqlite-wal.corrupt-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linked);
+    core::testing::TempDir dir;
+    const auto file = dir / "TavrillonHealth.sqlite";
+    std::filesystem::create_symlink(c.linked, dir / c.linked);
+    core::LogCapture log;
+    Store s(file);
+    EXPECT_TRUE(s.isLoaded());
+    EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(s.upsert(storeSample("NEW")));
+    EXPECT_EQ(s.samples(Kind::heartRate).size(), 1u);
+  }
+}
+
 TEST(HealthDataStoreOpening, AFileHeldByAnotherConnectionIsOpenedOnceItIsFree) {
   core::testing::TempDir dir;
   const auto file = dir / "TavrillonHealth.sqlite";

@@ -35,12 +35,8 @@ class ExitTest : public ::testing::Test {
   static void SetUpTestSuite() {
     seed_ = std::make_unique<core::testing::TempDir>();
     const fs::path home = seed_->path() / "home";
-    fs::create_directories(home);
-    const fs::path out = seed_->path() / "seed.log";
-    ASSERT_EQ(tool(home, {"seed", "--days", "30", "--seed", "1"}, out), 0)
-        << core::testing::readFile(out);
-    ASSERT_EQ(tool(home, {"auth", "allow", "all"}, out), 0) << core::testing::readFile(out);
-    core::testing::writeFile(home / "defaults.json", R"({"Tavrillon.HealthKit.connected": true})");
+    ASSERT_EQ(program_testing::seedConnectedHome(TAV_HEALTH_TOOL, home, seed_->path() / "seed.log"),
+              "");
   }
   static void TearDownTestSuite() { seed_.reset(); }
 
@@ -50,20 +46,10 @@ class ExitTest : public ::testing::Test {
     return home;
   }
 
-  // Runs tavrillon headless on `script` over `home`; what is wrong with its end, empty when it
-  // ended with status 0 and printed nothing of a sanitizer.
+  // What is wrong with the end of tavrillon run headless on `script` over `home` (see
+  // program_testing::endOf).
   std::string endOf(const fs::path& home, const std::string& script) {
-    const fs::path file = dir.path() / "run.script";
-    const fs::path log = dir.path() / "run.log";
-    core::testing::writeFile(file, script);
-    const int status = program_testing::runHeadless(TAV_PROGRAM, file, home, {}, log);
-    const std::string output = core::testing::readFile(log);
-    const std::size_t report = std::min(output.find("Sanitizer"), output.find("runtime error:"));
-    if (status == 0 && report == std::string::npos) return {};
-    // The message shows the report, or else the end of the output.
-    const std::size_t tail = output.size() - std::min<std::size_t>(output.size(), 2000);
-    return "status " + std::to_string(status) + " after\n" + script + "output:\n" +
-           output.substr(report != std::string::npos ? report : tail, 3000);
+    return program_testing::endOf(TAV_PROGRAM, home, dir.path(), script);
   }
 
   static std::unique_ptr<core::testing::TempDir> seed_;

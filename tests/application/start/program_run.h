@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,27 @@ inline int runHeadless(const std::string& program, const std::filesystem::path& 
   return runProgram(std::move(args), workDir, output);
 }
 
+// Runs `program` headless on `script` (written into `work`, where its log goes too) over
+// `home`; what is wrong with its end, empty when it ended with status 0 and printed nothing of a
+// sanitizer.
+inline std::string endOf(const std::string& program, const std::filesystem::path& home,
+                         const std::filesystem::path& work, const std::string& script) {
+  const std::filesystem::path file = work / "run.script";
+  const std::filesystem::path log = work / "run.log";
+  std::ofstream(file) << script;
+  const int status = runHeadless(program, file, home, {}, log);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string output = text.str();
+  const std::size_t report = std::min(output.find("Sanitizer"), output.find("runtime error:"));
+  if (status == 0 && report == std::string::npos) return {};
+  // The message shows the report, or else the end of the output.
+  const std::size_t tail = output.size() - std::min<std::size_t>(output.size(), 2000);
+  return "status " + std::to_string(status) + " after\n" + script + "output:\n" +
+         output.substr(report != std::string::npos ? report : tail, 3000);
+}
+
 // Runs the health tool `tool` on the data directory `home` with `words`, its standard output and
 // error to `output`; its exit status.
 inline int runHealthTool(const std::string& tool, const std::filesystem::path& home,
@@ -97,6 +119,25 @@ inline int runHealthTool(const std::string& tool, const std::filesystem::path& h
   std::vector<std::string> args{tool, "--data-dir", home.string()};
   args.insert(args.end(), words.begin(), words.end());
   return runProgram(std::move(args), {}, output);
+}
+
+// Gives `home` a month of health data from the health tool `tool` (its output to `output`), with
+// every access granted and health connected; what went wrong, empty when it worked.
+inline std::string seedConnectedHome(const std::string& tool, const std::filesystem::path& home,
+                                     const std::filesystem::path& output) {
+  std::filesystem::create_directories(home);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"seed", "--days", "30", "--seed", "1"},
+        std::vector<std::string>{"auth", "allow", "all"}}) {
+    if (runHealthTool(tool, home, words, output) != 0) {
+      std::ifstream in(output);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+  }
+  std::ofstream(home / "defaults.json") << R"({"Tavrillon.HealthKit.connected": true})";
+  return {};
 }
 
 }  // namespace program_testing

@@ -318,6 +318,50 @@ TEST_F(StoreFileTest, AFileThatIsNotAStoreIsMovedAsideAndReplaced) {
   EXPECT_EQ(aside, 1);
 }
 
+// A name that leads to no file, or a file cut to nothing, is said in the log; the store that
+// takes its place works.
+TEST_F(StoreFileTest, ALinkThatLoopsOrAnEmptyFileIsSaidAndReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* logged;
+    int setAside;
+  };
+  const Case cases[] = {
+      {"a link to itself", [](const auto& f) { std::filesystem::create_symlink(f.filename(), f); },
+       "is a symbolic link that leads to no file", 1},
+      {"a link in a loop of two",
+       [](const auto& f) {
+         std::filesystem::create_symlink("other", f);
+         std::filesystem::create_symlink(f.filename(), f.parent_path() / "other");
+       },
+       "is a symbolic link that leads to no file", 1},
+      {"its write-ahead log a link to itself",
+       [](const auto& f) {
+         std::filesystem::create_symlink("health.sqlite-wal", f.string() + "-wal");
+       },
+       "health.sqlite-wal is a symbolic link that leads to no file; set aside as", 0},
+      {"cut to 0 bytes", [](const auto& f) { core::testing::writeFile(f, ""); }, "is empty", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file().parent_path());
+    std::filesystem::create_directories(file().parent_path());
+    c.damage(file());
+    core::LogCapture log;
+    grant("com.example.app", {kHeartRate});
+    {
+      auto store = open();
+      EXPECT_TRUE(log.contains(c.logged));
+      ASSERT_TRUE(save(*store, heartRate(70, kT0)).success);
+      EXPECT_EQ(samples(*store, kHeartRate).samples.size(), 1u);
+    }
+    EXPECT_EQ(filesSetAside(), c.setAside);
+    closeControl();
+    ASSERT_TRUE(core::DispatchQueue::waitForNoWork(60));
+  }
+}
+
 TEST_F(StoreFileTest, AStoreThatCannotBeOpenedFailsEveryOperation) {
   const auto file = HealthStore::fileIn(dir.path());
   std::filesystem::create_directories(file);  // a directory where the file belongs
