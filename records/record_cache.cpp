@@ -66,6 +66,10 @@ std::shared_ptr<Model> mapped(const core::Value& element) {
 RecordCache::RecordCache(std::shared_ptr<core::UserDefaults> defaults)
     : defaults_(std::move(defaults)) {}
 
+void RecordCache::conform(const std::string& key) const {
+  defaults_->conform(key, recordListShape());
+}
+
 RecordCache RecordCache::standard() {
   return RecordCache(core::UserDefaults::standard());
 }
@@ -88,6 +92,7 @@ const std::string& RecordCache::bmiKey() {
 }
 
 void RecordCache::appendDictionary(const std::string& key, core::Value dictionary) {
+  conform(key);
   defaults_->update(key, [&](std::optional<core::Value>& stored) {
     // A value that is no list holds no record a reader could show; the new list replaces it.
     if (!stored || !stored->is_array()) stored = core::Value::array();
@@ -110,6 +115,7 @@ void RecordCache::append(const Tavrillon_BMIModel_QX& record) {
 
 template <typename Model, typename Map>
 std::vector<std::shared_ptr<Model>> RecordCache::read(const std::string& key, Map map) const {
+  conform(key);
   std::vector<std::shared_ptr<Model>> records;
   // Mapped where it is stored: a list of measurements with their readings is large, and a copy
   // of it would cost more than the mapping.
@@ -150,6 +156,7 @@ std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> RecordCache::heartRecordsW
 }
 
 bool RecordCache::readReadings(Tavrillon_HeartModel_QX& record, std::size_t occurrence) const {
+  conform(heartKey());
   bool found = false;
   defaults_->readValue(heartKey(), [&](const core::Value* stored) {
     if (!stored || !stored->is_array()) return;
@@ -167,6 +174,7 @@ bool RecordCache::readReadings(Tavrillon_HeartModel_QX& record, std::size_t occu
 
 void RecordCache::forEachStored(const std::string& key,
                                 const std::function<void(const core::Value&)>& visit) const {
+  conform(key);
   defaults_->readValue(key, [&](const core::Value* stored) {
     if (!stored || !stored->is_array()) return;
     for (std::size_t i = 0; i < stored->size(); ++i) {
@@ -186,6 +194,7 @@ std::optional<RecordCache::Taken> RecordCache::take(const Tavrillon_MyModelProto
                                                     std::size_t occurrence) {
   const std::string* key = keyForType(type);
   if (!key) return std::nullopt;
+  conform(*key);
   std::optional<Taken> taken;
   defaults_->update(*key, [&](std::optional<core::Value>& stored) {
     if (!stored) stored = core::Value::array();

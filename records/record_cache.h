@@ -81,6 +81,9 @@ class RecordCache {
   static const std::string& bmiKey();
 
  private:
+  // Sets aside and mends, the first time it is met, a list under `key` that is not a list of
+  // records (see checkRecordList), before any append or deletion writes over it.
+  void conform(const std::string& key) const;
   void appendDictionary(const std::string& key, core::Value dictionary);
   template <typename Model, typename Map>
   std::vector<std::shared_ptr<Model>> read(const std::string& key, Map map) const;

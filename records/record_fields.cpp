@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/core/log.h"
 
 namespace records {
 
@@ -36,22 +41,29 @@ std::optional<std::string> convert(const core::Value& value) {
 }
 
 template <typename T>
-void readScalar(const core::Value& member, T& field) {
-  if (auto converted = convert<T>(member)) field = std::move(*converted);
+bool readScalar(const core::Value& member, T& field) {
+  auto converted = convert<T>(member);
+  if (!converted) return false;
+  field = std::move(*converted);
+  return true;
 }
 
 template <typename T>
-void readList(const core::Value& member, std::vector<T>& field) {
-  if (!member.is_array()) return;
+bool readList(const core::Value& member, std::vector<T>& field) {
+  if (!member.is_array()) return false;
   std::vector<T> list;
   list.reserve(member.size());
   for (const auto& element : member) {
     auto converted = convert<T>(element);
-    if (!converted) return;
+    if (!converted) return false;
     list.push_back(std::move(*converted));
   }
   field = std::move(list);
+  return true;
 }
+
+std::mutex gOddFieldsMutex;
+std::set<std::string> gOddFields;
 
 bool hasKey(const core::Value::object_t::value_type& member, const char* key) {
   return member.first == key;
@@ -108,31 +120,49 @@ const core::Value* MemberFinder::find(std::size_t place, const char* key) {
   return &members.begin()[found].second;
 }
 
-void readField(const core::Value& member, int& field) {
-  readScalar(member, field);
+bool readField(const core::Value& member, int& field) {
+  return readScalar(member, field);
 }
-void readField(const core::Value& member, std::int64_t& field) {
-  readScalar(member, field);
+bool readField(const core::Value& member, std::int64_t& field) {
+  return readScalar(member, field);
 }
-void readField(const core::Value& member, double& field) {
-  readScalar(member, field);
+bool readField(const core::Value& member, double& field) {
+  return readScalar(member, field);
 }
-void readField(const core::Value& member, std::string& field) {
-  readScalar(member, field);
+bool readField(const core::Value& member, std::string& field) {
+  return readScalar(member, field);
 }
-void readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field) {
-  if (!member.is_string()) return;
-  if (auto parsed = statusModelHealthTypeFromRawValue(member.get_ref<const std::string&>()))
-    field = *parsed;
+bool readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field) {
+  if (!member.is_string()) return false;
+  auto parsed = statusModelHealthTypeFromRawValue(member.get_ref<const std::string&>());
+  if (!parsed) return false;
+  field = *parsed;
+  return true;
 }
-void readField(const core::Value& member, std::vector<int>& field) {
-  readList(member, field);
+
+void noteOddField(const char* key, const core::Value& member) {
+  {
+    std::lock_guard lock(gOddFieldsMutex);
+    if (!gOddFields.insert(key).second) return;
+  }
+  std::string shown = member.dump();
+  if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+  core::log("[Cache] a stored record holds " + std::string(key) + " as " + shown +
+            ", which no reading gives; read as the field's rules read it (said once a start)");
 }
-void readField(const core::Value& member, std::vector<double>& field) {
-  readList(member, field);
+
+void resetOddFieldNoticesForTesting() {
+  std::lock_guard lock(gOddFieldsMutex);
+  gOddFields.clear();
 }
-void readField(const core::Value& member, std::vector<std::string>& field) {
-  readList(member, field);
+bool readField(const core::Value& member, std::vector<int>& field) {
+  return readList(member, field);
+}
+bool readField(const core::Value& member, std::vector<double>& field) {
+  return readList(member, field);
+}
+bool readField(const core::Value& member, std::vector<std::string>& field) {
+  return readList(member, field);
 }
 
 core::Value fieldValue(Tavrillon_StatusModel_HealthType_QX field) {

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+#include <type_traits>
+
 #include "basics/health_vocabulary.h"
 #include "platform/core/value.h"
 
@@ -25,15 +28,22 @@ namespace records {
 std::optional<std::int64_t> integerValue(const core::Value& value);
 std::optional<double> doubleValue(const core::Value& value);
 
-// Each assigns the field from the stored member's value as the mapping's rules above say.
-void readField(const core::Value& member, int& field);
-void readField(const core::Value& member, std::int64_t& field);
-void readField(const core::Value& member, double& field);
-void readField(const core::Value& member, std::string& field);
-void readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field);
-void readField(const core::Value& member, std::vector<int>& field);
-void readField(const core::Value& member, std::vector<double>& field);
-void readField(const core::Value& member, std::vector<std::string>& field);
+// Each assigns the field from the stored member's value as the mapping's rules above say; false
+// when the value is of no type the field takes, and the field is left as it is.
+bool readField(const core::Value& member, int& field);
+bool readField(const core::Value& member, std::int64_t& field);
+bool readField(const core::Value& member, double& field);
+bool readField(const core::Value& member, std::string& field);
+bool readField(const core::Value& member, Tavrillon_StatusModel_HealthType_QX& field);
+bool readField(const core::Value& member, std::vector<int>& field);
+bool readField(const core::Value& member, std::vector<double>& field);
+bool readField(const core::Value& member, std::vector<std::string>& field);
+
+// Says in the log, once a start for each key, that a stored record holds `member` under `key`,
+// of no type or range the field takes; the record is read all the same.
+void noteOddField(const char* key, const core::Value& member);
+// Lets every key be said again (tests).
+void resetOddFieldNoticesForTesting();
 
 core::Value fieldValue(Tavrillon_StatusModel_HealthType_QX field);
 template <typename T>
@@ -63,7 +73,14 @@ class FieldReader {
   explicit FieldReader(const core::Value& dictionary) : members_(dictionary) {}
   template <typename T>
   void operator()(const char* key, T& field) {
-    if (const core::Value* member = members_.find(place_++, key)) readField(*member, field);
+    const core::Value* member = members_.find(place_++, key);
+    if (!member) return;
+    if (!readField(*member, field)) {
+      noteOddField(key, *member);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      // Times are seconds since 1970: one before it was never written by a reading.
+      if (field < 0 && std::string_view(key) == "qxs_time") noteOddField(key, *member);
+    }
   }
   // Passes over the next field of the list without reading it.
   void skip() { ++place_; }

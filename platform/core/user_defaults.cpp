@@ -191,6 +191,7 @@ Value& UserDefaults::mutableValue(Entry& entry) {
 }
 
 void UserDefaults::putLocked(const std::string& key, Value value) {
+  conformed_.erase(key);
   auto it = store_.find(key);
   if (it == store_.end()) {
     store_.emplace(key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value))});
@@ -203,6 +204,7 @@ void UserDefaults::putLocked(const std::string& key, Value value) {
 }
 
 bool UserDefaults::eraseLocked(const std::string& key) {
+  conformed_.erase(key);
   if (store_.erase(key) == 0) return false;
   changedLocked();
   return true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -118,6 +119,15 @@ class UserDefaults {
   bool lastWriteSucceeded() const;
   // The errno of the last failed write (ENOSPC on a full disk), 0 after a write succeeded.
   int lastWriteError() const;
+  // What is wrong with a value not of its key's kind (nothing when it is), and its mending.
+  struct ShapeCheck {
+    std::function<std::optional<std::string>(const Value&)> problem;
+    std::function<void(Value&)> mend;
+  };
+  // Looks at `key`'s value once until it is set again. One not of its kind is damage: the file is
+  // kept aside ("<file>.corrupt-<unix time>[-n]"), a log line names the key, the value is mended.
+  void conform(const std::string& key, const ShapeCheck& check);
+
   // "<file>.prev": the file the last write replaced.
   std::filesystem::path previousGenerationPath() const;
 
@@ -162,6 +172,7 @@ class UserDefaults {
   std::map<std::string, Entry> store_;
   std::uint64_t nextOrder_ = 0;
   std::uint64_t changeSeq_ = 0;
+  std::set<std::string> conformed_;  // keys conform has looked at since they were last set
   bool writable_ = true;
   // The file holds a generation this store read or wrote, which the next write may keep as the
   // previous one (never a damaged file). The writer's, once it runs.

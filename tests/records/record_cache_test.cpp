@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/user_defaults.h"
+#include "records/record_fields.h"
 #include "tests/platform/core/temp_dir.h"
 
 namespace {
@@ -266,13 +271,147 @@ TEST_F(RecordCacheTest, HeartRecordsReadWithoutReadingsGetThemFromTheirOwnStored
   EXPECT_TRUE(gone.qxs_heart_values.empty());
 }
 
-TEST_F(RecordCacheTest, AValueThatIsNoListReadsAsEmptyAndAnAppendStartsAFreshList) {
-  defaults_->set(RecordCache::sugarKey(), "corrupt");
-  EXPECT_TRUE(cache_.sugarRecords().empty());
-  cache_.deleteRecord(Tavrillon_SugarModel_QX(), Type::sugar);
-  EXPECT_EQ(defaults_->stringForKey(RecordCache::sugarKey()), "corrupt");
-  cache_.append(Tavrillon_SugarModel_QX());
-  EXPECT_EQ(cache_.sugarRecords().size(), 1u);
+// The files kept aside beside defaults.json, oldest name first.
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with("defaults.json.corrupt-"))
+      aside.push_back(entry.path());
+  std::sort(aside.begin(), aside.end());
+  return aside;
+}
+
+Tavrillon_PressureModel_QX pressure(const std::string& id, std::int64_t time, int systolic) {
+  Tavrillon_PressureModel_QX r;
+  r.qxs_record_id = id;
+  r.qxs_time = time;
+  r.qxs_sysValue = systolic;
+  return r;
+}
+
+std::vector<std::string> ids(const std::vector<std::shared_ptr<Tavrillon_PressureModel_QX>>& rs) {
+  std::vector<std::string> out;
+  for (const auto& r : rs) out.push_back(r->qxs_record_id);
+  return out;
+}
+
+// A pressure list that a file holds in another shape than a list of records: the file is kept
+// aside as it was with a line naming the key before anything writes over it, what can be read is
+// read, and a save and the next one keep it.
+TEST(RecordListShape, AListOfAnotherShapeIsKeptAsideAndWhatCanBeReadIsKept) {
+  const Value a = pressure("A", 100, 120).toDictionary();
+  const Value b = pressure("B", 200, 130).toDictionary();
+  const Value c = pressure("C", 300, 140).toDictionary();
+  struct Case {
+    const char* name;
+    Value stored;
+    std::vector<std::string> read;  // newest first, before the new record D
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a dictionary of records, in its order",
+       Value{{"0", a}, {"1", b}, {"2", c}},
+       {"C", "B", "A"},
+       true},
+      {"a dictionary of records whose keys sort otherwise",
+       Value{{"10", a}, {"9", b}, {"x", c}},
+       {"C", "B", "A"},
+       true},
+      {"one record without its list", a, {"A"}, true},
+      {"a string", "corrupt", {}, true},
+      {"a number", 1e300, {}, true},
+      {"a list with elements that are no record",
+       Value::array({a, "garbage", Value(), c}),
+       {"C", "A"},
+       true},
+      {"a list of records", Value::array({a, b}), {"B", "A"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::testing::TempDir dir;
+    const auto file = dir / "defaults.json";
+    const std::string text =
+        Value{{"qxs_coldCount", 3}, {RecordCache::pressureKey(), c.stored}}.dump();
+    core::testing::writeFile(file, text);
+    core::LogCapture log;
+    {
+      auto defaults = std::make_shared<core::UserDefaults>(file);
+      // A setting changed before the records are read is written with the list as it was.
+      defaults->set("qxs_coldCount", 4);
+      ASSERT_TRUE(defaults->flush());
+      RecordCache cache(defaults);
+      EXPECT_EQ(ids(cache.pressureRecords()), c.read);
+      cache.append(pressure("D", 400, 150));
+      ASSERT_TRUE(defaults->flush());
+      cache.append(pressure("E", 500, 150));
+      ASSERT_TRUE(defaults->flush());
+    }
+    std::vector<std::string> after{"E", "D"};
+    after.insert(after.end(), c.read.begin(), c.read.end());
+    EXPECT_EQ(ids(RecordCache(std::make_shared<core::UserDefaults>(file)).pressureRecords()), after)
+        << "saves keep what was read";
+    const auto aside = keptAside(dir.path());
+    if (!c.kept) {
+      EXPECT_TRUE(aside.empty());
+      continue;
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    const Value kept = Value::parse(core::testing::readFile(aside[0]));
+    EXPECT_EQ(kept[RecordCache::pressureKey()], c.stored) << "kept as it was";
+    const auto lines = log.lines();
+    const auto said = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find("holds " + RecordCache::pressureKey() + " as ") != std::string::npos &&
+             l.find("kept as " + aside[0].string()) != std::string::npos;
+    });
+    EXPECT_EQ(said, 1) << ::testing::PrintToString(lines);
+  }
+}
+
+TEST(RecordListShape, AFileKeptAsideTakesANameNoEarlierOneHas) {
+  core::testing::TempDir dir;
+  const auto file = dir / "defaults.json";
+  core::testing::writeFile(file, Value{{RecordCache::bmiKey(), "corrupt"}}.dump());
+  const auto now = static_cast<long long>(core::Date::now().secondsSince1970);
+  for (long long s = now; s < now + 3; ++s)
+    core::testing::writeFile(dir / ("defaults.json.corrupt-" + std::to_string(s)), "earlier");
+  RecordCache(std::make_shared<core::UserDefaults>(file)).bmiRecords();
+  int earlier = 0;
+  int kept = 0;
+  for (const auto& f : keptAside(dir.path())) {
+    const std::string text = core::testing::readFile(f);
+    earlier += text == "earlier";
+    kept += text.find("corrupt") != std::string::npos;
+  }
+  EXPECT_EQ(earlier, 3);
+  EXPECT_EQ(kept, 1);
+}
+
+// Fields of a type or range no reading gives are read as the mapping's rules read them, and said
+// once a start for each key however often the list is read.
+TEST_F(RecordCacheTest, OddFieldsAreReadAsTheyAreAndSaidOnceAStart) {
+  records::resetOddFieldNoticesForTesting();
+  Value list = Value::array();
+  list.push_back({{"qxs_record_id", "A"}, {"qxs_heart_value", "72"}, {"qxs_time", -5}});
+  list.push_back({{"qxs_record_id", "B"}, {"qxs_heart_value", 61}, {"qxs_time", 1e300}});
+  list.push_back({{"qxs_record_id", "C"}, {"qxs_heart_value", "80"}, {"qxs_time", -7}});
+  defaults_->set(RecordCache::heartKey(), list);
+  core::LogCapture log;
+  for (int read = 0; read < 3; ++read) {
+    const auto records = cache_.heartRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]->qxs_heart_value, 0) << "a string bpm reads as the default";
+    EXPECT_EQ(records[2]->qxs_time, -5) << "a time before 1970 is kept";
+    EXPECT_GT(records[1]->qxs_time, 0) << "a time beyond any integer reads as the default";
+  }
+  const auto lines = log.lines();
+  for (const char* said : {"holds qxs_heart_value as ", "holds qxs_time as "}) {
+    SCOPED_TRACE(said);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.find(said) != std::string::npos; }),
+        std::ptrdiff_t{1})
+        << ::testing::PrintToString(lines);
+  }
 }
 
 TEST_F(RecordCacheTest, ConcurrentAppendsAreNeverLost) {

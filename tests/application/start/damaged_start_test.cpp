@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/value.h"
 #include "tests/application/start/program_run.h"
 #include "tests/platform/core/temp_dir.h"
 
@@ -69,5 +70,42 @@ INSTANTIATE_TEST_SUITE_P(
         name += (std::isalnum(static_cast<unsigned char>(*c)) != 0) ? *c : '_';
       return name;
     });
+
+// The pressure list written as a dictionary of its records: the start keeps the file aside as it
+// was, reads the records, and writes them back as the list they are.
+TEST(DamagedStartRecords, APressureListWrittenAsADictionaryKeepsItsRecords) {
+  core::testing::TempDir dir;
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home);
+  core::Value records = core::Value::object();
+  for (int i = 0; i < 5; ++i) {
+    records[std::to_string(i)] = {{"qxs_record_id", "P" + std::to_string(i)},
+                                  {"qxs_time", 1700000000 + 60 * i},
+                                  {"qxs_sysValue", 120 + i},
+                                  {"qxs_diaValue", 80},
+                                  {"qxs_pulValue", 65}};
+  }
+  // A later start, which opens on the tab bar.
+  const core::Value stored{{"qxs_appStartupIndex", 1}, {"qxs_myCache_pressure_json", records}};
+  core::testing::writeFile(home / "defaults.json", stored.dump());
+  ASSERT_EQ(program_testing::endOf(TAV_PROGRAM, home, dir.path(),
+                                   "wait 5\nopen-history pressure\nwait 0.5\nquit\n"),
+            "");
+  const core::Value list =
+      program_testing::readJson(home / "defaults.json")["qxs_myCache_pressure_json"];
+  ASSERT_TRUE(list.is_array()) << list.dump();
+  ASSERT_EQ(list.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i], records[std::to_string(i)]);
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(home))
+    if (entry.path().filename().string().starts_with("defaults.json.corrupt-"))
+      aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  // Settings changed before the list was first read may have been written with it already.
+  EXPECT_EQ(program_testing::readJson(aside[0])["qxs_myCache_pressure_json"], records);
+  EXPECT_NE(core::testing::readFile(dir.path() / "run.log")
+                .find("holds qxs_myCache_pressure_json as a dictionary of 5 records"),
+            std::string::npos);
+}
 
 }  // namespace
