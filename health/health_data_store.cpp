@@ -485,13 +485,37 @@ bool Tavrillon_HealthDataStore_QX::load() {
   healthstore::sql::setAsideLoopingSideFiles(
       file_, "corrupt", [](const std::string& line) { consoleLog("[HealthKit] " + line); });
   if (core::isLinkLoop(file_)) return rebuild("a symbolic link that leads to no file");
-  if (open()) return true;
+  if (open()) {
+    // A file with bits flipped still opens and reads, wrong rows among them, and takes writes into
+    // pages that no longer hold together: its pages are checked once, as it is opened.
+    const auto damage = pagesDamage();
+    if (!damage) return true;
+    closeConnection();
+    return rebuild(*damage);
+  }
   const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
   const std::string why = errorOf(db_);
   closeConnection();
   if (isDamage(code)) return rebuild(why);
   consoleLog(kStoreFailed + why);
   return false;
+}
+
+std::optional<std::string> Tavrillon_HealthDataStore_QX::pagesDamage() {
+  // The quick check walks every page and cell (what flipped bits break) but not whether each
+  // index entry has its row, which costs a lookup per row: a few tens of milliseconds at a year
+  // of samples, against several times that.
+  Statement check(db_, "PRAGMA quick_check(1)");
+  if (!check.step()) {
+    if (isDamage(sqlite3_errcode(db_))) return errorOf(db_);
+    return std::nullopt;  // a file another program holds is no damage; the reads will say
+  }
+  std::string answer = check.text(0);
+  if (answer == "ok") return std::nullopt;
+  // The first finding, without the line that names the schema.
+  if (answer.starts_with("***") && answer.find('\n') != std::string::npos)
+    answer.erase(0, answer.find('\n') + 1);
+  return "quick check: " + answer.substr(0, answer.find('\n'));
 }
 
 bool Tavrillon_HealthDataStore_QX::rebuild(const std::string& why) {

@@ -162,6 +162,8 @@ class Tavrillon_HealthDataStore_QX {
   // open(), or the damaged file set aside and a new one opened; logs what failed.
   bool load();
   bool rebuild(const std::string& why);
+  // What the quick check of the open file's pages found wrong; none when they hold together.
+  std::optional<std::string> pagesDamage();
   // After a failed statement: whether SQLite found the file damaged.
   void noteFailure();
   // Runs `work` inside one transaction; commits when it returns true, else rolls back. Failures

@@ -1044,7 +1044,7 @@ TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindR
       {"not a database",
        [](const std::filesystem::path& f) { core::testing::writeFile(f, std::string(8192, 'x')); },
        "file is not a database"},
-      {"malformed pages", damagePagesAfterTheFirst, "database disk image is malformed"},
+      {"malformed pages", damagePagesAfterTheFirst, "quick check: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1084,10 +1084,71 @@ TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindR
     EXPECT_EQ(core::testing::readFile(aside[0]), damaged) << "kept as it was";
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], std::string("[HealthKit] Local store damaged (") + c.why +
-                            "): set aside as " + aside[0].filename().string() +
-                            ", imported again from Apple Health at the next sync");
+    EXPECT_TRUE(lines[0].starts_with(std::string("[HealthKit] Local store damaged (") + c.why))
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("): set aside as " + aside[0].filename().string() +
+                                   ", imported again from Apple Health at the next sync"))
+        << lines[0];
   }
+}
+
+// Two bytes of a leaf page's cell pointers changed: SQLite opens the file and answers reads, and
+// only a look at every page finds that cell out of its page.
+void damageACellOfALeafPage(const std::filesystem::path& file) {
+  std::string bytes = core::testing::readFile(file);
+  const std::size_t pageSize =
+      (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  for (std::size_t page = bytes.size() / pageSize; page > 1; --page) {
+    const std::size_t at = (page - 1) * pageSize;
+    const auto type = static_cast<unsigned char>(bytes[at]);
+    const auto cells = (static_cast<unsigned char>(bytes[at + 3]) << 8) |
+                       static_cast<unsigned char>(bytes[at + 4]);
+    if ((type == 0x0D || type == 0x0A) && cells > 2) {
+      bytes[at + 10] = static_cast<char>(0xFF);
+      bytes[at + 11] = static_cast<char>(0xF0);
+      core::testing::writeFile(file, bytes);
+      return;
+    }
+  }
+  FAIL() << "no leaf page with cells";
+}
+
+TEST(HealthDataStoreOpening, AFileWhosePagesDoNotHoldTogetherIsSetAsideAsItOpens) {
+  core::testing::TempDir dir;
+  const auto file = dir / "TavrillonHealth.sqlite";
+  {
+    Store filled(file);
+    std::vector<Sample> samples;
+    for (int i = 0; i < 400; ++i)
+      samples.push_back(storeSample("S" + std::to_string(i), Kind::heartRate, kStoreT0 + i));
+    ASSERT_TRUE(filled.upsertSamples(samples));
+    for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
+  }
+  ASSERT_FALSE(std::filesystem::exists(dir / "TavrillonHealth.sqlite-wal"));
+  damageACellOfALeafPage(file);
+  const std::string damaged = core::testing::readFile(file);
+  // Still a database to SQLite, which reads it.
+  PlantedFile(file).run("SELECT count(*) FROM TavrillonHealthSample WHERE dataType = 'heartRate'");
+
+  core::LogCapture log;
+  Store s(file);
+  EXPECT_TRUE(s.isLoaded());
+  EXPECT_EQ(s.readSamples(Kind::heartRate), std::vector<Sample>{}) << "nothing of the damaged file";
+  for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) {
+    EXPECT_TRUE(s.needsFullImport(kind)) << rawValue(kind);
+  }
+  EXPECT_TRUE(s.upsert(storeSample("NEW")));
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().starts_with("TavrillonHealth.sqlite.corrupt-"))
+      aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(core::testing::readFile(aside[0]), damaged) << "kept as it was";
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[HealthKit] Local store damaged (quick check: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("out of range"), std::string::npos) << lines[0];
 }
 
 // A link that leads to no file holds nothing: the store is made anew in its place, or beside a
