@@ -41,11 +41,14 @@ int levelOfUpTo20And50(double value) {
 
 constexpr const char* kScoreReadingKey = "qxs_isScoreReading";
 
+// The place of the challenge mark when it is stored: after the thirteen keys.
+constexpr std::size_t kScoreReadingPlace = 13;
+
 // The challenge mark: true only when stored as a Bool true.
 bool scoreReading(const core::Value& dictionary) {
-  if (!dictionary.is_object()) return false;
-  const auto it = dictionary.find(kScoreReadingKey);
-  return it != dictionary.end() && it->is_boolean() && it->get<bool>();
+  const core::Value* mark =
+      records::MemberFinder(dictionary).find(kScoreReadingPlace, kScoreReadingKey);
+  return mark && mark->is_boolean() && mark->get<bool>();
 }
 
 }  // namespace
@@ -63,7 +66,9 @@ void Tavrillon_HeartModel_QX::mapping(const core::Value& d) {
 void Tavrillon_HeartModel_QX::mappingFields(const core::Value& dictionary,
                                             std::initializer_list<const void*> fields) {
   records::readChosenFields(HeartFields{}, *this, dictionary, fields);
-  qxs_isScoreReading = scoreReading(dictionary);
+  // Proving the mark absent means passing over every key: only for readers that ask for it.
+  if (std::find(fields.begin(), fields.end(), &qxs_isScoreReading) != fields.end())
+    qxs_isScoreReading = scoreReading(dictionary);
 }
 
 core::Value Tavrillon_HeartModel_QX::toDictionary() const {

@@ -45,7 +45,7 @@ class Tavrillon_HeartModel_QX : public Tavrillon_MyModelProtocol {
   // Reading direction: every stored key present with its field's kind is assigned.
   void mapping(const core::Value& dictionary);
   // The same for the chosen fields only, given by address (&record.qxs_time, ...); the others
-  // keep their values.
+  // keep their values. The challenge mark is one of them (&record.qxs_isScoreReading).
   void mappingFields(const core::Value& dictionary, std::initializer_list<const void*> fields);
   // Writing direction: the thirteen stored keys, and the challenge mark when set.
   core::Value toDictionary() const;

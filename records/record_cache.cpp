@@ -61,6 +61,28 @@ std::shared_ptr<Model> mapped(const core::Value& element) {
   return Model::fromDictionary(element);
 }
 
+// Every stored record's members lie in allocations of their own, apart from its neighbours', so a
+// walk over thousands of them waits on memory for each record in turn. Asking for the records a
+// few places ahead first (the member list, then its members) lets those waits overlap.
+constexpr std::size_t kObjectAhead = 16;
+constexpr std::size_t kMembersAhead = 8;
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kMembersFetched = 1024;
+
+void prefetchObject(const core::Value& element) {
+  if (element.is_object()) __builtin_prefetch(&element.get_ref<const core::Value::object_t&>());
+}
+
+void prefetchMembers(const core::Value& element) {
+  if (!element.is_object()) return;
+  const auto& members = element.get_ref<const core::Value::object_t&>();
+  if (members.empty()) return;
+  const char* first = reinterpret_cast<const char*>(&*members.begin());
+  const std::size_t bytes = std::min(members.size() * sizeof(*members.begin()), kMembersFetched);
+  for (std::size_t offset = 0; offset < bytes; offset += kCacheLine)
+    __builtin_prefetch(first + offset);
+}
+
 }  // namespace
 
 RecordCache::RecordCache(std::shared_ptr<core::UserDefaults> defaults)
@@ -147,10 +169,10 @@ std::vector<std::shared_ptr<Tavrillon_HeartModel_QX>> RecordCache::heartRecordsW
     const {
   return read<Tavrillon_HeartModel_QX>(heartKey(), [](const core::Value& element) {
     auto r = std::make_shared<Tavrillon_HeartModel_QX>();
-    r->mappingFields(
-        element, {&r->qxs_record_id, &r->qxs_age, &r->qxs_state, &r->qxs_time, &r->qxs_heart_age,
-                  &r->qxs_hrv_value, &r->qxs_energy_value, &r->qxs_stress_value,
-                  &r->qxs_rmssd_value, &r->qxs_sdnn_value, &r->qxs_heart_value});
+    r->mappingFields(element, {&r->qxs_record_id, &r->qxs_age, &r->qxs_state, &r->qxs_time,
+                               &r->qxs_heart_age, &r->qxs_hrv_value, &r->qxs_energy_value,
+                               &r->qxs_stress_value, &r->qxs_rmssd_value, &r->qxs_sdnn_value,
+                               &r->qxs_heart_value, &r->qxs_isScoreReading});
     return r;
   });
 }
@@ -163,7 +185,8 @@ bool RecordCache::readReadings(Tavrillon_HeartModel_QX& record, std::size_t occu
     std::size_t passed = 0;
     for (const auto& element : *stored) {
       if (matches(element, record) && passed++ == occurrence) {
-        record.mappingFields(element, {&record.qxs_heart_values, &record.qxs_heart_times});
+        record.mappingFields(element, {&record.qxs_heart_values, &record.qxs_heart_times,
+                                       &record.qxs_isScoreReading});
         found = true;
         return;
       }
@@ -177,7 +200,10 @@ void RecordCache::forEachStored(const std::string& key,
   conform(key);
   defaults_->readValue(key, [&](const core::Value* stored) {
     if (!stored || !stored->is_array()) return;
-    for (std::size_t i = 0; i < stored->size(); ++i) {
+    const std::size_t count = stored->size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kMembersAhead < count) prefetchMembers((*stored)[i + kMembersAhead]);
+      if (i + kObjectAhead < count) prefetchObject((*stored)[i + kObjectAhead]);
       const core::Value& element = (*stored)[i];
       if (isRecordElement(element, key, i)) visit(element);
     }

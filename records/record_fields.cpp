@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/core/log.h"
 
@@ -65,8 +66,9 @@ bool readList(const core::Value& member, std::vector<T>& field) {
 std::mutex gOddFieldsMutex;
 std::set<std::string> gOddFields;
 
-bool hasKey(const core::Value::object_t::value_type& member, const char* key) {
-  return member.first == key;
+// The lengths first: most keys differ in length, and a long key's text is not inline.
+bool hasKey(const core::Value::object_t::value_type& member, std::string_view key) {
+  return std::string_view(member.first) == key;
 }
 
 }  // namespace
@@ -98,8 +100,9 @@ MemberFinder::MemberFinder(const core::Value& dictionary) {
   if (dictionary.is_object()) object_ = &dictionary.get_ref<const core::Value::object_t&>();
 }
 
-const core::Value* MemberFinder::find(std::size_t place, const char* key) {
+const core::Value* MemberFinder::find(std::size_t place, const char* text) {
   if (!object_) return nullptr;
+  const std::string_view key(text);
   const auto& members = *object_;
   const std::size_t count = members.size();
   std::size_t found = count;

@@ -232,6 +232,23 @@ TEST_F(RecordCacheTest, ChosenFieldsOfTheStoredRecordsReadAsTheirMappingReadsThe
   EXPECT_EQ(read[1].first.qxs_time, 5);
 }
 
+// The challenge mark is read only when chosen; otherwise it keeps what the record held.
+TEST_F(RecordCacheTest, TheChallengeMarkOfAStoredRecordIsReadWhenChosen) {
+  auto marked = heart("A", 100, 61);
+  marked.qxs_isScoreReading = true;
+  const Value stored = marked.toDictionary();
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen);
+    Tavrillon_HeartModel_QX r;
+    if (chosen)
+      r.mappingFields(stored, {&r.qxs_time, &r.qxs_isScoreReading});
+    else
+      r.mappingFields(stored, {&r.qxs_time});
+    EXPECT_EQ(r.qxs_isScoreReading, chosen);
+    EXPECT_EQ(r.qxs_time, 100);
+  }
+}
+
 TEST_F(RecordCacheTest, HeartRecordsReadWithoutReadingsGetThemFromTheirOwnStoredRecord) {
   // Two records without an id in one second, told apart by their place, and one with an id.
   auto first = heart("", 100, 61), second = heart("", 100, 72), third = heart("C", 200, 80);
