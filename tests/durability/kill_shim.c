@@ -8,7 +8,8 @@
 //   TAV_KILL_AT     the operation to die before, counted from 1; 0 or unset counts only
 //   TAV_KILL_COUNT  a file that receives the number of operations seen, at a normal exit
 //   TAV_KILL_TRACE  a file that receives a line per operation: its number and the file it changes
-//   TAV_SIGNAL_AT   the operation before which the process sends itself TAV_SIGNAL (a number)
+//   TAV_SIGNAL_AT   the operation before which the thread doing it sends itself TAV_SIGNAL (a
+//                   number)
 //   TAV_HOLD_FROM   the first operation held; "kill shim: holding operation N" goes to standard
 //                   error as the first is held
 //   TAV_LINK_ERRNO  link(2) under the directory fails with this errno (EPERM is 1) and links
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdatomic.h>
 #include <stdio.h>
@@ -34,6 +36,7 @@ static long holdFrom;
 static int linkErrno;
 static atomic_long seen;
 static atomic_int holding;
+static atomic_int signalled;
 static int traceFd = -1;
 
 __attribute__((constructor)) static void setUp(void) {
@@ -41,8 +44,8 @@ __attribute__((constructor)) static void setUp(void) {
   watchedLength = watched ? strlen(watched) : 0;
   const char* at = getenv("TAV_KILL_AT");
   killAt = at ? atol(at) : 0;
-  const char* signalled = getenv("TAV_SIGNAL_AT");
-  signalAt = signalled ? atol(signalled) : 0;
+  const char* signalOperation = getenv("TAV_SIGNAL_AT");
+  signalAt = signalOperation ? atol(signalOperation) : 0;
   const char* number = getenv("TAV_SIGNAL");
   signalNumber = number ? atoi(number) : 0;
   const char* hold = getenv("TAV_HOLD_FROM");
@@ -106,8 +109,18 @@ static void count(const char* path) {
     kill(getpid(), SIGKILL);
     for (;;) pause();
   }
-  if (signalAt > 0 && n == signalAt && signalNumber > 0) kill(getpid(), signalNumber);
+  if (signalAt > 0 && n == signalAt && signalNumber > 0) {
+    // Sent to this thread, the signal is handled before raise returns. A signal sent to the
+    // process could still be pending when a test sends its own, and the two would be handled as
+    // one.
+    raise(signalNumber);
+    atomic_store(&signalled, 1);
+  }
   if (holdFrom > 0 && n >= holdFrom) {
+    // Another thread can reach the hold before the one that sends the signal has sent it; the
+    // hold is told only once the signal was handled, so that a test's next signal is a second one.
+    if (signalAt > 0 && signalNumber > 0 && holdFrom > signalAt)
+      while (!atomic_load(&signalled)) sched_yield();
     if (atomic_exchange(&holding, 1) == 0) {
       char line[80];
       int length = snprintf(line, sizeof line, "kill shim: holding operation %ld\n", n);
