@@ -1,5 +1,7 @@
 #include "platform/vendors/journal.h"
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "platform/core/file_io.h"
@@ -53,6 +55,17 @@ LoadedFile loadObject(std::string_view name, std::string_view tag) {
   loaded.state = FileState::kObject;
   loaded.object = std::move(*parsed);
   return loaded;
+}
+
+void keepUnusable(std::string_view name, std::string_view tag) {
+  const auto path = Journal::directory() / std::string(name);
+  const auto aside = core::moveAside(path, "corrupt");
+  if (aside.empty()) {
+    core::log(std::string(tag) + " " + path.string() + " cannot be kept aside (" +
+              std::strerror(errno) + ")");
+  } else {
+    core::log(std::string(tag) + " " + path.string() + " kept as " + aside.string());
+  }
 }
 
 bool saveObject(std::string_view name, const core::Value& object, std::string_view tag) {

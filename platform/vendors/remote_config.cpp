@@ -91,6 +91,8 @@ std::shared_ptr<core::DispatchQueue> RemoteConfig::queue() {
 
 RemoteConfig::RemoteConfig() {
   auto state = detail::loadObject(kStateFile, kTag);
+  // Its next activation writes the file anew: what was there is kept for whoever looks into it.
+  if (state.state == detail::FileState::kUnusable) detail::keepUnusable(kStateFile, kTag);
   if (auto active = state.object.find("active");
       active != state.object.end() && active->is_object()) {
     active_ = *active;

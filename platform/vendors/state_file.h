@@ -21,6 +21,9 @@ struct LoadedFile {
 // A JSON object from Journal::directory() / name; an unreadable file or one that holds anything
 // else is kUnusable and reported through the log under `tag`.
 LoadedFile loadObject(std::string_view name, std::string_view tag);
+// Moves an unusable file of Journal::directory() aside as "<name>.corrupt-<unix time>[-n]",
+// bytes and all, before it is written over, with a log line under `tag`.
+void keepUnusable(std::string_view name, std::string_view tag);
 // Written atomically with mode 0600; false (and reported) on failure.
 bool saveObject(std::string_view name, const core::Value& object, std::string_view tag);
 

@@ -1034,6 +1034,20 @@ void damagePagesAfterTheFirst(const std::filesystem::path& file) {
   core::testing::writeFile(file, bytes);
 }
 
+// A file of 400 heart rates with every kind read whole, closed with its write-ahead log
+// checkpointed into it.
+void fillAndClose(const std::filesystem::path& file) {
+  {
+    Store filled(file);
+    std::vector<Sample> samples;
+    for (int i = 0; i < 400; ++i)
+      samples.push_back(storeSample("S" + std::to_string(i), Kind::heartRate, kStoreT0 + i));
+    ASSERT_TRUE(filled.upsertSamples(samples));
+    for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
+  }
+  ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
 TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindReadAgain) {
   struct Case {
     const char* name;
@@ -1050,15 +1064,7 @@ TEST(HealthDataStoreOpening, ADamagedFileIsSetAsideForANewOneThatWantsEveryKindR
     SCOPED_TRACE(c.name);
     core::testing::TempDir dir;
     const auto file = dir / "TavrillonHealth.sqlite";
-    {
-      Store filled(file);
-      std::vector<Sample> samples;
-      for (int i = 0; i < 400; ++i)
-        samples.push_back(storeSample("S" + std::to_string(i), Kind::heartRate, kStoreT0 + i));
-      ASSERT_TRUE(filled.upsertSamples(samples));
-      for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
-    }
-    ASSERT_FALSE(std::filesystem::exists(dir / "TavrillonHealth.sqlite-wal"));
+    fillAndClose(file);
     c.damage(file);
     const std::string damaged = core::testing::readFile(file);
 
@@ -1116,15 +1122,7 @@ void damageACellOfALeafPage(const std::filesystem::path& file) {
 TEST(HealthDataStoreOpening, AFileWhosePagesDoNotHoldTogetherIsSetAsideAsItOpens) {
   core::testing::TempDir dir;
   const auto file = dir / "TavrillonHealth.sqlite";
-  {
-    Store filled(file);
-    std::vector<Sample> samples;
-    for (int i = 0; i < 400; ++i)
-      samples.push_back(storeSample("S" + std::to_string(i), Kind::heartRate, kStoreT0 + i));
-    ASSERT_TRUE(filled.upsertSamples(samples));
-    for (const Kind kind : kTavrillon_HealthDataType_QX_allCases) filled.markImported(kind);
-  }
-  ASSERT_FALSE(std::filesystem::exists(dir / "TavrillonHealth.sqlite-wal"));
+  fillAndClose(file);
   damageACellOfALeafPage(file);
   const std::string damaged = core::testing::readFile(file);
   // Still a database to SQLite, which reads it.

@@ -1,5 +1,7 @@
 #include "platform/vendors/remote_config.h"
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch_queue.h"
+#include "platform/core/log.h"
 #include "tests/platform/vendors/vendors_home.h"
 
 namespace vendors {
@@ -148,6 +151,49 @@ TEST_F(RemoteConfigTest, ActivatedValuesSurviveARestart) {
             std::vector<std::string>{"vip_function_ab_115"});
   EXPECT_EQ(next->configValue("vip_function_ab_115").stringValue, "vip_function_a_115");
   EXPECT_EQ(next->lastFetchStatus(), RemoteConfigFetchStatus::noFetchYet);
+}
+
+// A state file that holds no activated values is kept, bytes and all, before the next
+// activation writes its own in its place.
+TEST_F(RemoteConfigTest, AnUnusableStateFileIsKeptAsideBeforeTheNextActivationReplacesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"cut short", [](const auto& f) { core::testing::writeFile(f, R"({"active": {"a")"); }},
+      {"a list", [](const auto& f) { core::testing::writeFile(f, "[1, 2]"); }},
+      {"a directory", [](const auto& f) { std::filesystem::create_directory(f); }},
+  };
+  const auto file = Journal::directory() / RemoteConfig::kStateFile;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(Journal::directory()))
+      if (entry.path().filename().string().starts_with("remote-config-state.json"))
+        std::filesystem::remove_all(entry.path());
+    c.damage(file);
+    const bool directory = std::filesystem::is_directory(file);
+    const std::string damaged = directory ? "" : core::testing::readFile(file);
+    core::LogCapture log;
+    VendorsHome::restartProcess();
+    auto next = RemoteConfig::shared();
+    home.put(RemoteConfig::kRemoteFile, R"({"vip_function_ab_115": "vip_function_a_115"})");
+    fetchNow(*next);
+    activateNow(*next);
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(Journal::directory()))
+      if (entry.path().filename().string().starts_with("remote-config-state.json.corrupt-"))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::is_directory(aside[0]), directory);
+    if (!directory) {
+      EXPECT_EQ(core::testing::readFile(aside[0]), damaged);
+    }
+    EXPECT_TRUE(log.contains("kept as " + aside[0].string()));
+    EXPECT_NE(core::testing::readFile(file).find("vip_function_a_115"), std::string::npos)
+        << "written anew";
+  }
 }
 
 TEST_F(RemoteConfigTest, DefaultsResourceThatIsMissingLeavesTheDefaults) {
