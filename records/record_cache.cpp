@@ -195,6 +195,10 @@ bool RecordCache::readReadings(Tavrillon_HeartModel_QX& record, std::size_t occu
   return found;
 }
 
+std::uint64_t RecordCache::changeMark(const std::string& key) const {
+  return defaults_->changeMarkForKey(key);
+}
+
 void RecordCache::forEachStored(const std::string& key,
                                 const std::function<void(const core::Value&)>& visit) const {
   conform(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ class RecordCache {
   // readers that need a field or two of every record (see mappingFields).
   void forEachStored(const std::string& key,
                      const std::function<void(const core::Value&)>& visit) const;
+  // The list's change mark in the store (see UserDefaults::changeMarkForKey): what a reader made
+  // of the list under one mark holds while the mark stays; taken before the list is read.
+  std::uint64_t changeMark(const std::string& key) const;
 
   // Removes one stored element of the list shown for `type` that matches the record: by
   // "qxs_record_id" when the record has one, else by "qxs_time". Of several matches (records

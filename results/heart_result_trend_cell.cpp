@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "activity/health_presentation.h"
@@ -40,29 +45,71 @@ Tavrillon_TrendPoint_QX point(std::int64_t secondsSince1970, double value) {
   return {dateOf(secondsSince1970), value, std::nullopt};
 }
 
+// The points last read of each list, by the list and the fields read, with the list's change
+// mark of that reading: a card configured again over an unchanged list (the result screen's cards
+// are configured each time they are shown) takes them without walking thousands of records.
+// A handful of lists and fields at most.
+class KeptPoints {
+ public:
+  static KeptPoints& shared() {
+    static core::NeverDestroyed<KeptPoints> kept;
+    return *kept;
+  }
+  std::optional<std::vector<Tavrillon_TrendPoint_QX>> find(const std::string& name,
+                                                           std::uint64_t mark) const {
+    std::lock_guard lock(mutex_);
+    const auto it = kept_.find(name);
+    if (mark == 0 || it == kept_.end() || it->second.mark != mark) return std::nullopt;
+    return it->second.points;
+  }
+  void keep(const std::string& name, std::uint64_t mark,
+            const std::vector<Tavrillon_TrendPoint_QX>& points) {
+    if (mark == 0) return;
+    std::lock_guard lock(mutex_);
+    kept_[name] = {mark, points};
+  }
+
+ private:
+  struct Kept {
+    std::uint64_t mark = 0;
+    std::vector<Tavrillon_TrendPoint_QX> points;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::string, Kept> kept_;
+};
+
 // The cached records of one kind in their stored order, one point each, of which `read` reads only
 // the fields the point needs (mapping whole heart records with their readings would cost the main
 // thread more than everything else the card does); the given record alone when the cache gives
-// none.
+// none. `fields` names what `read` and `pointOf` take of a record, for the points kept.
 template <class Model, class Read, class PointOf>
-std::vector<Tavrillon_TrendPoint_QX> cachePoints(const std::string& key, const Model& fallback,
-                                                 Read read, PointOf pointOf) {
-  std::vector<Tavrillon_TrendPoint_QX> points;
-  records::RecordCache::standard().forEachStored(key, [&](const core::Value& stored) {
-    Model record;
-    read(record, stored);
-    points.push_back(pointOf(record));
-  });
-  if (points.empty()) points.push_back(pointOf(fallback));
-  return points;
+std::vector<Tavrillon_TrendPoint_QX> cachePoints(const std::string& key, const char* fields,
+                                                 const Model& fallback, Read read,
+                                                 PointOf pointOf) {
+  const auto cache = records::RecordCache::standard();
+  const std::string name = key + "/" + fields;
+  const std::uint64_t mark = cache.changeMark(key);
+  auto points = KeptPoints::shared().find(name, mark);
+  if (!points) {
+    points.emplace();
+    cache.forEachStored(key, [&](const core::Value& stored) {
+      Model record;
+      read(record, stored);
+      points->push_back(pointOf(record));
+    });
+    KeptPoints::shared().keep(name, mark, *points);
+  }
+  if (points->empty()) points->push_back(pointOf(fallback));
+  return std::move(*points);
 }
 
 // The cached heart records with the one field the trend of the result type plots.
 template <class Field>
 std::vector<Tavrillon_TrendPoint_QX> heartPoints(const Tavrillon_HeartModel_QX& fallback,
+                                                 const char* fieldName,
                                                  Field Tavrillon_HeartModel_QX::*field) {
   return cachePoints(
-      records::RecordCache::heartKey(), fallback,
+      records::RecordCache::heartKey(), fieldName, fallback,
       [field](Tavrillon_HeartModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &(r.*field)});
       },
@@ -270,7 +317,7 @@ void Tavrillon_HeartResult_TrendCell::resetContent() {
 
 void Tavrillon_HeartResult_TrendCell::showPressureTrend(const Tavrillon_PressureModel_QX& model) {
   auto points = cachePoints(
-      records::RecordCache::pressureKey(), model,
+      records::RecordCache::pressureKey(), "sys/dia", model,
       [](Tavrillon_PressureModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_sysValue, &r.qxs_diaValue});
       },
@@ -294,13 +341,13 @@ void Tavrillon_HeartResult_TrendCell::showHeartTrend(const Tavrillon_HeartModel_
   std::string unit;
   std::optional<Tavrillon_HealthDataType_QX> samples;
   if (type == Type::hrv) {
-    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_hrv_value);
+    points = heartPoints(model, "hrv", &Tavrillon_HeartModel_QX::qxs_hrv_value);
     samples = Tavrillon_HealthDataType_QX::heartRateVariability;
     unit = "ms";
   } else if (type == Type::stress) {
-    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_stress_value);
+    points = heartPoints(model, "stress", &Tavrillon_HeartModel_QX::qxs_stress_value);
   } else {
-    points = heartPoints(model, &Tavrillon_HeartModel_QX::qxs_heart_value);
+    points = heartPoints(model, "heart", &Tavrillon_HeartModel_QX::qxs_heart_value);
     if (type == Type::heart) samples = Tavrillon_HealthDataType_QX::heartRate;
     unit = "BPM";
   }
@@ -313,7 +360,7 @@ void Tavrillon_HeartResult_TrendCell::showHeartTrend(const Tavrillon_HeartModel_
 
 void Tavrillon_HeartResult_TrendCell::showBMITrend(const Tavrillon_BMIModel_QX& model) {
   auto points = cachePoints(
-      records::RecordCache::bmiKey(), model,
+      records::RecordCache::bmiKey(), "bmi", model,
       [](Tavrillon_BMIModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_weight, &r.qxs_height});
       },
@@ -324,7 +371,7 @@ void Tavrillon_HeartResult_TrendCell::showBMITrend(const Tavrillon_BMIModel_QX& 
 
 void Tavrillon_HeartResult_TrendCell::showSugarTrend(const Tavrillon_SugarModel_QX& model) {
   auto points = cachePoints(
-      records::RecordCache::sugarKey(), model,
+      records::RecordCache::sugarKey(), "value", model,
       [](Tavrillon_SugarModel_QX& r, const core::Value& stored) {
         r.mappingFields(stored, {&r.qxs_time, &r.qxs_value});
       },

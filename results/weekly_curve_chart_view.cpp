@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <utility>
 
 #include "activity/health_presentation.h"
@@ -185,18 +184,40 @@ void Tavrillon_ContinuousCurveChartContentView_QX::setWeekWidth(double width) {
   weekWidth_ = width;
 }
 
-std::map<int, double> Tavrillon_ContinuousCurveChartContentView_QX::makeValuesByDay(
+namespace {
+
+bool dayBefore(const std::pair<int, double>& value, int day) {
+  return value.first < day;
+}
+
+}  // namespace
+
+const double* Tavrillon_ContinuousCurveChartContentView_QX::valueOfDay(const DayValues& values,
+                                                                       int day) {
+  const auto it = std::lower_bound(values.begin(), values.end(), day, dayBefore);
+  return it != values.end() && it->first == day ? &it->second : nullptr;
+}
+
+Tavrillon_ContinuousCurveChartContentView_QX::DayValues
+Tavrillon_ContinuousCurveChartContentView_QX::makeValuesByDay(
     const Tavrillon_CurveChartSeries_QX& series, const std::vector<core::Date>& days) {
-  std::map<int, double> values;
+  DayValues values;
   if (days.empty()) return values;
+  values.reserve(series.points.size());
   const core::Date end = HP::addingDays(1, days.back()).value_or(days.back());
   for (const auto& point : series.points) {
     const auto day = dayIndexOf(point.date, days, end);
     if (!day) continue;
-    if (!values.empty() && values.rbegin()->first < *day) {
-      values.emplace_hint(values.end(), *day, point.value);
+    // Points come in day order but for a caller's own series: those go in their place.
+    if (values.empty() || values.back().first < *day) {
+      values.emplace_back(*day, point.value);
+      continue;
+    }
+    const auto at = std::lower_bound(values.begin(), values.end(), *day, dayBefore);
+    if (at != values.end() && at->first == *day) {
+      at->second = point.value;
     } else {
-      values[*day] = point.value;
+      values.emplace(at, *day, point.value);
     }
   }
   return values;
@@ -242,10 +263,10 @@ Tavrillon_ContinuousCurveChartContentView_QX::selectionAnchor() const {
   std::optional<double> highest;
   int count = 0;
   for (const auto& values : valuesByDay_) {
-    auto it = values.find(*selectedDay_);
-    if (it == values.end()) continue;
+    const double* value = valueOfDay(values, *selectedDay_);
+    if (!value) continue;
     ++count;
-    if (!highest || it->second > *highest) highest = it->second;
+    if (!highest || *value > *highest) highest = *value;
   }
   if (!highest) return std::nullopt;
   double y = yOfValue(*highest);
@@ -341,12 +362,12 @@ void Tavrillon_ContinuousCurveChartContentView_QX::drawDays(views::Layer& into, 
 }
 
 void Tavrillon_ContinuousCurveChartContentView_QX::drawSeries(
-    views::Layer& into, const Tavrillon_CurveChartSeries_QX& series,
-    const std::map<int, double>& values, int first, int count) {
+    views::Layer& into, const Tavrillon_CurveChartSeries_QX& series, const DayValues& values,
+    int first, int count) {
   if (values.empty()) return;
   // The drawn days, and the nearest valued day on either side of them, whose segment reaches in.
-  auto from = values.lower_bound(first);
-  auto to = values.lower_bound(first + count);
+  auto from = std::lower_bound(values.begin(), values.end(), first, dayBefore);
+  auto to = std::lower_bound(from, values.end(), first + count, dayBefore);
   auto begin = from != values.begin() ? std::prev(from) : from;
   auto end = to != values.end() ? std::next(to) : to;
   std::vector<gfx::Point> points;
@@ -383,9 +404,8 @@ void Tavrillon_ContinuousCurveChartContentView_QX::drawSelection(
   };
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < series_.size() && i < valuesByDay_.size(); ++i) {
-    auto it = valuesByDay_[i].find(*selectedDay_);
-    if (it != valuesByDay_[i].end())
-      entries.push_back({it->second, std::max(series_[i].fractionDigits, 0), series_[i].color});
+    if (const double* value = valueOfDay(valuesByDay_[i], *selectedDay_))
+      entries.push_back({*value, std::max(series_[i].fractionDigits, 0), series_[i].color});
   }
   gfx::AttributedString text;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -428,7 +448,7 @@ void Tavrillon_ContinuousCurveChartContentView_QX::touchesEnded(const views::Tou
     day = static_cast<int>(std::clamp(column, 0.0, static_cast<double>(n - 1)));
   }
   const bool hasValue = std::any_of(valuesByDay_.begin(), valuesByDay_.end(),
-                                    [day](const auto& values) { return values.contains(day); });
+                                    [day](const auto& values) { return valueOfDay(values, day); });
   if (!hasValue) return;
   selectedDay_ = day;
   setNeedsLayout();
@@ -556,33 +576,43 @@ Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries
 Tavrillon_CurveChartSeries_QX Tavrillon_WeeklyCurveChartView_QX::makeDailySeries(
     const Tavrillon_CurveChartSeries_QX& series, core::Date firstDay,
     const core::Calendar& calendar) {
-  struct Sum {
+  struct Day {
+    core::Date start;
     double total = 0;
     int count = 0;
   };
-  std::map<core::Date, Sum> days;
+  // In order of their starts, without two of one start.
+  std::vector<Day> days;
   WallDays wallDays(calendar);
   // Points mostly come in time order, several a day, so most fall on the day of the one before.
-  Sum* daySum = nullptr;
+  std::size_t current = 0;
   core::Date dayStart, nextDayStart;
   for (const auto& point : series.points) {
     if (!std::isfinite(point.value)) continue;
-    if (!daySum || !(point.date >= dayStart && point.date < nextDayStart)) {
+    if (days.empty() || !(point.date >= dayStart && point.date < nextDayStart)) {
       dayStart = wallDays.startOfDay(point.date);
       nextDayStart = wallDays.startOfDay(wallDays.addingDays(1, dayStart).value_or(dayStart));
       // Nearly always a day after every other: placed at the end without a search.
-      daySum = !days.empty() && days.rbegin()->first < dayStart
-                   ? &days.emplace_hint(days.end(), dayStart, Sum{})->second
-                   : &days[dayStart];
+      if (days.empty() || days.back().start < dayStart) {
+        current = days.size();
+        days.push_back({dayStart});
+      } else {
+        const auto at = std::lower_bound(days.begin(), days.end(), dayStart,
+                                         [](const Day& d, core::Date t) { return d.start < t; });
+        current = static_cast<std::size_t>(at - days.begin());
+        if (at == days.end() || at->start != dayStart) days.insert(at, Day{dayStart});
+      }
       // A day whose end the calendar cannot tell takes no other point.
       if (!(nextDayStart > dayStart)) nextDayStart = dayStart;
     }
-    daySum->total += point.value;
-    ++daySum->count;
+    days[current].total += point.value;
+    ++days[current].count;
   }
   Tavrillon_CurveChartSeries_QX daily{series.title, series.color, {}, series.fractionDigits};
-  for (auto it = days.lower_bound(firstDay); it != days.end(); ++it)
-    daily.points.push_back({it->first, it->second.total / it->second.count});
+  auto it = std::lower_bound(days.begin(), days.end(), firstDay,
+                             [](const Day& d, core::Date t) { return d.start < t; });
+  daily.points.reserve(static_cast<std::size_t>(days.end() - it));
+  for (; it != days.end(); ++it) daily.points.push_back({it->start, it->total / it->count});
   return daily;
 }
 

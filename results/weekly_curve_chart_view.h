@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,16 +68,21 @@ class Tavrillon_ContinuousCurveChartContentView_QX : public views::View {
   // Lays out again when the weeks its scroll view shows are no longer those it has drawn.
   void visibleAreaDidChange();
 
+  // A series' value of each day that has one, by day index, in ascending order of the days.
+  using DayValues = std::vector<std::pair<int, double>>;
+  // The value of `day`, when it has one.
+  static const double* valueOfDay(const DayValues& values, int day);
+
   // The day index of each point that falls on one of `days` (the start of each shown day,
   // ascending, without gaps), a later point of a day replacing an earlier one.
-  static std::map<int, double> makeValuesByDay(const Tavrillon_CurveChartSeries_QX& series,
-                                               const std::vector<core::Date>& days);
+  static DayValues makeValuesByDay(const Tavrillon_CurveChartSeries_QX& series,
+                                   const std::vector<core::Date>& days);
 
   std::optional<Anchor> selectionAnchor() const;
 
   const std::vector<core::Date>& dates() const { return dates_; }
   const std::vector<Tavrillon_CurveChartSeries_QX>& series() const { return series_; }
-  const std::vector<std::map<int, double>>& valuesByDay() const { return valuesByDay_; }
+  const std::vector<DayValues>& valuesByDay() const { return valuesByDay_; }
   double yMinimum() const { return yMinimum_; }
   double yMaximum() const { return yMaximum_; }
   double weekWidth() const { return weekWidth_; }
@@ -109,7 +113,7 @@ class Tavrillon_ContinuousCurveChartContentView_QX : public views::View {
   std::pair<int, int> wantedDays() const;
   void drawDays(views::Layer& into, int first, int count);
   void drawSeries(views::Layer& into, const Tavrillon_CurveChartSeries_QX& series,
-                  const std::map<int, double>& values, int first, int count);
+                  const DayValues& values, int first, int count);
   void drawSelection(views::Layer& into, const std::optional<Anchor>& anchor);
   std::string dayText(int day) const;
 
@@ -119,7 +123,7 @@ class Tavrillon_ContinuousCurveChartContentView_QX : public views::View {
   std::vector<std::shared_ptr<views::Label>> xLabels_;
   std::vector<core::Date> dates_;
   std::vector<Tavrillon_CurveChartSeries_QX> series_;
-  std::vector<std::map<int, double>> valuesByDay_;
+  std::vector<DayValues> valuesByDay_;
   double yMinimum_ = 0;
   double yMaximum_ = 1;
   double weekWidth_ = 0;

@@ -2,7 +2,8 @@
 // over 500, 2,000 or 8,000 cached heart records (a measurement's hundred readings and intervals
 // each, three a day) and 25 heart-rate samples of a watch in the local sample store for each
 // record (one every ten minutes; 200,000 beside 8,000 records):
-// what configure costs the main thread, what the answer of the sample read costs it when it
+// what configure costs the main thread (over a list unchanged since the card's last configure, and
+// after a change of it), what the answer of the sample read costs it when it
 // comes, configure with that answer and the layout pass that follows, and how long the card takes
 // from configure until its samples show.
 
@@ -10,12 +11,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/results/filled_data.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/settle.h"
+#include "platform/core/user_defaults.h"
 #include "platform/views/testing/view_tree.h"
 #include "records/record_cache.h"
 #include "results/heart_result_trend_cell.h"
@@ -74,6 +77,24 @@ void BM_ConfigureHeartTrend(benchmark::State& state) {
   state.counters["weeks"] = static_cast<double>(card.cell->qxs_myChartView->weekStarts().size());
 }
 BENCHMARK(BM_ConfigureHeartTrend)->Apply(timedInMilliseconds);
+
+// The same, the first time the card is shown after a change of the record list (a new reading
+// saved, one deleted): the list is read afresh.
+void BM_ConfigureHeartTrendAfterAChange(benchmark::State& state) {
+  Card card(static_cast<int>(state.range(0)));
+  const auto defaults = core::UserDefaults::standard();
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Changes nothing but the list's change mark.
+    defaults->update(records::RecordCache::heartKey(), [](std::optional<core::Value>&) {});
+    state.ResumeTiming();
+    card.configure();
+    state.PauseTiming();
+    waitForSamples();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ConfigureHeartTrendAfterAChange)->Apply(timedInMilliseconds);
 
 // The answer of the sample read applied on the main thread.
 void BM_ApplyHeartTrendSamples(benchmark::State& state) {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include <algorithm>
-#include <limits>
+#include <atomic>
 
 #include "platform/core/bounded_json.h"
 #include "platform/core/file_io.h"
@@ -28,6 +28,12 @@ std::shared_ptr<UserDefaults>& standardSlot() {
 std::mutex& standardMutex() {
   static std::mutex m;
   return m;
+}
+
+// Shared by every store, so that a store made anew never repeats a mark of the one before it.
+std::uint64_t nextChangeMark() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 }  // namespace
@@ -103,7 +109,7 @@ void UserDefaults::adopt(Value object) {
   store_.clear();
   nextOrder_ = 0;
   for (auto& [key, value] : object.items()) {
-    store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value))};
+    store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value)), nextChangeMark()};
   }
 }
 
@@ -187,6 +193,8 @@ Value* UserDefaults::findLocked(const std::string& key) const {
 Value& UserDefaults::mutableValue(Entry& entry) {
   // A write may be turning the value into text right now; it keeps the old one.
   if (entry.value.use_count() > 1) entry.value = std::make_shared<Value>(*entry.value);
+  // Whoever asks for it changes it: the mark of what it held no longer stands for it.
+  entry.mark = nextChangeMark();
   return *entry.value;
 }
 
@@ -194,11 +202,14 @@ void UserDefaults::putLocked(const std::string& key, Value value) {
   conformed_.erase(key);
   auto it = store_.find(key);
   if (it == store_.end()) {
-    store_.emplace(key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value))});
+    store_.emplace(
+        key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value)), nextChangeMark()});
   } else if (it->second.value.use_count() > 1) {
     it->second.value = std::make_shared<Value>(std::move(value));
+    it->second.mark = nextChangeMark();
   } else {
     *it->second.value = std::move(value);
+    it->second.mark = nextChangeMark();
   }
   changedLocked();
 }
@@ -440,84 +451,6 @@ void UserDefaults::resetStandard() {
   }
   // Someone may still hold it; the next standard() reads the file, which must be whole.
   if (old) old->flush();
-}
-
-bool UserDefaults::boolForKey(const std::string& key, bool absent) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  return it && it->is_boolean() ? it->get<bool>() : absent;
-}
-
-std::int64_t UserDefaults::integerForKey(const std::string& key, std::int64_t absent) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it) return absent;
-  if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
-  if (it->is_number_unsigned()) {
-    auto u = it->get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return static_cast<std::int64_t>(u);
-    }
-  }
-  return absent;
-}
-
-double UserDefaults::doubleForKey(const std::string& key, double absent) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  return it && it->is_number() ? it->get<double>() : absent;
-}
-
-std::string UserDefaults::stringForKey(const std::string& key, std::string absent) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  return it && it->is_string() ? it->get<std::string>() : absent;
-}
-
-void UserDefaults::readValue(const std::string& key,
-                             const std::function<void(const Value*)>& fn) const {
-  std::lock_guard lock(mutex_);
-  fn(findLocked(key));
-}
-
-std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it || !it->is_array()) return std::nullopt;
-  return *it;
-}
-
-std::optional<Value> UserDefaults::dictionaryForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it || !it->is_object() || isTagged(*it)) return std::nullopt;
-  return *it;
-}
-
-std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it) return std::nullopt;
-  return asDate(*it);
-}
-
-std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it) return std::nullopt;
-  return asData(*it);
-}
-
-std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  const Value* it = findLocked(key);
-  if (!it) return std::nullopt;
-  return *it;
-}
-
-bool UserDefaults::hasKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  return store_.contains(key);
 }
 
 void UserDefaults::set(const std::string& key, Value value) {

@@ -85,6 +85,11 @@ class UserDefaults {
   // under the store's lock: for reading large values. `fn` must not call back into this store.
   void readValue(const std::string& key, const std::function<void(const Value*)>& fn) const;
   bool hasKey(const std::string& key) const;
+  // A mark of `key`'s value as it stands: every change of the value (a set, an update, a removal,
+  // a restore, another store's reading of the file) gives a mark no store of this process gave
+  // before; 0 while the key is absent. A reader that keeps what it made of a large value can tell
+  // from it whether that still holds (taking the mark before it reads the value).
+  std::uint64_t changeMarkForKey(const std::string& key) const;
 
   // A null Value removes the key.
   void set(const std::string& key, Value value);
@@ -145,6 +150,7 @@ class UserDefaults {
   struct Entry {
     std::uint64_t order = 0;  // insertion order, which the file keeps
     std::shared_ptr<Value> value;
+    std::uint64_t mark = 0;  // see changeMarkForKey
   };
   using Snapshot = std::vector<std::pair<std::string, std::shared_ptr<const Value>>>;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -376,6 +378,61 @@ TEST_F(TrendCard, TheSummaryCountsReadingsOutsideTheShownWeek) {
   EXPECT_GT(chart.weekStarts().size(), 4u);
   EXPECT_NEAR(chart.scrollView()->contentOffset().x,
               chart.scrollView()->contentSize().width - chart.scrollView()->bounds().width(), 1e-6);
+}
+
+// A card configured again over its list shows every change made to the list since, however the
+// list was changed, and each kind and field shows its own values.
+TEST_F(TrendCard, EachChangeOfTheListShowsAtTheNextConfigure) {
+  const auto& key = records::RecordCache::heartKey();
+  const auto defaults = [] { return core::UserDefaults::standard(); };
+  const auto newest = heart(60, daysAgo(0), 30, 20);
+  cache().append(*heart(100, daysAgo(1), 50, 40));
+  cache().append(*newest);
+  show(newest, Type::heart);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"80 BPM", "100 BPM", "60 BPM"}));
+  show(newest, Type::hrv);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"40 ms", "50 ms", "30 ms"}));
+
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> boxes;
+  };
+  const Change changes[] = {
+      {"an appended record",
+       [&] { cache().append(*heart(90, daysAgo(2))); },
+       {"83 BPM", "100 BPM", "60 BPM"}},
+      {"a deleted record",
+       [&] { cache().deleteRecord(*newest, Type::heart); },
+       {"95 BPM", "100 BPM", "90 BPM"}},
+      {"a record changed in place",
+       [&] {
+         defaults()->update(
+             key, [](std::optional<core::Value>& list) { (*list)[0]["qxs_heart_value"] = 120; });
+       },
+       {"105 BPM", "120 BPM", "90 BPM"}},
+      {"the list set anew",
+       [&] { defaults()->set(key, core::Value::array({heart(70, daysAgo(3))->toDictionary()})); },
+       {"70 BPM", "70 BPM", "70 BPM"}},
+      {"the store read again from its file",
+       [&] {
+         auto file = defaults()->dictionaryRepresentation();
+         file[key] = core::Value::array({heart(64, daysAgo(3))->toDictionary()});
+         const auto path = defaults()->path();
+         core::UserDefaults::resetStandard();
+         std::ofstream(path) << file.dump();
+       },
+       {"64 BPM", "64 BPM", "64 BPM"}},
+      {"the list removed",
+       [&] { defaults()->removeObjectForKey(key); },
+       {"60 BPM", "60 BPM", "60 BPM"}},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.make();
+    show(newest, Type::heart);
+    EXPECT_EQ(boxTexts(), change.boxes);
+  }
 }
 
 TEST_F(TrendCard, SeeAllRunsTheOwnersBlockUntilReuse) {

@@ -39,7 +39,7 @@ TEST_F(WeeklyCurveChartWeeks, TheDaylightSavingWeekHasSevenLocalMidnights) {
   EXPECT_EQ(daily[0].date, berlinTime(2025, 3, 30));
   EXPECT_EQ(daily[0].value, 121);
   EXPECT_EQ(daily[1].date, berlinTime(2025, 3, 31));
-  EXPECT_EQ(surface().valuesByDay().at(0), (std::map<int, double>{{6, 121}, {7, 118}}));
+  EXPECT_EQ(surface().valuesByDay().at(0), (Tavrillon_ContinuousCurveChartContentView_QX::DayValues{{6, 121}, {7, 118}}));
   EXPECT_TRUE(chart_->scrollView()->isScrollEnabled());
   EXPECT_EQ(chart_->scrollView()->contentOffset().x, kPage);
 }

@@ -200,6 +200,46 @@ TEST_F(UserDefaultsTest, ReadValueShowsTheStoredValueInPlace) {
             (std::vector<std::string>{R"([1,"two"])", d->objectForKey("when")->dump(), "absent"}));
 }
 
+// A reader that keeps what it made of a large value asks the value's mark whether it still holds:
+// every way a value changes must give a mark never seen before, and nothing else may.
+TEST_F(UserDefaultsTest, EveryChangeOfAValueAndNothingElseGivesItANewMark) {
+  auto d = open();
+  EXPECT_EQ(d->changeMarkForKey("list"), 0u);
+  std::set<std::uint64_t> seen{0};
+  const auto expectNew = [&](const char* change) {
+    const auto mark = d->changeMarkForKey("list");
+    EXPECT_TRUE(seen.insert(mark).second) << change << " kept the mark " << mark;
+  };
+  const auto expectSame = [&](const char* step) {
+    EXPECT_EQ(d->changeMarkForKey("list"), *seen.rbegin()) << step << " changed the mark";
+  };
+  d->set("list", Value::array({1}));
+  expectNew("a first set");
+  d->readValue("list", [](const Value*) {});
+  EXPECT_TRUE(d->arrayForKey("list"));
+  d->set("other", 2);
+  d->update("other", [](std::optional<Value>& v) { v = 3; });
+  expectSame("reading it or changing another key");
+  d->set("list", Value::array({2}));
+  expectNew("a set of a value of the same size");
+  d->update("list", [](std::optional<Value>& v) { v->push_back(3); });
+  expectNew("an update in place");
+  ASSERT_TRUE(d->flush());
+  d->update("list", [](std::optional<Value>& v) { v->push_back(4); });
+  expectNew("an update after a write, which copies the value");
+  d->conform("list", {[](const Value&) { return std::optional<std::string>("damage"); },
+                      [](Value& v) { v = Value::array(); }});
+  expectNew("a mend");
+  d->removeObjectForKey("list");
+  EXPECT_EQ(d->changeMarkForKey("list"), 0u);
+  d->set("list", Value::array({1}));
+  expectNew("a set after a removal");
+  ASSERT_TRUE(d->flush());
+  d.reset();
+  d = open();
+  expectNew("a store reading the file again");
+}
+
 TEST_F(UserDefaultsTest, AWriteInterruptedBeforeTheRenameLeavesTheOldFile) {
   auto d = open();
   d->set("kept", "old");
