@@ -31,13 +31,6 @@ std::string tempPrefix(const std::filesystem::path& file) {
   return file.filename().string() + ".tmp-";
 }
 
-void syncDirectory(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Leaves errno as `err` for the caller.
 bool fail(std::string* error, const std::string& what, int err) {
   if (error) *error = what + ": " + std::strerror(err);
@@ -46,6 +39,16 @@ bool fail(std::string* error, const std::string& what, int err) {
 }
 
 }  // namespace
+
+bool syncDirectory(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
+}
 
 ReadStatus readWholeFile(const std::filesystem::path& file, std::string& out) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -179,6 +182,29 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
   }
   syncDirectory(dir);
   return true;
+}
+
+bool writeNewFile(const std::filesystem::path& file, std::string_view contents, unsigned mode,
+                  std::string* error, const WriteFaultHook& fault) {
+  const auto injected = [&](WriteStep step) {
+    const int err = fault ? fault(step) : 0;
+    if (err != 0) errno = err;
+    return err != 0;
+  };
+  const bool createFails = injected(WriteStep::kCreateValue);
+  const int fd =
+      createFails ? -1 : ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return fail(error, "cannot create " + file.string(), errno);
+  bool ok = ::fchmod(fd, mode) == 0 && !injected(WriteStep::kWriteValue) &&
+            writeAll(fd, contents) && !injected(WriteStep::kSyncValue) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return true;
+  ::unlink(file.c_str());
+  return fail(error, "cannot write " + file.string(), err);
 }
 
 void removeStaleTemporaries(const std::filesystem::path& file) {

@@ -32,7 +32,9 @@ bool writeAll(int fd, std::string_view bytes);
 // The steps of a file's replacement, for tests that make one of them fail: the temporary file's
 // creation, its write, its fsync, its rename over the file, and, where the replaced file is kept
 // as a previous generation, the link that keeps it (or, where the file system takes no hard
-// links, the copy), and its rename to the previous name.
+// links, the copy), and its rename to the previous name; for a store that keeps large values in
+// files of their own (see writeNewFile), such a file's creation, write and fsync, the fsync of the
+// directory that makes their names durable, and the removal of one no generation names any more.
 enum class WriteStep {
   kCreate,
   kWrite,
@@ -41,6 +43,11 @@ enum class WriteStep {
   kLinkPrevious,
   kRotatePrevious,
   kCopyPrevious,
+  kCreateValue,
+  kWriteValue,
+  kSyncValue,
+  kSyncDirectory,
+  kRemoveValue,
 };
 // Answers the errno a step fails with (ENOSPC, EIO, ...), or 0 to let it run.
 using WriteFaultHook = std::function<int(WriteStep)>;
@@ -56,6 +63,15 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
                          unsigned mode = 0600, std::string* error = nullptr,
                          const std::function<bool()>& beforeRename = {},
                          const WriteFaultHook& fault = {});
+
+// Writes `contents` as the new file `file`, never replacing one (EEXIST), synced, with `mode`; the
+// steps are kCreateValue, kWriteValue and kSyncValue. The name itself is durable only once the
+// directory is synced. On failure nothing is left under the name and errno says why.
+bool writeNewFile(const std::filesystem::path& file, std::string_view contents, unsigned mode,
+                  std::string* error, const WriteFaultHook& fault);
+
+// fsync of the directory `dir`, which makes the names created and removed in it durable.
+bool syncDirectory(const std::filesystem::path& dir);
 
 // Deletes temporary files of writeFileAtomically left by other (dead) processes.
 void removeStaleTemporaries(const std::filesystem::path& file);

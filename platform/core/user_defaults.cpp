@@ -30,13 +30,13 @@ std::mutex& standardMutex() {
   return m;
 }
 
-// Shared by every store, so that a store made anew never repeats a mark of the one before it.
-std::uint64_t nextChangeMark() {
+}  // namespace
+
+std::uint64_t UserDefaults::nextChangeMark() {
+  // Shared by every store, so that a store made anew never repeats a mark of the one before it.
   static std::atomic<std::uint64_t> last{0};
   return ++last;
 }
-
-}  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file, double writeDelaySeconds,
                            WriteFaultHook fault)
@@ -80,111 +80,6 @@ std::filesystem::path UserDefaults::previousGenerationPath() const {
   return file_.string() + ".prev";
 }
 
-namespace {
-
-// A generation's file: its text, and its object when it parses as one.
-struct Generation {
-  ReadStatus read = ReadStatus::kMissing;
-  std::string text;
-  std::optional<Value> value;
-  std::string why;  // for a log line, when there is no object
-};
-
-Generation readGeneration(const std::filesystem::path& file) {
-  Generation g;
-  g.read = readRegularFile(file, g.text, kRecordFileLimit, &g.why);
-  if (g.read != ReadStatus::kOk) return g;
-  JsonReading parsed = readJson(g.text);
-  if (parsed.value && parsed.value->is_object()) {
-    g.value = std::move(parsed.value);
-  } else {
-    g.why = parsed.tooDeep() ? "is nested too deep" : "does not parse";
-  }
-  return g;
-}
-
-}  // namespace
-
-void UserDefaults::adopt(Value object) {
-  store_.clear();
-  nextOrder_ = 0;
-  for (auto& [key, value] : object.items()) {
-    store_[key] = Entry{nextOrder_++, std::make_shared<Value>(std::move(value)), nextChangeMark()};
-  }
-}
-
-void UserDefaults::load() {
-  const auto previous = previousGenerationPath();
-  removeStaleTemporaries(file_);
-  removeStaleTemporaries(previous);
-  Generation current = readGeneration(file_);
-  if (current.value) {
-    adopt(std::move(*current.value));
-    fileIsSound_ = true;
-    return;
-  }
-  std::string line = std::string(kTag) + " " + file_.string();
-  if (current.read == ReadStatus::kMissing) {
-    line += " is missing";
-  } else {
-    // The damaged file keeps its name until the restored generation replaces it, so that a kill
-    // at any point of this start leaves it, the restored file or the previous generation there.
-    const auto aside = keepAside(file_, "corrupt");
-    if (aside.empty()) {
-      writable_ = false;
-      lastWriteOk_ = false;
-      lastWriteError_ = errno != 0 ? errno : EIO;
-      log(line + " " + current.why + " and cannot be kept aside; changes stay in memory only");
-      return;
-    }
-    line += " " + current.why + "; kept as " + aside.string();
-  }
-  Generation earlier = readGeneration(previous);
-  if (earlier.value) {
-    adopt(std::move(*earlier.value));
-    restore(earlier.text, line + "; restored the previous generation " + previous.string() + " (" +
-                              std::to_string(store_.size()) + " keys)");
-    return;
-  }
-  // Nothing to restore: the damaged file needs its own name no longer, and keeping it would let a
-  // change made to it in place reach the copy kept aside.
-  if (current.read != ReadStatus::kMissing) ::unlink(file_.c_str());
-  if (earlier.read == ReadStatus::kMissing) {
-    // A new installation, or a damaged file with nothing before it.
-    if (current.read != ReadStatus::kMissing)
-      log(line + "; no earlier generation parses, starting with empty settings");
-    return;
-  }
-  // A fresh start never replaces a previous generation that may still hold the records.
-  const auto earlierAside = moveAside(previous, "corrupt");
-  if (earlierAside.empty()) {
-    writable_ = false;
-    lastWriteOk_ = false;
-    lastWriteError_ = errno != 0 ? errno : EIO;
-    log(line + "; " + previous.string() + " " + earlier.why +
-        " and cannot be moved aside; changes stay in memory only");
-    return;
-  }
-  log(line + "; " + previous.string() + " " + earlier.why + ", kept as " + earlierAside.string() +
-      "; no earlier generation parses, starting with empty settings");
-}
-
-void UserDefaults::restore(const std::string& text, const std::string& line) {
-  std::string error;
-  errno = 0;
-  if (writeFileAtomically(file_, text, 0600, &error, {}, fault_)) {
-    fileIsSound_ = true;
-    log(line);
-    return;
-  }
-  // A full disk: the restored generation stays in memory and is written with the next write;
-  // the damaged file is never rotated into the previous generation's place meanwhile.
-  lastWriteOk_ = false;
-  lastWriteError_ = errno != 0 ? errno : EIO;
-  log(line + "; " + error + ", kept in memory until a write succeeds");
-  changedLocked();
-}
-
 Value* UserDefaults::findLocked(const std::string& key) const {
   auto it = store_.find(key);
   return it == store_.end() ? nullptr : it->second.value.get();
@@ -193,8 +88,10 @@ Value* UserDefaults::findLocked(const std::string& key) const {
 Value& UserDefaults::mutableValue(Entry& entry) {
   // A write may be turning the value into text right now; it keeps the old one.
   if (entry.value.use_count() > 1) entry.value = std::make_shared<Value>(*entry.value);
-  // Whoever asks for it changes it: the mark of what it held no longer stands for it.
+  // Whoever asks for it changes it: the mark of what it held no longer stands for it, nor does
+  // the file that held it.
   entry.mark = nextChangeMark();
+  entry.file.reset();
   return *entry.value;
 }
 
@@ -202,16 +99,22 @@ void UserDefaults::putLocked(const std::string& key, Value value) {
   conformed_.erase(key);
   auto it = store_.find(key);
   if (it == store_.end()) {
-    store_.emplace(
-        key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value)), nextChangeMark()});
+    store_.emplace(key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value)),
+                              nextChangeMark(), std::nullopt});
   } else if (it->second.value.use_count() > 1) {
     it->second.value = std::make_shared<Value>(std::move(value));
     it->second.mark = nextChangeMark();
+    it->second.file.reset();
   } else {
-    *it->second.value = std::move(value);
-    it->second.mark = nextChangeMark();
+    mutableValue(it->second) = std::move(value);
   }
   changedLocked();
+}
+
+void UserDefaults::sweepValueFiles() {
+  std::set<std::string> named = currentFiles_;
+  named.insert(previousFiles_.begin(), previousFiles_.end());
+  valueGeneration_ = defaults_files::sweep(file_, named);
 }
 
 bool UserDefaults::eraseLocked(const std::string& key) {
@@ -243,34 +146,6 @@ void UserDefaults::retryFailedWriteLocked() {
 
 namespace {
 
-// The text dumpJson(store, 2) gives, made one key at a time so that each value is let go as soon
-// as it is written out.
-std::string serialize(std::vector<std::pair<std::string, std::shared_ptr<const Value>>> entries) {
-  if (entries.empty()) return "{}\n";
-  std::string text = "{\n";
-  bool first = true;
-  for (auto& [key, value] : entries) {
-    if (!first) text += ",\n";
-    first = false;
-    text += "  ";
-    text += dumpJson(Value(key));
-    text += ": ";
-    // Line breaks inside strings are escaped, so every one in the dump is layout.
-    const std::string dumped = dumpJson(*value, 2);
-    value.reset();
-    for (char c : dumped) {
-      text += c;
-      if (c == '\n') text += "  ";
-    }
-  }
-  text += "\n}\n";
-  return text;
-}
-
-}  // namespace
-
-namespace {
-
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   struct stat sa {};
   struct stat sb {};
@@ -280,8 +155,7 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-int UserDefaults::writeSnapshot(Snapshot snapshot) {
-  const std::string text = serialize(std::move(snapshot));
+int UserDefaults::writeSnapshot(Snapshot snapshot, std::vector<Stored>& stored) {
   std::string error;
   std::function<bool()> hook;
   WriteFaultHook fault;
@@ -294,6 +168,16 @@ int UserDefaults::writeSnapshot(Snapshot snapshot) {
     const int err = fault ? fault(step) : 0;
     if (err != 0) errno = err;
     return err != 0;
+  };
+  std::string text;
+  std::set<std::string> named;
+  if (const int err =
+          writeValues(std::move(snapshot), ++valueGeneration_, text, stored, named, fault))
+    return err;
+  const auto dir = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+  const auto dropStored = [&] {
+    for (const auto& s : stored) ::unlink((dir / s.file.name).c_str());
+    stored.clear();
   };
   // The file about to be replaced becomes the previous generation, but only once the new one is
   // written, synced and in place: until then it is held by a link (or a copy) under a temporary
@@ -321,17 +205,32 @@ int UserDefaults::writeSnapshot(Snapshot snapshot) {
   const bool written = writeFileAtomically(file_, text, 0600, &error, hook, fault);
   // A write stopped by the test hook before its rename sets no errno.
   const int err = written ? 0 : errno != 0 ? errno : EIO;
-  if (!written) log(std::string(kTag) + " " + error);
-  if (written) fileIsSound_ = true;
+  if (!written) {
+    log(std::string(kTag) + " " + error);
+    dropStored();
+  }
+  // Whether the previous generation is now the file this write replaced.
+  bool replacedIsPrevious = false;
   if (holding) {
     // rename(2) does nothing when both names are one file already; the link goes then too.
     bool rotated = false;
-    if (written && !sameFile(held, previous)) {
+    if (written && sameFile(held, previous)) {
+      replacedIsPrevious = true;
+    } else if (written) {
       rotated =
           !injected(WriteStep::kRotatePrevious) && ::rename(held.c_str(), previous.c_str()) == 0;
       if (!rotated) cannotKeepPrevious();
+      replacedIsPrevious = rotated;
     }
     if (!rotated) ::unlink(held.c_str());
+  }
+  if (written) {
+    fileIsSound_ = true;
+    std::set<std::string> before = currentFiles_;
+    before.insert(previousFiles_.begin(), previousFiles_.end());
+    if (replacedIsPrevious) previousFiles_ = std::move(currentFiles_);
+    currentFiles_ = std::move(named);
+    releaseValueFiles(before, currentFiles_, previousFiles_, fault);
   }
   return err;
 }
@@ -357,17 +256,28 @@ void UserDefaults::writerLoop() {
       std::lock_guard store(mutex_);
       seq = changeSeq_;
       writable = writable_;
-      std::vector<std::pair<std::uint64_t, Snapshot::value_type>> ordered;
+      std::vector<std::pair<std::uint64_t, SnapshotItem>> ordered;
       ordered.reserve(store_.size());
       for (const auto& [key, entry] : store_)
-        ordered.push_back({entry.order, {key, std::shared_ptr<const Value>(entry.value)}});
+        ordered.push_back(
+            {entry.order,
+             {key, std::shared_ptr<const Value>(entry.value), entry.mark, entry.file}});
       std::sort(ordered.begin(), ordered.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
       snapshot.reserve(ordered.size());
       for (auto& [order, item] : ordered) snapshot.push_back(std::move(item));
     }
-    const int err = writable ? writeSnapshot(std::move(snapshot)) : 0;
+    std::vector<Stored> stored;
+    const int err = writable ? writeSnapshot(std::move(snapshot), stored) : 0;
     const bool ok = writable && err == 0;
+    if (!stored.empty()) {
+      // The values as they were written are in their files now, unless they changed meanwhile.
+      std::lock_guard store(mutex_);
+      for (auto& s : stored) {
+        auto it = store_.find(s.key);
+        if (it != store_.end() && it->second.mark == s.mark) it->second.file = std::move(s.file);
+      }
+    }
     lock.lock();
     writtenSeq_ = std::max(writtenSeq_, seq);
     lastWriteOk_ = ok;

@@ -18,11 +18,13 @@
 #include "platform/core/date.h"
 #include "platform/core/file_io.h"
 #include "platform/core/settle.h"
+#include "platform/core/user_defaults_files.h"
 #include "platform/core/value.h"
 
 namespace core {
 
-// A small persistent key-value store: one JSON object in one file.
+// A small persistent key-value store: one JSON object in one file, its large values (the record
+// lists) each in a file of its own beside it (see user_defaults_files.h).
 //
 // Changes are taken in memory at once and written behind by a thread of the store's own, so no
 // caller waits for the disk: a burst of changes becomes one write (at most one write runs and one
@@ -30,14 +32,22 @@ namespace core {
 // complete new file (a temporary file in the same directory, fsync, rename, fsync of the
 // directory), with mode 0600, and the file it replaces becomes "<file>.prev" once the new one is in
 // place (a write that fails leaves both as they were, as two files; where the file system takes
-// no hard links, the replaced file is held as a copy for that). flush() and
+// no hard links, the replaced file is held as a copy for that). A large value changed since the
+// last write is written first, as a new file of its own, synced, its name made durable; the file
+// then names it, so that the rename of the file lands every change of the write or none. A large
+// value left as it was is not written again: the new file names the file that holds it. A value
+// file goes once neither the file nor the previous generation names it; those left by a kill go
+// at the next start. A file written by a version that kept everything in the one file reads as
+// ever, and its first write moves its large values out. flush() and
 // flushAsync() write without waiting, for callers that go on only once their change is durable;
 // destroying the store flushes it. A write that fails (a full disk) is reported to those waiting
 // for it, and everything still in memory is written again by the next flush, flushAsync or the
 // store's end, changed or not.
 //
 // A file that cannot be read or parsed (or is not a regular file, or is larger than
-// kRecordFileLimit) is kept as "<file>.corrupt-<unix seconds>" and the previous generation is
+// kRecordFileLimit), or that names a value file which is missing, not of its size or does not
+// parse (that one is kept aside the same way), is kept as "<file>.corrupt-<unix seconds>" and the
+// previous generation (the file and the value files it names) is
 // written whole in its place before the store is used; a missing file beside a previous generation
 // that parses is restored the same way. A previous generation that does not parse is kept as
 // "<file>.prev.corrupt-<unix seconds>" before the store starts empty. Each is reported through the
@@ -136,6 +146,13 @@ class UserDefaults {
   // "<file>.prev": the file the last write replaced.
   std::filesystem::path previousGenerationPath() const;
 
+  // What the store at `file` holds, read as a start reads it (every value file in its value's
+  // place) without writing anything: nullopt when the file or a value file it names is missing or
+  // damaged. For tools and tests that look at the file of a store they do not run.
+  // `generation` is the store's file or its previous generation (`file` then the store's file).
+  static std::optional<Value> readFile(const std::filesystem::path& file,
+                                       const std::filesystem::path& generation = {});
+
   // Test hook, called on the writer thread after the temporary file is complete and synced and
   // before it is renamed over the store. Returning false abandons the write there, as a crash
   // would.
@@ -151,11 +168,32 @@ class UserDefaults {
     std::uint64_t order = 0;  // insertion order, which the file keeps
     std::shared_ptr<Value> value;
     std::uint64_t mark = 0;  // see changeMarkForKey
+    // The value file that holds the value as it is, named by the file on disk.
+    std::optional<defaults_files::ValueFile> file;
   };
-  using Snapshot = std::vector<std::pair<std::string, std::shared_ptr<const Value>>>;
+  struct SnapshotItem {
+    std::string key;
+    std::shared_ptr<const Value> value;
+    std::uint64_t mark = 0;
+    std::optional<defaults_files::ValueFile> file;
+  };
+  using Snapshot = std::vector<SnapshotItem>;
+  // A value a write put in a file of its own, for its entry once the write has landed.
+  struct Stored {
+    std::string key;
+    std::uint64_t mark = 0;
+    defaults_files::ValueFile file;
+  };
 
+  // A mark no store of this process gave before.
+  static std::uint64_t nextChangeMark();
   void load();
-  void adopt(Value object);
+  void adopt(Value object, const std::map<std::string, defaults_files::ValueFile>& files);
+  // Keeps `file` (moved with `move`) and the value files it names aside as damaged; answers the
+  // file's new name, or empty when something could not be kept (errno says why).
+  static std::filesystem::path keepGenerationAside(const std::filesystem::path& file, bool move);
+  // Removes the value files neither generation names, and learns the highest generation taken.
+  void sweepValueFiles();
   // Writes a restored generation's text as the file, or keeps it in memory for the next write.
   void restore(const std::string& text, const std::string& logLine);
   Value* findLocked(const std::string& key) const;
@@ -167,8 +205,17 @@ class UserDefaults {
   // After a failed write, counts as a change so that the next write takes everything again.
   void retryFailedWriteLocked();
   void writerLoop();
-  // 0, or the errno of the step that failed.
-  int writeSnapshot(Snapshot snapshot);
+  // 0, or the errno of the step that failed; `stored` the values it put in files of their own.
+  int writeSnapshot(Snapshot snapshot, std::vector<Stored>& stored);
+  // The small file's text, each large value changed since the last write written to a new file
+  // of generation `generation` first; 0 or the errno of the step that failed, with the files
+  // written so far removed again.
+  int writeValues(Snapshot snapshot, std::uint64_t generation, std::string& text,
+                  std::vector<Stored>& stored, std::set<std::string>& named,
+                  const WriteFaultHook& fault);
+  // Removes the value files neither `current` nor `previous` names of those `before` named.
+  void releaseValueFiles(const std::set<std::string>& before, const std::set<std::string>& current,
+                         const std::set<std::string>& previous, const WriteFaultHook& fault);
 
   const std::filesystem::path file_;
   const double writeDelaySeconds_;
@@ -183,6 +230,11 @@ class UserDefaults {
   // The file holds a generation this store read or wrote, which the next write may keep as the
   // previous one (never a damaged file). The writer's, once it runs.
   bool fileIsSound_ = false;
+  // The value files the file and the previous generation name, and the highest generation of a
+  // value file's name so far: the writer's, once it runs.
+  std::set<std::string> currentFiles_;
+  std::set<std::string> previousFiles_;
+  std::uint64_t valueGeneration_ = 0;
 
   // The writer's state; taken after mutex_ where both are held, never before it.
   mutable std::mutex writeMutex_;

@@ -24,12 +24,17 @@ void UserDefaults::conform(const std::string& key, const ShapeCheck& check) {
   // Kept before anything is written over it: the file on disk still holds the value as loaded.
   // A value set since the load and never written has no file to keep, and with no copy kept the
   // value is used as it is.
+  // A large value is in a file of its own, which is kept in its place.
+  const auto held = it->second.file && file_.has_parent_path()
+                        ? file_.parent_path() / it->second.file->name
+                    : it->second.file ? std::filesystem::path(it->second.file->name)
+                                      : file_;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file_, ec))) {
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(held, ec))) {
     log(line + "; used as it is");
     return;
   }
-  const auto aside = keepAside(file_, "corrupt");
+  const auto aside = keepAside(held, "corrupt");
   if (aside.empty()) {
     log(line + " and cannot be kept aside (" + std::strerror(errno) + "); used as it is");
     return;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/directory_lock.h"
+#include "platform/core/user_defaults.h"
 #include "platform/core/value.h"
 #include "tests/durability/child.h"
 
@@ -79,6 +80,41 @@ class KillTest : public ::testing::Test {
     fs::copy_file(TAV_SOURCE_DIR "/tests/results/history_defaults.json",
                   run / "home" / "defaults.json");
     return run;
+  }
+
+  // The readings of a year before the planted history, each a pressure record of its own.
+  static core::Value yearBefore() {
+    core::Value list = core::Value::array();
+    for (int day = 0; day < 120; ++day) {
+      char id[64];
+      std::snprintf(id, sizeof id, "0D1C0C11-7F3B-4D5E-9C2A-%012d", day);
+      list.push_back({{"qxs_record_id", id},
+                      {"qxs_sysValue", 110 + day % 30},
+                      {"qxs_diaValue", 70 + day % 15},
+                      {"qxs_pulValue", 66},
+                      {"qxs_age", 41},
+                      {"qxs_time", 1711000000 + day * 86400},
+                      {"qxs_tags", core::Value::array()}});
+    }
+    return list;
+  }
+
+  // The planted history with a year of readings before it, as a version that kept every setting
+  // and record in the one file wrote it: the record list is large enough for a file of its own.
+  fs::path oneFileRun(const std::string& name) const {
+    const fs::path run = freshRun(name);
+    auto planted = core::parseJson(slurp(run / "home" / "defaults.json"));
+    auto& list = (*planted)["qxs_myCache_pressure_json"];
+    core::Value all = yearBefore();
+    for (auto& r : list) all.push_back(r);
+    list = all;
+    std::ofstream(run / "home" / "defaults.json") << core::dumpJson(*planted, 2) << "\n";
+    return run;
+  }
+
+  // What the store of `home` holds, as the application reads it.
+  static std::optional<core::Value> stored(const fs::path& home) {
+    return core::UserDefaults::readFile(home / "defaults.json");
   }
 
   // The application's environment on the data directory of `run`: with links refused there, under
@@ -151,7 +187,7 @@ class KillTest : public ::testing::Test {
       if (e.path().extension() == ".json" && !core::parseJson(slurp(e.path())))
         found.push_back(name + " does not parse");
     }
-    const auto defaults = core::parseJson(slurp(home / "defaults.json"));
+    const auto defaults = stored(home);
     if (!defaults) {
       found.push_back("defaults.json does not parse");
       return found;
@@ -348,6 +384,61 @@ TEST_P(GenerationKillTest, NoKillPointLosesOrRevivesARecord) {
               points, tried, failures.size());
 }
 
+// The first start over a directory of the version that kept everything in defaults.json moves the
+// record list into a file of its own; killed before any write, sync, rename, link or unlink of
+// that start and the session after it, the start after the kill holds every record of the year
+// before, besides what the session check asks.
+TEST_P(GenerationKillTest, NoKillPointOfTheFirstStartOverTheOneFileLayoutLosesARecord) {
+  const auto planted = yearBefore();
+  const auto lost = [&](const fs::path& run) {
+    auto found = problems(run);
+    const auto defaults = stored(run / "home");
+    if (!defaults) return found;
+    const auto list = defaults->find("qxs_myCache_pressure_json");
+    for (const auto& r : planted) {
+      if (list == defaults->end() || !list->is_array() ||
+          std::find(list->begin(), list->end(), r) == list->end())
+        found.push_back("the reading " + r.value("qxs_record_id", std::string()) + " is lost");
+    }
+    return found;
+  };
+  const fs::path counted = oneFileRun("one-file-count");
+  const int status = session(counted, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(counted / "session.log");
+  const long points = std::stol(slurp(counted / "count"));
+  ASSERT_NO_FATAL_FAILURE(restart(counted));
+  EXPECT_EQ(lost(counted), std::vector<std::string>{});
+  // The list is in a file of its own, and defaults.json holds the settings alone.
+  bool moved = false;
+  for (const auto& e : fs::directory_iterator(counted / "home"))
+    moved = moved || e.path().filename().string().starts_with("defaults.json.value-");
+  EXPECT_TRUE(moved);
+  EXPECT_LT(fs::file_size(counted / "home" / "defaults.json"), 4096u);
+
+  // By default the points of the start's first writes, where the list moves out, and those
+  // inside the saves and the deletion.
+  std::vector<long> chosen;
+  {
+    std::ifstream in(counted / "trace");
+    long n = 0;
+    int settings = 0;
+    for (std::string path; in >> n && std::getline(in >> std::ws, path) && settings < 12;)
+      if (path.find("/defaults.json") != std::string::npos) {
+        chosen.push_back(n);
+        ++settings;
+      }
+  }
+  for (long k : saveAndDeletionWindows(counted / "trace")) chosen.push_back(k);
+  long tried = 0;
+  const auto failures = killEach(
+      points, chosen, [&](const std::string& name) { return oneFileRun(name); },
+      TAV_SOURCE_DIR "/tests/durability/session.script", lost, tried);
+  std::printf(
+      "[kill] %ld operations in the first start over one file, %ld points tried, %zu lost "
+      "something\n",
+      points, tried, failures.size());
+}
+
 // A start that finds defaults.json damaged (cut by 3 bytes) beside a whole previous generation
 // restores that generation; killed before any of its writes, the start after it still holds
 // every key and record the generation held, and nothing is left half written.
@@ -369,7 +460,7 @@ TEST_P(GenerationKillTest, NoKillPointOfARecoveryStartLosesARecord) {
       const std::string name = e.path().filename().string();
       if (name.find(".tmp-") != std::string::npos) found.push_back(name + " was left");
     }
-    const auto defaults = core::parseJson(slurp(run / "home" / "defaults.json"));
+    const auto defaults = stored(run / "home");
     if (!defaults || !defaults->is_object()) return std::vector<std::string>{"no defaults.json"};
     for (const auto& item : planted->items())
       if (!defaults->contains(item.key())) found.push_back(item.key() + " is lost");
@@ -417,14 +508,15 @@ TEST_P(GenerationKillTest, ADamagedFileAfterASessionGivesWayToThePreviousGenerat
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(run / "session.log");
   EXPECT_EQ(slurp(run / "session.log").find("cannot keep"), std::string::npos)
       << slurp(run / "session.log");
-  const auto previous = core::parseJson(slurp(home / "defaults.json.prev"));
+  const auto previous =
+      core::UserDefaults::readFile(home / "defaults.json", home / "defaults.json.prev");
   ASSERT_TRUE(previous && previous->is_object()) << "no previous generation";
   fs::resize_file(home / "defaults.json", fs::file_size(home / "defaults.json") - 3);
 
   ASSERT_NO_FATAL_FAILURE(restart(run));
   EXPECT_NE(slurp(run / "restart.log").find("restored the previous generation"), std::string::npos)
       << slurp(run / "restart.log");
-  const auto defaults = core::parseJson(slurp(home / "defaults.json"));
+  const auto defaults = stored(home);
   ASSERT_TRUE(defaults && defaults->is_object());
   std::size_t records = 0;
   for (const auto& item : previous->items()) {
