@@ -19,6 +19,7 @@
 #include "application/all_state.h"
 #include "application/app_delegate.h"
 #include "application/scene_delegate.h"
+#include "bench/launch/launch_home.h"
 #include "bench/results/filled_data.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
@@ -58,101 +59,9 @@
 
 namespace {
 
-using Manager = Tavrillon_HealthKitManager_QX;
-
-// A record of one kind, `fill` setting its values.
-template <typename Model, typename Fill>
-core::Value record(const char* idPrefix, int n, std::int64_t at, Fill fill) {
-  Model r;
-  r.qxs_record_id = std::string(idPrefix) + std::to_string(100000000000 + n);
-  r.qxs_time = at;
-  fill(r);
-  return r.toDictionary();
-}
-
-// What a new process sees: no instance of the application or its services, the files kept.
-void endProcess() {
-  for (int round = 0; round < 1000; ++round) {
-    core::DispatchQueue::waitForNoWork(60);
-    core::SettleHooks::runAll();
-    if (core::RunLoop::main().runPending() == 0) break;
-  }
-  views::Application::resetShared();
-  Tavrillon_All_QX::resetShared();
-  ZVConsoleBoard::resetShared();
-  Manager::resetShared();
-  Tavrillon_HealthDataStore_QX::resetShared();
-  vendors::AppEvents::resetForTesting();
-  sys::TrackingAuthorization::resetForTesting();
-  Tavrillon_FirebaseRemote::resetSharedForTesting();
-  Tavrillon_Adjust_QX::resetSharedForTesting();
-  Tavrillon_Network_Upload_QX::resetShared();
-  Tavrillon_Network_QX::resetShared();
-  vendors::RemoteConfig::resetSharedForTesting();
-  vendors::Installations::resetSharedForTesting();
-  vendors::Attribution::resetSharedForTesting();
-  vendors::Analytics::resetForTesting();
-  core::UserDefaults::resetStandard();
-  keychain::Keychain::resetStandard();
-  core::RunLoop::main().discardPending();
-  healthstore::testing::reset();
-}
-
-// The process start up to its first frame.
-void launch() {
-  views::Application::shared().setSceneManifest(applicationSceneManifest());
-  views::Application::shared().launch(std::make_shared<AppDelegate>());
-  for (const auto& w : views::Application::shared().visibleWindows()) w->layoutIfNeeded();
-  shell::Compositor compositor;
-  benchmark::DoNotOptimize(compositor.render(views::Screen::main().scale()));
-}
-
-// A scratch data directory with `count` records of each kind (the heart records are the results
-// benchmarks', see filled_data.h) and a watch's year, synced once. Filled anew only when the
-// count changes, so that the repetitions of one count share it.
-void fillHome(int count) {
-  static int filled = -1;
-  if (filled == count) return;
-  filled = count;
-  endProcess();
-  bench_results::fillData(count, 0);
-  const core::Date now = core::Date::now();
-  core::Value pressure = core::Value::array();
-  core::Value sugar = core::Value::array();
-  core::Value bmi = core::Value::array();
-  for (int n = 0; n < count; ++n) {
-    const auto at = static_cast<std::int64_t>(now.secondsSince1970 - (count - n) * 8.0 * 3600);
-    pressure.push_back(
-        record<Tavrillon_PressureModel_QX>("3A7C91D2-0000-4000-8000-", n, at, [n](auto& r) {
-          r.qxs_sysValue = 105 + n % 40;
-          r.qxs_diaValue = 65 + n % 25;
-          r.qxs_pulValue = 58 + n % 30;
-        }));
-    sugar.push_back(record<Tavrillon_SugarModel_QX>(
-        "C41E5F08-0000-4000-8000-", n, at, [n](auto& r) { r.qxs_value = 4.0 + (n % 30) / 10.0; }));
-    bmi.push_back(record<Tavrillon_BMIModel_QX>(
-        "9D2B0E77-0000-4000-8000-", n, at, [n](auto& r) { r.qxs_weight = 60 + (n % 200) / 10.0; }));
-  }
-  auto defaults = core::UserDefaults::standard();
-  // A user of some years: the welcome guide and the first measurement are behind them.
-  defaults->set("qxs_appStartupIndex", core::Value(1));
-  defaults->set("qxs_coldCount", core::Value(1));
-  defaults->set("qxs_isFirstHeart", core::Value(false));
-  defaults->set("vip_function_ab_115", core::Value("vip_function_b_115"));
-  defaults->set(records::RecordCache::pressureKey(), std::move(pressure));
-  defaults->set(records::RecordCache::sugarKey(), std::move(sugar));
-  defaults->set(records::RecordCache::bmiKey(), std::move(bmi));
-  const healthstore::CommandSettings settings{core::Paths::dataDirectory(),
-                                              sys::BundleInfo::bundleIdentifier().value_or("")};
-  healthstore::runCommand({"seed", "--days", "365", "--seed", "1"}, settings);
-  healthstore::runCommand({"auth", "allow", "all"}, settings);
-  defaults->set(Manager::connectedKey, core::Value(true));
-  defaults->set(Manager::importStartDateKey, now.addingTimeInterval(-366 * 86400.0));
-  defaults.reset();
-  // The first launch reads the year into the local store; the measured ones find it there.
-  launch();
-  endProcess();
-}
+using bench_launch::endProcess;
+using bench_launch::fillHome;
+using bench_launch::launch;
 
 void BM_LaunchToFirstFrame(benchmark::State& state) {
   core::VirtualClockScope clock;
