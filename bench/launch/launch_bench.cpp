@@ -4,17 +4,19 @@
 // health store, already synced once: the settings read, the launch with its scene and the launch
 // screen laid out and composed at the phone's 3 pixels a point, all on the main thread.
 // Then, over the same data, a frame of the home screen once the launch is over: composed again
-// with nothing changed, and while its list scrolls.
+// with nothing changed, while its list scrolls, and the first frames of a finger's drag.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "application/all_state.h"
 #include "application/app_delegate.h"
@@ -150,8 +152,21 @@ BENCHMARK(BM_HomeFrameUnchanged)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
+// The slowest tenth of frames: what a user sees as a stutter, which a mean hides.
+double percentile90(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, values.size() * 9 / 10)];
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // A finger moving the list at 900 points a second, 60 frames a second, down the cards and back
-// up: each frame moves the offset, lays the list out and composes the screen.
+// up: each frame moves the offset, lays the list out and composes the screen. Besides the mean,
+// the counters give the first frame after the launch and the 90th percentile of all frames.
 void BM_HomeFrameScrolling(benchmark::State& state) {
   core::VirtualClockScope clock;
   net::PathMonitor::TestingScope network;
@@ -169,12 +184,17 @@ void BM_HomeFrameScrolling(benchmark::State& state) {
   const double bottom = std::max(0.0, list->contentSize().height - list->bounds().size.height);
   double y = list->contentOffset().y;
   double step = 15;
+  std::vector<double> frames;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (y + step > bottom || y + step < 0) step = -step;
     y += step;
     list->setContentOffset({list->contentOffset().x, y});
     benchmark::DoNotOptimize(compositor.render(scale));
+    frames.push_back(millisecondsSince(start));
   }
+  if (!frames.empty()) state.counters["first_ms"] = frames.front();
+  state.counters["p90_ms"] = percentile90(frames);
   endProcess();
 }
 BENCHMARK(BM_HomeFrameScrolling)
@@ -182,6 +202,75 @@ BENCHMARK(BM_HomeFrameScrolling)
     ->Arg(2000)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// A drag as the finger makes it, from the moment it lands on the home screen a few seconds after
+// the launch: touches through the application's routing, so the pan starts, the indicator shows
+// and the list moves 15 points a frame at 60 frames a second. The time is the first frame that
+// shows the list moved (the touch that moves it, the layout and the compose); the counters give
+// the mean and 90th percentile of the 40 frames after it.
+void BM_HomeDragFirstFrame(benchmark::State& state) {
+  core::VirtualClockScope clock;
+  net::PathMonitor::TestingScope network;
+  views::DeviceProfile::resetCurrent();
+  fillHome(static_cast<int>(state.range(0)));
+  const double scale = views::Screen::main().scale();
+  std::vector<double> later;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::shared_ptr<views::CollectionView> list = launchToHome(clock.clock());
+    if (!list) {
+      state.SkipWithError("the home screen shows no list");
+      endProcess();
+      return;
+    }
+    shell::Compositor compositor;
+    compositor.render(scale);
+    auto& app = views::Application::shared();
+    // Where the home script's drags start: on the cards, clear of the tab bar.
+    views::Point finger{200, 600};
+    app.dispatchTouch(views::TouchPhase::began, 1, finger);
+    advance(clock.clock(), 1 / 60.0);
+    compositor.render(scale);
+    const double before = list->contentOffset().y;
+    double first = 0;
+    for (int frame = 0; frame < 41; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      finger.y -= 15;
+      app.dispatchTouch(views::TouchPhase::moved, 1, finger);
+      advance(clock.clock(), 0);
+      benchmark::DoNotOptimize(compositor.render(scale));
+      const double took = millisecondsSince(start);
+      if (frame == 0) {
+        first = took;
+        if (list->contentOffset().y == before) {
+          state.SkipWithError("the first move of the finger did not move the list");
+          endProcess();
+          return;
+        }
+      } else {
+        later.push_back(took);
+      }
+      advance(clock.clock(), 1 / 60.0);
+    }
+    state.SetIterationTime(first / 1000);
+    app.dispatchTouch(views::TouchPhase::ended, 1, finger);
+    advance(clock.clock(), 5);
+    endProcess();
+    state.ResumeTiming();
+  }
+  if (!later.empty()) {
+    double sum = 0;
+    for (double t : later) sum += t;
+    state.counters["later_mean_ms"] = sum / static_cast<double>(later.size());
+    state.counters["later_p90_ms"] = percentile90(later);
+  }
+}
+BENCHMARK(BM_HomeDragFirstFrame)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Repetitions(5);
 
 }  // namespace
