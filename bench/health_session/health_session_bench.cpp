@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,8 +46,18 @@ using Manager = Tavrillon_HealthKitManager_QX;
 // day's samples.
 class DayDirectory {
  public:
+  // Under TAV_SESSION_DAYS_DIR when it names a folder: made there once and kept, so that two
+  // builds' sessions (and later runs) start from the very same day.
   explicit DayDirectory(int days) {
-    const fs::path home = root_.path() / "home";
+    if (const char* kept = std::getenv("TAV_SESSION_DAYS_DIR"); kept && *kept) {
+      root_ = fs::path(kept) / ("day-" + std::to_string(days));
+      if (fs::exists(root_ / "ready")) return;
+      fs::remove_all(root_);
+    } else {
+      scratch_.emplace();
+      root_ = scratch_->path();
+    }
+    const fs::path home = root_ / "home";
     fs::create_directories(home);
     setenv("TAVRILLON_HOME", home.c_str(), 1);
     core::UserDefaults::resetStandard();
@@ -90,13 +101,15 @@ class DayDirectory {
     healthstore::runCommand({"seed", "--days", "1", "--seed", "102", "--source", "Phone",
                              "--bundle", "com.example.phone"},
                             settings);
+    std::ofstream(root_ / "ready") << days << "\n";
   }
 
-  const fs::path& root() const { return root_.path(); }
-  fs::path home() const { return root_.path() / "home"; }
+  const fs::path& root() const { return root_; }
+  fs::path home() const { return root_ / "home"; }
 
  private:
-  bench::ScratchDirectory root_;
+  std::optional<bench::ScratchDirectory> scratch_;
+  fs::path root_;
 };
 
 DayDirectory& dayDirectory(int days) {
@@ -114,9 +127,12 @@ struct SessionRun {
   // What the session handed to write calls, its log aside: the bytes of its files it wrote.
   double writtenBytes = 0;
   double peakMegabytes = 0;
+  double cpuSeconds = 0;  // user and system, every thread
   int status = -1;
   int reconciles = 0;  // runs that re-read the window (one line per run for heart rate)
 };
+
+constexpr const char* kTime = "/usr/bin/time";
 
 // The program of this build, or another build's (to compare two) named by TAV_SESSION_PROGRAM.
 std::string program() {
@@ -125,8 +141,16 @@ std::string program() {
 }
 
 SessionRun runSession(const fs::path& home, const fs::path& log) {
-  std::vector<std::string> args{program(),    "--headless",  "--script", TAV_SESSION_SCRIPT,
-                                "--data-dir", home.string(), "--lang",   "en-US"};
+  // Started by time(1), which forks it from its own small process: a program started straight
+  // from this one (by a vfork) is charged this process's peak as its own from the start, and
+  // after making a day of a year in memory that exceeds the session's. time hands on the
+  // session's writes and counters when it has reaped it, and writes its peak to `peak`.
+  const fs::path peak = log.string() + ".peak";
+  std::vector<std::string> args{kTime,        "-f",          "%M",
+                                "-o",         peak.string(), program(),
+                                "--headless", "--script",    TAV_SESSION_SCRIPT,
+                                "--data-dir", home.string(), "--lang",
+                                "en-US"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -162,7 +186,11 @@ SessionRun runSession(const fs::path& home, const fs::path& log) {
   std::error_code ec;
   const auto logged = fs::file_size(log, ec);
   run.writtenBytes = handed - (ec ? 0.0 : static_cast<double>(logged));
-  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  double peakKilobytes = 0;
+  std::ifstream(peak) >> peakKilobytes;
+  run.peakMegabytes = peakKilobytes / 1024;
+  auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
     run.reconciles += line.find("[HealthKit] Reconciled ") != std::string::npos &&
@@ -196,12 +224,14 @@ void BM_ShortSessionOnDay(benchmark::State& state) {
   state.counters["written_MB"] = last.writtenBytes / 1e6;
   state.counters["charged_MB"] = last.chargedBytes / 1e6;
   state.counters["peak_RSS_MB"] = last.peakMegabytes;
+  state.counters["cpu_ms"] = last.cpuSeconds * 1000;
   state.counters["reconciles"] = last.reconciles;
 }
 BENCHMARK(BM_ShortSessionOnDay)
     ->Arg(10)
     ->Arg(120)
     ->Arg(330)
+    ->Arg(700)
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond)
