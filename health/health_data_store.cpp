@@ -40,12 +40,25 @@ std::string spanTrigger(const char* name, const char* event) {
          "ON CONFLICT(dataType) DO UPDATE SET longest = max(longest, excluded.longest); END;";
 }
 
-// Keeps every uuid a statement of `event` gives a second row.
-std::string twinTrigger(const char* name, const char* event) {
+// Keeps every uuid a statement of `event` gives a second row; `uuidOfRow` is how the other rows'
+// uuid is compared, "uuid" or inAnyWeek().
+std::string twinTrigger(const char* name, const char* event,
+                        const std::string& uuidOfRow = "uuid") {
   return std::string("CREATE TRIGGER ") + name + " AFTER " + event +
-         " ON TavrillonHealthSample WHEN EXISTS (SELECT 1 FROM TavrillonHealthSample WHERE uuid = "
-         "NEW.uuid AND rowid <> NEW.rowid) BEGIN INSERT OR IGNORE INTO TavrillonHealthTwin(uuid) "
+         " ON TavrillonHealthSample WHEN EXISTS (SELECT 1 FROM TavrillonHealthSample WHERE " +
+         uuidOfRow +
+         " = NEW.uuid AND rowid <> NEW.rowid) BEGIN INSERT OR IGNORE INTO "
+         "TavrillonHealthTwin(uuid) "
          "VALUES (NEW.uuid); END;";
+}
+
+// Keeps the week of every start a statement of `event` leaves among the weeks a uuid is looked
+// for in; deletions leave it, as a week without rows costs a lookup only its one probe.
+std::string weekTrigger(const char* name, const char* event) {
+  const std::string week = weekOf("NEW.startDate");
+  return std::string("CREATE TRIGGER ") + name + " AFTER " + event +
+         " ON TavrillonHealthSample BEGIN INSERT OR IGNORE INTO TavrillonHealthWeek(week) SELECT " +
+         week + " WHERE " + week + " IS NOT NULL; END;";
 }
 
 // The layout versions of the file (PRAGMA user_version). Version N is reached from N-1 by the
@@ -93,6 +106,21 @@ CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType,
                       "UPDATE OF dataType, startDate, endDate") +
           twinTrigger("TavrillonHealthSample_twinAdded", "INSERT") +
           twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid"),
+      // The uuid index ordered by week of start (see inAnyWeek), and the weeks the file holds.
+      "CREATE TABLE TavrillonHealthWeek(week INTEGER PRIMARY KEY);"
+      "INSERT OR IGNORE INTO TavrillonHealthWeek(week) SELECT DISTINCT " +
+          weekOf("startDate") + " FROM TavrillonHealthSample WHERE " + weekOf("startDate") +
+          " IS NOT NULL;"
+          "DROP INDEX IF EXISTS TavrillonHealthSample_uuid;"
+          "CREATE INDEX TavrillonHealthSample_week_uuid ON TavrillonHealthSample(" +
+          weekOf("startDate") +
+          ", uuid);"
+          "DROP TRIGGER IF EXISTS TavrillonHealthSample_twinAdded;"
+          "DROP TRIGGER IF EXISTS TavrillonHealthSample_twinChanged;" +
+          weekTrigger("TavrillonHealthSample_weekAdded", "INSERT") +
+          weekTrigger("TavrillonHealthSample_weekChanged", "UPDATE OF startDate") +
+          twinTrigger("TavrillonHealthSample_twinAdded", "INSERT", inAnyWeek()) +
+          twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid", inAnyWeek()),
   };
   return steps;
 }
@@ -407,12 +435,21 @@ int Tavrillon_HealthDataStore_QX::noteStatementDone(unsigned event, void* store,
 
 Tavrillon_HealthDataStore_QX::Statistics Tavrillon_HealthDataStore_QX::statistics() const {
   std::lock_guard lock(mutex_);
-  return statistics_;
+  Statistics now = statistics_;
+  int written = 0;
+  int highest = 0;
+  if (db_ &&
+      sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0) == SQLITE_OK)
+    now.pagesWritten = static_cast<std::size_t>(written);
+  return now;
 }
 
 void Tavrillon_HealthDataStore_QX::resetStatistics() {
   std::lock_guard lock(mutex_);
   statistics_ = {};
+  int written = 0;
+  int highest = 0;
+  if (db_) sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 1);
 }
 
 void Tavrillon_HealthDataStore_QX::failNextCommitForTesting() {

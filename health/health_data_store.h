@@ -148,6 +148,8 @@ class Tavrillon_HealthDataStore_QX {
     // Steps of SQLite's programs for the statements run: they grow with the rows a statement
     // walks, whether it hands them back or not.
     std::size_t vmSteps = 0;
+    // Pages of the file written to its log: what a write costs the disk.
+    std::size_t pagesWritten = 0;
   };
   Statistics statistics() const;
   void resetStatistics();

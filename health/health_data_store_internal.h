@@ -19,6 +19,17 @@ namespace {
 // The store's sources read and write rows in the layout of sample_rows.
 using namespace sample_rows;
 
+// The uuid index is ordered by the week a row starts in before its uuid, so that the rows a day
+// adds land on the few pages of their week instead of one page each among every uuid of the file
+// (uuids are random). A row of a uuid is looked for in each week the file holds a start of:
+// what a condition on uuid alone adds before it, ending in "uuid".
+inline std::string weekOf(const std::string& start) {
+  return "CAST(" + start + " / 604800 AS INTEGER)";
+}
+inline std::string inAnyWeek() {
+  return weekOf("startDate") + " IN (SELECT week FROM TavrillonHealthWeek) AND uuid";
+}
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The least start of a row that ends at or after `end` when no row lasts longer than `longest`;

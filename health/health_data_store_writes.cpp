@@ -29,8 +29,8 @@ std::string placeholders(std::size_t count) {
 
 bool Tavrillon_HealthDataStore_QX::upsert(const Sample& sample) {
   return write([&](Writer& w) {
-    auto fetch =
-        w.prepare("SELECT rowid FROM TavrillonHealthSample WHERE uuid = ?1 ORDER BY rowid LIMIT 1");
+    auto fetch = w.prepare("SELECT rowid FROM TavrillonHealthSample WHERE " + inAnyWeek() +
+                           " = ?1 ORDER BY rowid LIMIT 1");
     fetch.bind(1, sample.uuid);
     if (fetch.step()) return w.updateObject(fetch.integer(0), sample);
     // Nothing stored, or the fetch failed: a new object, as a store that lost its index would.
@@ -129,8 +129,8 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
       const std::size_t count = std::min(kChunkSize, distinct.size() - first);
       const std::string text = std::string("SELECT rowid, ") + kColumns +
-                               " FROM TavrillonHealthSample WHERE uuid IN (" + placeholders(count) +
-                               ") ORDER BY rowid";
+                               " FROM TavrillonHealthSample WHERE " + inAnyWeek() + " IN (" +
+                               placeholders(count) + ") ORDER BY rowid";
       std::optional<Statement> partial;
       Statement* fetch = nullptr;
       if (count == kChunkSize) {
@@ -211,7 +211,8 @@ bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
   // at no row at all.
   const Reused twins(
       cached("SELECT 1 FROM TavrillonHealthTwin AS twin WHERE (SELECT count(*) FROM "
-             "TavrillonHealthSample WHERE uuid = twin.uuid) > 1 LIMIT 1"));
+             "TavrillonHealthSample WHERE " +
+             inAnyWeek() + " = twin.uuid) > 1 LIMIT 1"));
   const bool found = twins->step();
   if (twins->failed()) {
     noteFailure();
@@ -222,7 +223,7 @@ bool Tavrillon_HealthDataStore_QX::uuidsAreUnique() {
 
 bool Tavrillon_HealthDataStore_QX::deleteSample(const std::string& uuid) {
   return write([&](Writer& w) {
-    auto s = w.prepare("DELETE FROM TavrillonHealthSample WHERE uuid = ?1");
+    auto s = w.prepare("DELETE FROM TavrillonHealthSample WHERE " + inAnyWeek() + " = ?1");
     s.bind(1, uuid);
     return s.run();
   });

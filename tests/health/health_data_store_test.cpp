@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <latch>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,7 +181,7 @@ TEST_F(HealthDataStoreTest, FileHasTheEntitysColumnsInOrderPrivateAndVersioned) 
                                 "appRecordID TEXT",
                                 "deleted INTEGER NOT NULL",
                             }));
-  EXPECT_EQ(file.count("PRAGMA user_version"), 3);
+  EXPECT_EQ(file.count("PRAGMA user_version"), 4);
 }
 
 TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsItsRows) {
@@ -210,12 +213,27 @@ TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsI
   ASSERT_TRUE(earlier.isLoaded());
   EXPECT_EQ(earlier.samples(Kind::heartRate).size(), 1u);
   EXPECT_FALSE(earlier.needsFullImport(Kind::heartRate)) << "its anchors still hold";
-  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 3);
+  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 4);
 }
 
 // Rows that last longer than any other of their kind, and a uuid with two rows, as a file of the
 // layout before this one holds them or another connection writes them: the batch's one pass and
 // the window's removal must still see them.
+namespace {
+
+// The tables of the second layout, as the build of that time made them (its version set apart).
+constexpr const char* kSecondLayout =
+    "CREATE TABLE TavrillonHealthSample(uuid TEXT NOT NULL, dataType TEXT NOT NULL, value REAL, "
+    "secondaryValue REAL, unit TEXT, startDate REAL NOT NULL, endDate REAL NOT NULL, sourceName "
+    "TEXT, sourceBundleIdentifier TEXT, sourceVersion TEXT, sourceProductType TEXT, deviceName "
+    "TEXT, deviceManufacturer TEXT, deviceModel TEXT, metadataData BLOB, sleepStage INTEGER, "
+    "appRecordID TEXT, deleted INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);"
+    "CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, startDate);"
+    "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL);";
+
+}  // namespace
+
 TEST(HealthDataStoreOpening, WhatBoundsTheBatchesAndTheRemovalHoldsForRowsOfEveryWriter) {
   const double window = kStoreT0 + 40 * 86400.0;
   const auto row = [](const std::string& uuid, double start, double end) {
@@ -234,17 +252,7 @@ TEST(HealthDataStoreOpening, WhatBoundsTheBatchesAndTheRemovalHoldsForRowsOfEver
   };
   const Case cases[] = {
       {"a file of the layout before",
-       "CREATE TABLE TavrillonHealthSample(uuid TEXT NOT NULL, dataType TEXT NOT NULL, value "
-       "REAL, secondaryValue REAL, unit TEXT, startDate REAL NOT NULL, endDate REAL NOT NULL, "
-       "sourceName TEXT, sourceBundleIdentifier TEXT, sourceVersion TEXT, sourceProductType "
-       "TEXT, deviceName TEXT, deviceManufacturer TEXT, deviceModel TEXT, metadataData BLOB, "
-       "sleepStage INTEGER, appRecordID TEXT, deleted INTEGER NOT NULL DEFAULT 0);"
-       "CREATE INDEX TavrillonHealthSample_uuid ON TavrillonHealthSample(uuid);"
-       "CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType, "
-       "startDate);"
-       "CREATE TABLE TavrillonHealthImport(dataType TEXT PRIMARY KEY NOT NULL);" +
-           planted + "PRAGMA user_version = 2;",
-       ""},
+       std::string(kSecondLayout) + planted + "PRAGMA user_version = 2;", ""},
       {"rows another connection adds", "", planted},
       {"rows another connection changes", "",
        row("LONG", window, window + 60) + row("TWIN", window + 600, window + 660) +
@@ -286,7 +294,7 @@ TEST(HealthDataStoreOpening, WhatBoundsTheBatchesAndTheRemovalHoldsForRowsOfEver
               std::optional<std::size_t>(1))
         << "the long row reaches into the window from three days before it";
     EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'LONG'"), 0);
-    EXPECT_EQ(look.count("PRAGMA user_version"), 3);
+    EXPECT_EQ(look.count("PRAGMA user_version"), 4);
   }
 }
 
@@ -400,6 +408,57 @@ TEST_F(HealthDataStoreTest, ABatchWritesOnlyTheSamplesTheFileDoesNotHoldAsTheyAr
     EXPECT_EQ(s->statistics().rowsWritten, 1u);
     EXPECT_EQ(readBack(), sorted);
   }
+}
+
+// Uuids as the health store makes them: random, so that their order says nothing of time.
+class RandomUUIDs {
+ public:
+  std::string next() {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uuid;
+    for (int i = 0; i < 32; ++i) {
+      if (i == 8 || i == 12 || i == 16 || i == 20) uuid += '-';
+      uuid += kHex[random_() % 16];
+    }
+    return uuid;
+  }
+
+ private:
+  std::mt19937 random_{7};
+};
+
+// A day's heart rates from `day` days after kStoreT0, one every five minutes.
+std::vector<Sample> heartRatesOfDay(int day, RandomUUIDs& uuids) {
+  std::vector<Sample> samples;
+  for (int i = 0; i < 288; ++i)
+    samples.push_back(storeSample(uuids.next(), Kind::heartRate, kStoreT0 + day * 86400.0 + i * 300,
+                                  60 + i % 40));
+  return samples;
+}
+
+TEST(HealthDataStoreWrites, ADaysNewRowsWriteAsFewPagesAfterMonthsAsAfterAWeek) {
+  // What a day's sync adds to a file of `days` days: the pages it writes, whatever the file
+  // already holds, should be about those that hold the new rows.
+  auto pagesForNextDay = [](int days) {
+    core::testing::TempDir dir;
+    Store store(dir / "TavrillonHealth.sqlite");
+    RandomUUIDs uuids;
+    std::vector<Sample> history;
+    for (int day = 0; day < days; ++day) {
+      auto samples = heartRatesOfDay(day, uuids);
+      history.insert(history.end(), samples.begin(), samples.end());
+    }
+    EXPECT_TRUE(store.upsertSamples(history));
+    store.resetStatistics();
+    EXPECT_TRUE(store.upsertSamples(heartRatesOfDay(days, uuids)));
+    EXPECT_EQ(store.statistics().rowsWritten, 288u);
+    return store.statistics().pagesWritten;
+  };
+  const std::size_t week = pagesForNextDay(7);
+  const std::size_t months = pagesForNextDay(120);
+  EXPECT_GT(week, 0u);
+  // Deeper trees after months: one more page for each of the table's and its indexes' levels.
+  EXPECT_LE(months, week + 6) << "a week: " << week << " pages, months: " << months;
 }
 
 TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStillLookedUp) {
@@ -1024,13 +1083,17 @@ TEST(HealthDataStoreReconcile, AWindowsRemovalFindsWhatItNoLongerHoldsAmongPlant
   }
 }
 
-// Overwrites every page after the first (the header and the schema) with bytes that are no
-// b-tree page: the file opens, and the first read of its rows finds it malformed.
+// Overwrites every page after the header's and the schema's with bytes that are no b-tree
+// page: the file opens, and the first read of its rows finds it malformed.
 void damagePagesAfterTheFirst(const std::filesystem::path& file) {
   const auto size = std::filesystem::file_size(file);
   ASSERT_GT(size, 4096u * 4);
+  const std::int64_t schemaPages =
+      PlantedFile(file).count("SELECT max(pageno) FROM dbstat WHERE name = 'sqlite_schema'");
+  ASSERT_GE(schemaPages, 1);
   std::string bytes = core::testing::readFile(file);
-  for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i % 251));
+  for (auto i = static_cast<std::size_t>(schemaPages) * 4096; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(0xA5 ^ (i % 251));
   core::testing::writeFile(file, bytes);
 }
 
@@ -1245,3 +1308,183 @@ TEST(HealthDataStoreOpening, AFileThatCannotBeOpenedIsLoggedOnceLeftAloneAndFail
 }
 
 }  // namespace
+
+namespace {
+
+// The default file system of SQLite, with a process that ends at its `limit`-th write or sync of
+// a file, before it happens: as a kill at that point leaves the disk.
+struct KilledAtWrite {
+  static inline sqlite3_vfs* real = nullptr;
+  static inline sqlite3_vfs vfs{};
+  static inline sqlite3_io_methods methods{};
+  static inline const sqlite3_io_methods* realMethods = nullptr;
+  static inline long count = 0;
+  static inline long limit = 0;
+
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* inner;
+  };
+  static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner; }
+  static void step() {
+    if (++count == limit) _exit(kKilled);
+  }
+
+  static constexpr int kKilled = 9;
+
+  // Makes the counting file system the default of this process (a forked child's).
+  static void install(long at) {
+    limit = at;
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "killed-at-write";
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+      auto* file = reinterpret_cast<File*>(f);
+      file->inner = reinterpret_cast<sqlite3_file*>(file + 1);
+      const int rc = real->xOpen(real, name, file->inner, flags, out);
+      if (rc != SQLITE_OK || !file->inner->pMethods) {
+        f->pMethods = nullptr;
+        return rc;
+      }
+      if (!realMethods) {
+        realMethods = file->inner->pMethods;
+        methods = *realMethods;
+        methods.xClose = [](sqlite3_file* g) { return realMethods->xClose(inner(g)); };
+        methods.xRead = [](sqlite3_file* g, void* p, int n, sqlite3_int64 o) {
+          return realMethods->xRead(inner(g), p, n, o);
+        };
+        methods.xWrite = [](sqlite3_file* g, const void* p, int n, sqlite3_int64 o) {
+          step();
+          return realMethods->xWrite(inner(g), p, n, o);
+        };
+        methods.xTruncate = [](sqlite3_file* g, sqlite3_int64 n) {
+          step();
+          return realMethods->xTruncate(inner(g), n);
+        };
+        methods.xSync = [](sqlite3_file* g, int flags) {
+          step();
+          return realMethods->xSync(inner(g), flags);
+        };
+        methods.xFileSize = [](sqlite3_file* g, sqlite3_int64* n) {
+          return realMethods->xFileSize(inner(g), n);
+        };
+        methods.xLock = [](sqlite3_file* g, int l) { return realMethods->xLock(inner(g), l); };
+        methods.xUnlock = [](sqlite3_file* g, int l) { return realMethods->xUnlock(inner(g), l); };
+        methods.xCheckReservedLock = [](sqlite3_file* g, int* r) {
+          return realMethods->xCheckReservedLock(inner(g), r);
+        };
+        methods.xFileControl = [](sqlite3_file* g, int op, void* a) {
+          return realMethods->xFileControl(inner(g), op, a);
+        };
+        methods.xSectorSize = [](sqlite3_file* g) { return realMethods->xSectorSize(inner(g)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file* g) {
+          return realMethods->xDeviceCharacteristics(inner(g));
+        };
+        methods.xShmMap = [](sqlite3_file* g, int i, int n, int e, void volatile** p) {
+          return realMethods->xShmMap(inner(g), i, n, e, p);
+        };
+        methods.xShmLock = [](sqlite3_file* g, int o, int n, int fl) {
+          return realMethods->xShmLock(inner(g), o, n, fl);
+        };
+        methods.xShmBarrier = [](sqlite3_file* g) { realMethods->xShmBarrier(inner(g)); };
+        methods.xShmUnmap = [](sqlite3_file* g, int d) {
+          return realMethods->xShmUnmap(inner(g), d);
+        };
+        methods.xFetch = [](sqlite3_file* g, sqlite3_int64 o, int n, void** p) {
+          return realMethods->xFetch(inner(g), o, n, p);
+        };
+        methods.xUnfetch = [](sqlite3_file* g, sqlite3_int64 o, void* p) {
+          return realMethods->xUnfetch(inner(g), o, p);
+        };
+      }
+      f->pMethods = &methods;
+      return SQLITE_OK;
+    };
+    sqlite3_vfs_register(&vfs, 1);
+  }
+};
+
+// A file of the layout before the uuid index went by week, as that build left it: rows of many
+// weeks, a uuid with two rows in weeks apart, and a row whose start is text.
+void plantSecondLayout(const std::filesystem::path& file) {
+  std::string rows;
+  for (int i = 0; i < 300; ++i) {
+    const double start = kStoreT0 + i * 0.5 * 86400.0;
+    rows +=
+        "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) VALUES "
+        "('ROW-" +
+        std::to_string(i) + "', 'heartRate', " + std::to_string(60 + i % 30) + ", " +
+        std::to_string(start) + ", " + std::to_string(start + 60) + ");";
+  }
+  rows +=
+      "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) VALUES "
+      "('ROW-3', 'heartRate', 99, " +
+      std::to_string(kStoreT0 + 90 * 86400.0) + ", " +
+      std::to_string(kStoreT0 + 90 * 86400.0 + 60) +
+      "), ('WORDS', 'heartRate', 70, 'soon', 'later');";
+  PlantedFile(file).run(std::string("PRAGMA journal_mode=WAL;") + kSecondLayout + rows +
+                        "PRAGMA user_version = 2;");
+}
+
+}  // namespace
+
+TEST(HealthDataStoreOpening, AFileOfTheLayoutBeforeIsMigratedWholeOrNotAtAllWhereverItIsKilled) {
+  core::testing::TempDir dir;
+  const auto planted = dir / "planted.sqlite";
+  plantSecondLayout(planted);
+  const auto before = PlantedFile(planted).rows();
+  ASSERT_EQ(before.size(), 302u);
+  const auto file = dir / "TavrillonHealth.sqlite";
+  long killedAt = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("killed before write " + std::to_string(k));
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + "-wal");
+    std::filesystem::remove(file.string() + "-shm");
+    std::filesystem::copy_file(planted, file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KilledAtWrite::install(k);
+      const Store opened(file);
+      _exit(opened.isLoaded() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool killed = WEXITSTATUS(status) == KilledAtWrite::kKilled;
+    ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+
+    // The next start finds the rows as they were, in the layout of this build.
+    {
+      Store store(file);
+      ASSERT_TRUE(store.isLoaded());
+      PlantedFile look(file);
+      EXPECT_EQ(look.rows(), before);
+      EXPECT_EQ(look.count("PRAGMA user_version"), 4);
+      EXPECT_EQ(look.count("SELECT count(*) FROM sqlite_schema WHERE name = "
+                           "'TavrillonHealthSample_uuid'"),
+                0);
+      // Every row of a uuid is found by it, whatever week it started in.
+      EXPECT_TRUE(
+          store.upsert(storeSample("ROW-100", Kind::heartRate, kStoreT0 + 50 * 86400.0, 5)));
+      EXPECT_TRUE(store.upsert(storeSample("WORDS", Kind::heartRate, kStoreT0, 6)));
+      EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample"), 302);
+      EXPECT_EQ(look.count("SELECT value FROM TavrillonHealthSample WHERE uuid = 'WORDS'"), 6);
+      // A batch that meets a uuid of two rows merges them.
+      std::vector<Sample> batch;
+      for (int i = 0; i < 100; ++i)
+        batch.push_back(storeSample("ROW-" + std::to_string(i), Kind::heartRate,
+                                    kStoreT0 + i * 0.5 * 86400.0, 60 + i % 30));
+      EXPECT_TRUE(store.upsertSamples(batch));
+      EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample"), 301);
+      EXPECT_TRUE(store.deleteSample("ROW-3"));
+      EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'ROW-3'"), 0);
+      EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample"), 300);
+    }
+    if (!killed) break;
+    killedAt = k;
+  }
+  EXPECT_GT(killedAt, 2) << "the migration writes";
+}
