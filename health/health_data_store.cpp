@@ -217,12 +217,18 @@ std::optional<std::string> Tavrillon_HealthDataStore_QX::pagesDamage() {
   // The quick check walks every page and cell (what flipped bits break) but not whether each
   // index entry has its row, which costs a lookup per row: a few tens of milliseconds at a year
   // of samples, against several times that.
-  Statement check(db_, "PRAGMA quick_check(1)");
-  if (!check.step()) {
-    if (isDamage(sqlite3_errcode(db_))) return errorOf(db_);
-    return std::nullopt;  // a file another program holds is no damage; the reads will say
+  // Through the file's mapping every page would stay in this process's memory for the rest of its
+  // run, as much as the file grows to with the years; the reads after it touch a few months.
+  std::string answer;
+  {
+    const healthstore::sql::UnmappedReads unmapped(db_, 1024);
+    Statement check(db_, "PRAGMA quick_check(1)");
+    if (!check.step()) {
+      if (isDamage(sqlite3_errcode(db_))) return errorOf(db_);
+      return std::nullopt;  // a file another program holds is no damage; the reads will say
+    }
+    answer = check.text(0);
   }
-  std::string answer = check.text(0);
   if (answer == "ok") return std::nullopt;
   // The first finding, without the line that names the schema.
   if (answer.starts_with("***") && answer.find('\n') != std::string::npos)

@@ -178,6 +178,7 @@ struct Tavrillon_HealthSyncCoordinator_QX::Run {
 // A kind's window as its pieces answer: what they brought so far, and how many are still to.
 struct Tavrillon_HealthSyncCoordinator_QX::WindowPieces {
   std::vector<core::Date> starts;  // of each piece, the first at the window's start
+  std::size_t asked = 0;           // of the store so far, oldest first
   std::size_t waiting = 0;
   std::size_t received = 0;
   Stored stored;
@@ -444,12 +445,33 @@ void Tavrillon_HealthSyncCoordinator_QX::reconcile(const std::shared_ptr<KindSte
   pieces->uuids.resize(pieces->starts.size());
   pieces->walked.resize(pieces->starts.size());
   askReconcilePiece(step, pieces, 0, host);
+  // The second once the kinds after this one have asked for their first: the store's queue holds
+  // the kinds' pieces in turn, and this queue stores the smaller kinds' while the store reads the
+  // next piece of the largest, instead of all of them after its last.
+  std::weak_ptr<Coordinator> weak = weak_from_this();
+  queue_->async([weak, step, pieces] {
+    if (auto self = weak.lock()) self->askNextPiece(step, pieces);
+  });
+}
+
+void Tavrillon_HealthSyncCoordinator_QX::askNextPiece(const std::shared_ptr<KindStep>& step,
+                                                      const std::shared_ptr<WindowPieces>& pieces) {
+  if (pieces->asked == pieces->starts.size()) return;
+  if (auto host = host_.lock()) {
+    askReconcilePiece(step, pieces, pieces->asked, *host);
+    return;
+  }
+  // No one to ask any more: the pieces not asked for are not waited for.
+  pieces->waiting -= pieces->starts.size() - pieces->asked;
+  pieces->asked = pieces->starts.size();
+  if (pieces->waiting == 0) finishReconcile(step, *pieces);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
     const std::shared_ptr<KindStep>& step, const std::shared_ptr<WindowPieces>& pieces,
     std::size_t index, Host& host) {
   const auto& starts = pieces->starts;
+  pieces->asked = index + 1;
   std::weak_ptr<Coordinator> weak = weak_from_this();
   // The pieces queue on the store's queue oldest first, and the store reads the next while this
   // queue stores the one before. Split by end date, they hold every sample of the window once.
@@ -473,29 +495,16 @@ void Tavrillon_HealthSyncCoordinator_QX::askReconcilePiece(
         if (!self) return;
         self->queue_->async([weak, step, pieces, index, piece, received, error] {
           if (auto me = weak.lock())
-            me->applyReconcilePiece(step, *pieces, index, *piece, received, error);
+            me->applyReconcilePiece(step, pieces, index, *piece, received, error);
         });
       }));
-  if (index + 1 == starts.size()) return;
-  // The next piece is asked for once the kinds after this one have asked for theirs: the store's
-  // queue holds the kinds' pieces in turn, and this queue stores the smaller kinds' while the
-  // store reads the next piece of the largest, instead of all of them after its last.
-  queue_->async([weak, step, pieces, index] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto host = self->host_.lock()) {
-      self->askReconcilePiece(step, pieces, index + 1, *host);
-      return;
-    }
-    // No one to ask any more: the pieces not asked for are not waited for.
-    pieces->waiting -= pieces->starts.size() - (index + 1);
-    if (pieces->waiting == 0) self->finishReconcile(step, *pieces);
-  });
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
-    const std::shared_ptr<KindStep>& step, WindowPieces& pieces, std::size_t index,
-    ConvertedPiece& piece, std::size_t received, const std::optional<healthstore::Error>& error) {
+    const std::shared_ptr<KindStep>& step, const std::shared_ptr<WindowPieces>& shared,
+    std::size_t index, ConvertedPiece& piece, std::size_t received,
+    const std::optional<healthstore::Error>& error) {
+  WindowPieces& pieces = *shared;
   if (error) {
     if (!pieces.error) pieces.error = error;
   } else {
@@ -512,7 +521,10 @@ void Tavrillon_HealthSyncCoordinator_QX::applyReconcilePiece(
     // The piece's samples make room for a later piece's once they are stored.
     pieces.spares.give(std::move(piece.batches));
   }
-  if (--pieces.waiting == 0) finishReconcile(step, pieces);
+  if (--pieces.waiting == 0) return finishReconcile(step, pieces);
+  // A piece more is asked for only as one is stored: a window read faster than it is stored
+  // would otherwise be held whole, converted, while it waits for this queue.
+  askNextPiece(step, shared);
 }
 
 void Tavrillon_HealthSyncCoordinator_QX::finishReconcile(const std::shared_ptr<KindStep>& step,

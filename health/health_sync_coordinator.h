@@ -93,13 +93,17 @@ class Tavrillon_HealthSyncCoordinator_QX
   void finishSync(const std::optional<Tavrillon_HealthFailure_QX>& error);
   void syncKind(Kind kind, Tavrillon_HealthCompletion completion);
   void reconcile(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);
-  // Asks the store for piece `index` of the kind's window, and queues the ask for the next.
+  // Asks the store for piece `index` of the kind's window.
   void askReconcilePiece(const std::shared_ptr<KindStep>& step,
                          const std::shared_ptr<WindowPieces>& pieces, std::size_t index,
                          Tavrillon_HealthSyncHost& host);
-  // One piece's answer, stored as it comes; the last one to answer finishes the reconcile.
-  void applyReconcilePiece(const std::shared_ptr<KindStep>& step, WindowPieces& pieces,
-                           std::size_t index, ConvertedPiece& piece, std::size_t received,
+  // Asks for the first piece not asked for yet, if any; without a host, stops waiting for them.
+  void askNextPiece(const std::shared_ptr<KindStep>& step,
+                    const std::shared_ptr<WindowPieces>& pieces);
+  // A piece's answer, stored as it comes, and the next asked for; the last finishes the reconcile.
+  void applyReconcilePiece(const std::shared_ptr<KindStep>& step,
+                           const std::shared_ptr<WindowPieces>& pieces, std::size_t index,
+                           ConvertedPiece& piece, std::size_t received,
                            const std::optional<healthstore::Error>& error);
   void finishReconcile(const std::shared_ptr<KindStep>& step, WindowPieces& pieces);
   void startAnchoredQuery(const std::shared_ptr<KindStep>& step, Tavrillon_HealthSyncHost& host);

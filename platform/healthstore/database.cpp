@@ -184,6 +184,9 @@ std::optional<std::variant<SampleList, Error>> Database::samplesBeside(
     return std::nullopt;
   }
   auto answer = samplesOn(reader, client, readable, type, predicate, sort, limit);
+  // A sync reads months of every kind one window after another: held on to, their pages would
+  // add up to the whole file in this process's memory.
+  sql::releaseMappedPages(reader);
   std::lock_guard lock(readersMutex_);
   idleReaders_.push_back(reader);
   return answer;

@@ -221,4 +221,37 @@ bool exec(sqlite3* db, const char* text) {
   return db && sqlite3_exec(db, text, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+namespace {
+
+std::int64_t pragmaValue(sqlite3* db, const char* pragma) {
+  Statement s(db, std::string("PRAGMA ") + pragma);
+  return s.step() ? s.integer(0) : 0;
+}
+
+void setPragma(sqlite3* db, const char* pragma, std::int64_t value) {
+  exec(db, ("PRAGMA " + std::string(pragma) + " = " + std::to_string(value)).c_str());
+}
+
+}  // namespace
+
+void releaseMappedPages(sqlite3* db) {
+  if (!db) return;
+  // A smaller limit unmaps the file; the limit as it was maps it again, no page touched yet.
+  const std::int64_t mapped = pragmaValue(db, "mmap_size");
+  if (mapped <= 0) return;
+  setPragma(db, "mmap_size", 0);
+  setPragma(db, "mmap_size", mapped);
+}
+
+UnmappedReads::UnmappedReads(sqlite3* db, int cacheKilobytes)
+    : db_(db), mapped_(pragmaValue(db, "mmap_size")), cached_(pragmaValue(db, "cache_size")) {
+  setPragma(db_, "mmap_size", 0);
+  setPragma(db_, "cache_size", -std::int64_t{cacheKilobytes});
+}
+
+UnmappedReads::~UnmappedReads() {
+  setPragma(db_, "cache_size", cached_);
+  setPragma(db_, "mmap_size", mapped_);
+}
+
 }  // namespace healthstore::sql

@@ -90,4 +90,25 @@ void setAsideLoopingSideFiles(const std::filesystem::path& file, std::string_vie
 // Runs statements without parameters (schema, pragmas, transaction control).
 bool exec(sqlite3* db, const char* text);
 
+// The connections map their file (see openPrivate), and every page a read touches stays in this
+// process's memory for as long as the mapping lasts. This lets go of them (they stay in the
+// system's cache, and the next read maps what it touches again); nothing while a statement of the
+// connection holds pages.
+void releaseMappedPages(sqlite3* db);
+
+// For as long as it lives, the connection reads its file into a page cache of `cacheKilobytes`
+// instead of mapping it: for a read of every page that this process need not keep.
+class UnmappedReads {
+ public:
+  UnmappedReads(sqlite3* db, int cacheKilobytes);
+  ~UnmappedReads();
+  UnmappedReads(const UnmappedReads&) = delete;
+  UnmappedReads& operator=(const UnmappedReads&) = delete;
+
+ private:
+  sqlite3* db_;
+  std::int64_t mapped_;
+  std::int64_t cached_;
+};
+
 }  // namespace healthstore::sql

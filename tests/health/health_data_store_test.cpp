@@ -23,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/system/keyed_archiver.h"
 #include "tests/basics/app_home.h"
+#include "tests/platform/core/mapped_files.h"
 #include "tests/platform/core/temp_dir.h"
 
 // Readable failures: the sample as its stored columns.
@@ -1487,4 +1488,30 @@ TEST(HealthDataStoreOpening, AFileOfTheLayoutBeforeIsMigratedWholeOrNotAtAllWher
     killedAt = k;
   }
   EXPECT_GT(killedAt, 2) << "the migration writes";
+}
+
+TEST(HealthDataStoreOpening, TheCheckOfAFilesPagesLeavesThemOutOfTheProcessesMemory) {
+  core::testing::TempDir dir;
+  const auto file = dir / "TavrillonHealth.sqlite";
+  {
+    Store filled(file);
+    RandomUUIDs uuids;
+    std::vector<Sample> samples;
+    for (int day = 0; day < 100; ++day) {
+      for (auto& sample : heartRatesOfDay(day, uuids)) {
+        sample.metadataData = core::Data(200, static_cast<std::uint8_t>(day));
+        samples.push_back(std::move(sample));
+      }
+    }
+    ASSERT_TRUE(filled.upsertSamples(samples));
+  }
+  const long fileKilobytes = static_cast<long>(std::filesystem::file_size(file) / 1024);
+  ASSERT_GT(fileKilobytes, 8 * 1024);
+  const long before = core::testing::mappedFileKilobytes();
+  ASSERT_GE(before, 0);
+  Store opened(file);
+  ASSERT_TRUE(opened.isLoaded());
+  // Every page was read; what stays is no more than a read of some rows keeps.
+  EXPECT_LT(core::testing::mappedFileKilobytes() - before, fileKilobytes / 8)
+      << "of a file of " << fileKilobytes << " kB";
 }

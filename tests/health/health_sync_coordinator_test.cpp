@@ -137,7 +137,7 @@ TEST_F(CoordinatorRunsTest, AWindowIsReadAgainOnlyOnceTheAnchorsMayNotTellEveryt
          healthstore::testing::holdReplies(Operation::samples);
          SyncAnswers answers;
          coordinator()->sync(answers.completion(0));
-         waitHeld(Operation::samples, 7 * windowPieces());
+         waitHeld(Operation::samples, piecesAskedAtOnce());
          comeBackToTheForeground();
          healthstore::testing::stopHoldingReplies(Operation::samples);
          waitForQueues();
@@ -358,8 +358,9 @@ TEST_F(CoordinatorRunsTest, ADeletionBetweenTheTwoQueriesOfARunDoesNotComeBack) 
   comeBackToTheForeground();
   healthstore::testing::holdReplies(Operation::samples);
   SyncAnswers answers;
+  const std::size_t before = sampleQueries();
   coordinator()->sync(answers.completion(0));
-  waitHeld(Operation::samples, 7 * windowPieces());
+  letEveryPieceBeAsked(before);
   removeFromStore(doomed);
   healthstore::testing::stopHoldingReplies(Operation::samples);
   waitForQueues();
@@ -627,8 +628,9 @@ TEST_F(CoordinatorRunsTest, ARecordDeletedWhileARunHasTakenOutItsLocalCopyLeaves
   healthstore::testing::holdReplies(Operation::samples);
   healthstore::testing::holdReplies(Operation::anchored);
   SyncAnswers answers;
+  const std::size_t before = sampleQueries();
   coordinator()->sync(answers.completion(0));
-  waitHeld(Operation::samples, 7 * windowPieces());
+  letEveryPieceBeAsked(before);
   manager->save(Tavrillon_HealthAppRecord_QX{"gl", Kind::bloodGlucose, 5.5, std::nullopt,
                                              core::Date{kNow - 300}});
   waitForQueues();

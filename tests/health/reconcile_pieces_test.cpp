@@ -88,13 +88,17 @@ TEST_F(ReconcilePiecesTest, EachPieceIsStoredAsItAnswersAndTheAnchoredQueryWaits
   SyncAnswers answers;
   coordinator()->sync(answers.completion(0));
   waitForQueues();
-  ASSERT_EQ(healthstore::testing::heldReplyCount(Operation::samples), 7 * starts.size());
+  // Two pieces of each kind are asked at a time, a third only once the first is stored: a window
+  // the store reads faster than it is stored is not held whole meanwhile.
+  ASSERT_EQ(healthstore::testing::heldReplyCount(Operation::samples), 7 * 2u);
   removeFromStore(doomed);
   // The kinds' pieces were asked in turn, the heart rates' first, each kind's oldest first: one
   // round of seven lets one more heart-rate piece answer.
   for (std::size_t i = 0; i < starts.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(anchoredQueries(), 0u) << "before the window's last piece";
+    EXPECT_EQ(healthstore::testing::heldReplyCount(Operation::samples),
+              7 * std::min<std::size_t>(2, starts.size() - i));
     ASSERT_EQ(healthstore::testing::releaseReplies(Operation::samples, 7), 7u);
     waitForQueues();
     if (i + 1 == starts.size()) break;  // the anchored query has run too

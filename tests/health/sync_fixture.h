@@ -275,6 +275,26 @@ class SyncFixture : public ::testing::Test {
         Coordinator::reconcileWindowStart(manager->importStartDate()));
   }
   std::size_t windowPieces() const { return windowPieceStarts().size(); }
+  // The sample queries the store was given so far.
+  static std::size_t sampleQueries() {
+    std::size_t n = 0;
+    for (const auto& q : healthstore::testing::executedQueries())
+      n += q.operation == healthstore::Operation::samples;
+    return n;
+  }
+  // The window pieces of every kind asked for before the first of a kind is stored.
+  std::size_t piecesAskedAtOnce() const { return 7 * std::min<std::size_t>(2, windowPieces()); }
+  // With the store's sample replies held: lets them answer one at a time, oldest first, until
+  // every piece of every kind's window has been asked for (`before`: the sample queries asked
+  // before the run), so that the store has read the whole window and its last replies wait.
+  void letEveryPieceBeAsked(std::size_t before) const {
+    waitHeld(healthstore::Operation::samples, piecesAskedAtOnce());
+    while (sampleQueries() - before < 7 * windowPieces()) {
+      ASSERT_EQ(healthstore::testing::releaseReplies(healthstore::Operation::samples, 1), 1u);
+      healthstore::testing::finishReleasedReplies();
+      waitForQueues();
+    }
+  }
 
   static std::vector<std::string> localUUIDs(Kind kind) {
     std::vector<std::string> out;

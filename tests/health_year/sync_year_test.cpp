@@ -153,9 +153,15 @@ class SyncYearTest : public health_testing::SyncFixture {
     core::LogCapture log;
     SyncAnswers answers;
     if (during) healthstore::testing::holdReplies(held);
+    const std::size_t before = sampleQueries();
     manager->sync(answers.completion(0));
     if (during) {
-      waitHeld(held, held == Operation::samples ? 7 * windowPieces() : 7);
+      // The window read whole before the changes, its last pieces' replies still waiting.
+      if (held == Operation::samples) {
+        letEveryPieceBeAsked(before);
+      } else {
+        waitHeld(held, 7);
+      }
       during();
       waitForQueues();
       healthstore::testing::stopHoldingReplies(held);

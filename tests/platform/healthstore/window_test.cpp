@@ -4,6 +4,7 @@
 
 #include "platform/core/dispatch_queue.h"
 #include "platform/core/log.h"
+#include "tests/platform/core/mapped_files.h"
 #include "tests/platform/healthstore/planting.h"
 #include "tests/platform/healthstore/store_fixture.h"
 
@@ -399,6 +400,26 @@ TEST_F(WindowTest, WindowsOfOneKindAfterAnotherFindTheFilesPagesInTheCache) {
   // None at all when the file is mapped: then its pages are never copied in.
   EXPECT_LE(again, first / 20) << "the second heart-rate window read " << again
                                << " pages from the file, the first " << first;
+}
+
+TEST_F(WindowTest, AWindowsPagesAreLetGoOfOnceItIsRead) {
+  // Months of heart rates of a watch with a long device name: some megabytes of file.
+  PlantingConnection(file()).run(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+      "INSERT INTO objects(uuid, type, start, end, value, unit, source_name, bundle, "
+      "device_name, seq, added) SELECT 'HR-' || i, '" +
+      std::string(kHeartRate) + "', " + number(kT0) + " + i * 300, " + number(kT0) +
+      " + i * 300, 60 + i % 30, 'count/min', 'Watch', 'com.example.watch', "
+      "replace(hex(zeroblob(300)), '0', 'w'), 1 + i, 0 FROM n");
+  const long fileKilobytes = static_cast<long>(std::filesystem::file_size(file()) / 1024);
+  ASSERT_GT(fileKilobytes, 4 * 1024);
+  const long before = core::testing::mappedFileKilobytes();
+  ASSERT_GE(before, 0);
+  ASSERT_EQ(window(kHeartRate, kT0).size(), 20000u);
+  // Read through the file's mapping, the pages stay in the system's cache for the next read but
+  // are no longer held by this process: a sync reads months of every kind, one window at a time.
+  EXPECT_LT(core::testing::mappedFileKilobytes() - before, fileKilobytes / 8)
+      << "of a file of " << fileKilobytes << " kB";
 }
 
 TEST_F(WindowTest, SpansThatDoublesCannotHoldExactlyStillReachTheirWindow) {
