@@ -82,7 +82,14 @@ std::filesystem::path UserDefaults::previousGenerationPath() const {
 
 Value* UserDefaults::findLocked(const std::string& key) const {
   auto it = store_.find(key);
-  return it == store_.end() ? nullptr : it->second.value.get();
+  if (it == store_.end()) return nullptr;
+  if (!it->second.value) {
+    // Reading a value from its file changes what the store holds only where the file no longer
+    // reads, as a write of the store would have found it; every caller holds the lock.
+    if (!const_cast<UserDefaults*>(this)->loadLocked(key)) return nullptr;
+    it = store_.find(key);
+  }
+  return it->second.value.get();
 }
 
 Value& UserDefaults::mutableValue(Entry& entry) {
@@ -101,7 +108,7 @@ void UserDefaults::putLocked(const std::string& key, Value value) {
   if (it == store_.end()) {
     store_.emplace(key, Entry{nextOrder_++, std::make_shared<Value>(std::move(value)),
                               nextChangeMark(), std::nullopt});
-  } else if (it->second.value.use_count() > 1) {
+  } else if (!it->second.value || it->second.value.use_count() > 1) {
     it->second.value = std::make_shared<Value>(std::move(value));
     it->second.mark = nextChangeMark();
     it->second.file.reset();
@@ -388,6 +395,8 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 void UserDefaults::update(const std::string& key,
                           const std::function<void(std::optional<Value>&)>& fn) {
   std::lock_guard lock(mutex_);
+  // A value still in its file is read first (one whose file no longer reads is gone then).
+  findLocked(key);
   auto it = store_.find(key);
   if (it == store_.end()) {
     std::optional<Value> current;
@@ -409,6 +418,9 @@ void UserDefaults::update(const std::string& key,
 
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& item : store_) keys.push_back(item.first);
+  for (const auto& key : keys) findLocked(key);
   std::vector<const std::pair<const std::string, Entry>*> ordered;
   for (const auto& item : store_) ordered.push_back(&item);
   std::sort(ordered.begin(), ordered.end(),

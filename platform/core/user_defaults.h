@@ -45,15 +45,18 @@ namespace core {
 // store's end, changed or not.
 //
 // A file that cannot be read or parsed (or is not a regular file, or is larger than
-// kRecordFileLimit), or that names a value file which is missing, not of its size or does not
-// parse (that one is kept aside the same way), is kept as "<file>.corrupt-<unix seconds>" and the
-// previous generation (the file and the value files it names) is
-// written whole in its place before the store is used; a missing file beside a previous generation
-// that parses is restored the same way. A previous generation that does not parse is kept as
-// "<file>.prev.corrupt-<unix seconds>" before the store starts empty. Each is reported through the
-// log. At no point of such a start is the damaged file, the restored one or the previous
-// generation without its name. Should keeping a file aside fail, the store keeps its changes in
-// memory only, so the unreadable file is never overwritten.
+// kRecordFileLimit), or that names a value file which is missing, not a regular file or not of its
+// size (that one is kept aside the same way), is kept as "<file>.corrupt-<unix seconds>" and the
+// previous generation (the file and the value files it names) is written whole in its place before
+// the store is used; a missing file beside a previous generation that parses is restored the same
+// way. A previous generation that does not parse is kept as "<file>.prev.corrupt-<unix seconds>"
+// before the store starts empty. Each is reported through the log. At no point of such a start is
+// the damaged file, the restored one or the previous generation without its name. Should keeping a
+// file aside fail, the store keeps its changes in memory only, so the unreadable file is never
+// overwritten. A value file is read only once its value is first asked for (a launch that shows
+// no record reads none); one of its size that does not parse then is kept aside with a log line,
+// and the key takes its value in the previous generation where that names another file that
+// reads, else it is dropped, and the next write writes what it holds then.
 //
 // Getters are strict about kinds: a value of another kind yields `absent` (the string "1" is not
 // a bool, 4.0 is not an integer). The one widening allowed is an integer read as a double.
@@ -165,9 +168,9 @@ class UserDefaults {
   // One key's value, shared with a write that is turning it into text: a change while it does
   // copies the value first (see mutableValue).
   struct Entry {
-    std::uint64_t order = 0;  // insertion order, which the file keeps
-    std::shared_ptr<Value> value;
-    std::uint64_t mark = 0;  // see changeMarkForKey
+    std::uint64_t order = 0;       // insertion order, which the file keeps
+    std::shared_ptr<Value> value;  // null while it is still only in `file`
+    std::uint64_t mark = 0;        // see changeMarkForKey
     // The value file that holds the value as it is, named by the file on disk.
     std::optional<defaults_files::ValueFile> file;
   };
@@ -196,7 +199,11 @@ class UserDefaults {
   void sweepValueFiles();
   // Writes a restored generation's text as the file, or keeps it in memory for the next write.
   void restore(const std::string& text, const std::string& logLine);
+  // The value of `key`, read from its file first when it is still there.
   Value* findLocked(const std::string& key) const;
+  // Reads the value of `key` from its file unless it is in memory; a file that no longer reads
+  // gives way to the previous generation's value of the key, or the key goes (false).
+  bool loadLocked(const std::string& key);
   Value& mutableValue(Entry& entry);
   void putLocked(const std::string& key, Value value);
   bool eraseLocked(const std::string& key);

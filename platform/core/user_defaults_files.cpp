@@ -1,5 +1,6 @@
 #include "platform/core/user_defaults_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,7 +72,34 @@ std::string valueFileName(const std::filesystem::path& store, std::uint64_t gene
   return valuePrefix(store) + std::to_string(generation) + "-" + std::to_string(n) + ".json";
 }
 
-Generation readGeneration(const std::filesystem::path& file, const std::filesystem::path& store) {
+std::string checkValueFile(const std::filesystem::path& dir, const ValueFile& file) {
+  struct stat st {};
+  if (::lstat((dir / file.name).c_str(), &st) != 0)
+    return errno == ENOENT ? "is missing" : std::string("cannot be read: ") + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (static_cast<std::uint64_t>(st.st_size) != file.bytes)
+    return "holds " + std::to_string(st.st_size) + " bytes, not " + std::to_string(file.bytes);
+  return "";
+}
+
+std::string readValueFile(const std::filesystem::path& dir, const ValueFile& file, Value& out) {
+  std::string text;
+  std::string why;
+  const ReadStatus read = readRegularFile(dir / file.name, text, kRecordFileLimit, &why);
+  if (read == ReadStatus::kMissing) return "is missing";
+  if (read != ReadStatus::kOk) return why;
+  if (text.size() != file.bytes)
+    return "holds " + std::to_string(text.size()) + " bytes, not " + std::to_string(file.bytes);
+  JsonReading inner = readJson(text);
+  if (!inner.value) return inner.tooDeep() ? "is nested too deep" : "does not parse";
+  out = std::move(*inner.value);
+  return "";
+}
+
+Generation readGeneration(const std::filesystem::path& file, const std::filesystem::path& store,
+                          bool lazy) {
   Generation g;
   g.read = readRegularFile(file, g.text, kRecordFileLimit, &g.why);
   if (g.read != ReadStatus::kOk) return g;
@@ -87,41 +115,27 @@ Generation readGeneration(const std::filesystem::path& file, const std::filesyst
     Value& value = item.value();
     const auto named = asReference(value);
     if (!named) continue;
-    const auto path = dir / named->name;
-    const auto fail = [&](const std::string& why) {
-      g.damaged = path;
-      g.why = "names " + named->name + " for " + key + ", which " + why;
-    };
     // Only a value file of this store: a name that leads elsewhere is no file of ours.
-    if (!generationOf(prefix, named->name)) {
-      fail("is no value file of it");
-      return g;
-    }
-    std::string text;
-    std::string why;
-    const ReadStatus read = readRegularFile(path, text, kRecordFileLimit, &why);
-    if (read == ReadStatus::kMissing) {
-      fail("is missing");
-      return g;
-    }
-    if (read != ReadStatus::kOk) {
-      fail(why);
-      return g;
-    }
-    if (text.size() != named->bytes) {
-      fail("holds " + std::to_string(text.size()) + " bytes, not " + std::to_string(named->bytes));
-      return g;
-    }
-    JsonReading inner = readJson(text);
-    if (!inner.value) {
-      fail(inner.tooDeep() ? "is nested too deep" : "does not parse");
+    std::string why = generationOf(prefix, named->name) ? "" : "is no value file of it";
+    if (why.empty()) why = lazy ? checkValueFile(dir, *named) : readValueFile(dir, *named, value);
+    if (!why.empty()) {
+      g.damaged = dir / named->name;
+      g.why = "names " + named->name + " for " + key + ", which " + why;
       return g;
     }
     g.files.emplace(key, *named);
-    value = std::move(*inner.value);
   }
   g.value = std::move(parsed.value);
   return g;
+}
+
+std::optional<ValueFile> namedFor(const std::filesystem::path& file, const std::string& key) {
+  std::string text;
+  if (readRegularFile(file, text, kRecordFileLimit) != ReadStatus::kOk) return std::nullopt;
+  JsonReading parsed = readJson(text);
+  if (!parsed.value || !parsed.value->is_object()) return std::nullopt;
+  const auto it = parsed.value->find(key);
+  return it == parsed.value->end() ? std::nullopt : asReference(*it);
 }
 
 std::set<std::string> namedFiles(const std::filesystem::path& file) {

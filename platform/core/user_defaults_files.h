@@ -49,7 +49,9 @@ std::string valueFileName(const std::filesystem::path& store, std::uint64_t gene
 
 // A generation as read: the small file's text, the object with every value in place, and the
 // value files it names by key. A value file missing, cut or damaged leaves the generation
-// without an object, `damaged` naming the file and `why` saying what is wrong with it.
+// without an object, `damaged` naming the file and `why` saying what is wrong with it. With
+// `lazy`, a value file is only looked at (there, a regular file of its size) and its value left
+// as the reference: for readValueFile once the value is asked for.
 struct Generation {
   ReadStatus read = ReadStatus::kMissing;
   std::string text;
@@ -59,7 +61,14 @@ struct Generation {
   std::optional<std::filesystem::path> damaged;
 };
 // `file` is the store's file or its previous generation, `store` the store's file.
-Generation readGeneration(const std::filesystem::path& file, const std::filesystem::path& store);
+Generation readGeneration(const std::filesystem::path& file, const std::filesystem::path& store,
+                          bool lazy = false);
+
+// Reads the value `file` (in `dir`) holds into `out`; empty, or what is wrong with the file.
+std::string readValueFile(const std::filesystem::path& dir, const ValueFile& file, Value& out);
+
+// The value file the small file `file` names for `key`, if any.
+std::optional<ValueFile> namedFor(const std::filesystem::path& file, const std::string& key);
 
 // The value files the small file `file` names, without reading them; empty when it does not
 // parse.

@@ -28,11 +28,51 @@ void UserDefaults::adopt(Value object,
   store_.clear();
   nextOrder_ = 0;
   for (auto& [key, value] : object.items()) {
-    Entry entry{nextOrder_++, std::make_shared<Value>(std::move(value)), nextChangeMark(),
-                std::nullopt};
-    if (auto it = files.find(key); it != files.end()) entry.file = it->second;
+    Entry entry{nextOrder_++, nullptr, nextChangeMark(), std::nullopt};
+    // A value in a file of its own is read once it is asked for.
+    if (auto it = files.find(key); it != files.end()) {
+      entry.file = it->second;
+    } else {
+      entry.value = std::make_shared<Value>(std::move(value));
+    }
     store_[key] = std::move(entry);
   }
+}
+
+bool UserDefaults::loadLocked(const std::string& key) {
+  const auto it = store_.find(key);
+  if (it == store_.end()) return false;
+  Entry& entry = it->second;
+  if (entry.value) return true;
+  const auto dir = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+  Value value;
+  const std::string why = defaults_files::readValueFile(dir, *entry.file, value);
+  if (why.empty()) {
+    entry.value = std::make_shared<Value>(std::move(value));
+    return true;
+  }
+  // Damaged since the start looked at it (of its size, but no longer what was written).
+  std::string line = std::string(kTag) + " " + file_.string() + " names " + entry.file->name +
+                     " for " + key + ", which " + why;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(dir / entry.file->name, ec))) {
+    const auto aside = keepAside(dir / entry.file->name, "corrupt");
+    line += aside.empty() ? " and cannot be kept aside" : "; kept as " + aside.string();
+  }
+  const auto earlier = defaults_files::namedFor(previousGenerationPath(), key);
+  if (earlier && earlier->name != entry.file->name &&
+      defaults_files::readValueFile(dir, *earlier, value).empty()) {
+    log(line + "; read the previous generation's value from " + earlier->name);
+    entry.value = std::make_shared<Value>(std::move(value));
+    entry.file = earlier;
+    entry.mark = nextChangeMark();
+    changedLocked();
+    return true;
+  }
+  log(line + "; no earlier generation holds " + key + ", which is dropped");
+  store_.erase(it);
+  changedLocked();
+  return false;
 }
 
 namespace {
@@ -67,7 +107,7 @@ void UserDefaults::load() {
   const auto previous = previousGenerationPath();
   removeStaleTemporaries(file_);
   removeStaleTemporaries(previous);
-  defaults_files::Generation current = defaults_files::readGeneration(file_, file_);
+  defaults_files::Generation current = defaults_files::readGeneration(file_, file_, true);
   if (current.value) {
     adopt(std::move(*current.value), current.files);
     fileIsSound_ = true;
@@ -92,7 +132,7 @@ void UserDefaults::load() {
     if (aside.empty()) return unwritable(" " + current.why + " and cannot be kept aside");
     line += " " + current.why + "; kept as " + aside.string();
   }
-  defaults_files::Generation earlier = defaults_files::readGeneration(previous, file_);
+  defaults_files::Generation earlier = defaults_files::readGeneration(previous, file_, true);
   if (earlier.value) {
     adopt(std::move(*earlier.value), earlier.files);
     previousFiles_ = namesOf(earlier.files);

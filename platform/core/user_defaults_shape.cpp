@@ -15,6 +15,7 @@ namespace core {
 void UserDefaults::conform(const std::string& key, const ShapeCheck& check) {
   std::lock_guard lock(mutex_);
   if (!conformed_.insert(key).second) return;
+  findLocked(key);
   const auto it = store_.find(key);
   if (it == store_.end()) return;
   const auto problem = check.problem(*it->second.value);

@@ -271,9 +271,6 @@ TEST_F(ValueFilesTest, ADamagedOrMissingValueFileGivesWayToThePreviousGeneration
       {"cut by 3 bytes", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 3); },
        "holds", true},
       {"missing", [](const fs::path& p) { fs::remove(p); }, "is missing", false},
-      {"of its size but no JSON",
-       [](const fs::path& p) { writeFile(p, std::string(fs::file_size(p), '{')); },
-       "does not parse", true},
       {"a directory",
        [](const fs::path& p) {
          fs::remove(p);
@@ -309,6 +306,62 @@ TEST_F(ValueFilesTest, ADamagedOrMissingValueFileGivesWayToThePreviousGeneration
     d->set("count", 7);
     ASSERT_TRUE(d->flush());
     EXPECT_TRUE(open()->arrayForKey("records") == recordList(100, 1));
+  }
+}
+
+// A start only looks at a value file (there, of its size); the value is read once it is asked
+// for, and what a launch never asks for it never reads.
+TEST_F(ValueFilesTest, ALargeValueIsReadWhenItIsFirstAskedFor) {
+  twoGenerations();
+  auto d = open();
+  EXPECT_EQ(d->integerForKey("count"), 2);
+  // Of the same size: the list of the first generation where the second one's was.
+  const fs::path held = dir_ / namedFor(file(), "records");
+  const std::string first = readFile(dir_ / namedFor(previous(), "records"));
+  ASSERT_EQ(first.size(), fs::file_size(held));
+  writeFile(held, first);
+  EXPECT_TRUE(d->arrayForKey("records") == recordList(100, 1));
+}
+
+// A value file damaged in place (of its size still) is found once its value is read: it is kept
+// aside with a log line, and the key takes its value in the previous generation, or goes where no
+// earlier generation holds another file of it; every other key is as it was.
+TEST_F(ValueFilesTest, AValueFileDamagedInPlaceGivesWayToThePreviousGenerationsValue) {
+  struct Case {
+    const char* key;
+    const char* logged;
+    std::optional<Value> read;
+  };
+  const Case cases[] = {
+      {"records", "read the previous generation's value from", recordList(100, 1)},
+      {"shared", "no earlier generation holds shared, which is dropped", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    twoGenerations();
+    const std::string damaged = namedFor(file(), c.key);
+    writeFile(dir_ / damaged, std::string(fs::file_size(dir_ / damaged), '{'));
+    LogCapture log;
+    {
+      auto d = open();
+      EXPECT_EQ(d->integerForKey("count"), 2) << "the generation stays";
+      EXPECT_TRUE(d->objectForKey(c.key) == c.read);
+      EXPECT_TRUE(log.contains("names " + damaged + " for " + std::string(c.key) +
+                               ", which does not parse; kept as"))
+          << ::testing::PrintToString(log.lines());
+      EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+      ASSERT_TRUE(d->flush()) << "what was read instead is written";
+    }
+    auto d = open();
+    EXPECT_TRUE(d->objectForKey(c.key) == c.read);
+    EXPECT_NE(namedFor(file(), c.key), damaged);
+    const auto aside = keptAside();
+    EXPECT_EQ(std::count_if(aside.begin(), aside.end(),
+                            [&](const fs::path& p) {
+                              return p.filename().string().starts_with(damaged + ".corrupt-");
+                            }),
+              1);
   }
 }
 
