@@ -142,6 +142,8 @@ std::set<std::string> namedFiles(const std::filesystem::path& file) {
   std::set<std::string> names;
   std::string text;
   if (readRegularFile(file, text, kRecordFileLimit) != ReadStatus::kOk) return names;
+  // A generation of the one-file layout (the first after a move) names none: not parsed.
+  if (text.find(std::string("\"") + kFileTag + "\"") == std::string::npos) return names;
   JsonReading parsed = readJson(text);
   if (!parsed.value || !parsed.value->is_object()) return names;
   for (const auto& item : parsed.value->items())
