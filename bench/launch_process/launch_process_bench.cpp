@@ -3,9 +3,13 @@
 // (the launch benchmarks' records, no health data), with its CPU time, the bytes it wrote to files
 // and its peak memory. The records are planted as a version that kept every setting and record in
 // defaults.json wrote them, so that an earlier build (TAV_LAUNCH_PROGRAM) can be timed over the
-// same directory; a first launch, not counted, leaves it as the program keeps it.
+// same directory; a first launch, not counted, leaves it as the program keeps it. The peak memory
+// is the program's own.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,18 +41,28 @@ bench::ProgramRun launchAndQuit(const fs::path& home) {
                            home.parent_path(), home.parent_path() / "launch.log");
 }
 
-// The directory with `count` records of each kind in the one-file layout, launched once.
+// The directory with `count` records of each kind in the one-file layout, launched once. Filled
+// by a child process of its own: a program spawned from this one counts this one's memory at the
+// spawn in its peak, so this one stays as small as it started.
 class RecordsDirectory {
  public:
   explicit RecordsDirectory(int count) {
-    bench_launch::fillHome(count, false);
-    bench_launch::endProcess();
-    const fs::path filled = core::Paths::dataDirectory();
-    const auto all = core::UserDefaults::readFile(filled / "defaults.json");
-    fs::copy(filled, home(), fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(home()))
-      if (e.path().filename().string().starts_with("defaults.json")) fs::remove(e.path());
-    if (all) std::ofstream(home() / "defaults.json") << core::dumpJson(*all, 2) << "\n";
+    const pid_t filler = ::fork();
+    if (filler == 0) {
+      bench_launch::fillHome(count, false);
+      bench_launch::endProcess();
+      const fs::path filled = core::Paths::dataDirectory();
+      const auto all = core::UserDefaults::readFile(filled / "defaults.json");
+      fs::copy(filled, home(), fs::copy_options::recursive);
+      for (const auto& e : fs::directory_iterator(home()))
+        if (e.path().filename().string().starts_with("defaults.json")) fs::remove(e.path());
+      if (all) std::ofstream(home() / "defaults.json") << core::dumpJson(*all, 2) << "\n";
+      std::_Exit(all ? 0 : 1);
+    }
+    int status = 0;
+    if (filler < 0 || ::waitpid(filler, &status, 0) != filler || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      return;
     first_ = launchAndQuit(home());
   }
   fs::path home() const { return root_.path() / "home"; }
