@@ -53,6 +53,12 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
       distinct[it->second] = &sample;
     }
   }
+  std::lock_guard lock(mutex_);
+  // A batch's lookups probe every week of the uuid index and its pass reads months of rows: read
+  // through the file's mapping, the pages around each would stay in this process's memory, as
+  // much as the file grows to with the years.
+  std::optional<healthstore::sql::UnmappedReads> unmapped;
+  if (db_) unmapped.emplace(db_, 16 * 1024);
   return write([&](Writer& w) {
     // The row each sample lands in (the oldest of its uuid) and whether that row holds the
     // sample already, as the update would write it.

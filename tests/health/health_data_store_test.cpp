@@ -1490,21 +1490,25 @@ TEST(HealthDataStoreOpening, AFileOfTheLayoutBeforeIsMigratedWholeOrNotAtAllWher
   EXPECT_GT(killedAt, 2) << "the migration writes";
 }
 
+// A hundred days of heart rates with some metadata each: a file of some megabytes, closed.
+std::vector<Sample> fillHundredDays(const std::filesystem::path& file) {
+  Store filled(file);
+  RandomUUIDs uuids;
+  std::vector<Sample> samples;
+  for (int day = 0; day < 100; ++day) {
+    for (auto& sample : heartRatesOfDay(day, uuids)) {
+      sample.metadataData = core::Data(200, static_cast<std::uint8_t>(day));
+      samples.push_back(std::move(sample));
+    }
+  }
+  EXPECT_TRUE(filled.upsertSamples(samples));
+  return samples;
+}
+
 TEST(HealthDataStoreOpening, TheCheckOfAFilesPagesLeavesThemOutOfTheProcessesMemory) {
   core::testing::TempDir dir;
   const auto file = dir / "TavrillonHealth.sqlite";
-  {
-    Store filled(file);
-    RandomUUIDs uuids;
-    std::vector<Sample> samples;
-    for (int day = 0; day < 100; ++day) {
-      for (auto& sample : heartRatesOfDay(day, uuids)) {
-        sample.metadataData = core::Data(200, static_cast<std::uint8_t>(day));
-        samples.push_back(std::move(sample));
-      }
-    }
-    ASSERT_TRUE(filled.upsertSamples(samples));
-  }
+  fillHundredDays(file);
   const long fileKilobytes = static_cast<long>(std::filesystem::file_size(file) / 1024);
   ASSERT_GT(fileKilobytes, 8 * 1024);
   const long before = core::testing::mappedFileKilobytes();
@@ -1512,6 +1516,30 @@ TEST(HealthDataStoreOpening, TheCheckOfAFilesPagesLeavesThemOutOfTheProcessesMem
   Store opened(file);
   ASSERT_TRUE(opened.isLoaded());
   // Every page was read; what stays is no more than a read of some rows keeps.
+  EXPECT_LT(core::testing::mappedFileKilobytes() - before, fileKilobytes / 8)
+      << "of a file of " << fileKilobytes << " kB";
+}
+
+TEST(HealthDataStoreWrites, ABatchLeavesThePagesItLookedAtOutOfTheProcessesMemory) {
+  core::testing::TempDir dir;
+  const auto file = dir / "TavrillonHealth.sqlite";
+  auto stored = fillHundredDays(file);
+  const long fileKilobytes = static_cast<long>(std::filesystem::file_size(file) / 1024);
+  Store store(file);
+  ASSERT_TRUE(store.isLoaded());
+  // A window's batch: forty days as stored, found by one pass over their rows, and a day of new
+  // samples looked up in every week by uuid.
+  std::vector<Sample> batch(stored.end() - 40 * 288, stored.end());
+  RandomUUIDs uuids;
+  for (auto& sample : heartRatesOfDay(100, uuids)) {
+    sample.uuid = "NEW-" + sample.uuid;
+    batch.push_back(std::move(sample));
+  }
+  const long before = core::testing::mappedFileKilobytes();
+  ASSERT_GE(before, 0);
+  store.resetStatistics();
+  ASSERT_TRUE(store.upsertSamples(batch));
+  EXPECT_EQ(store.statistics().rowsWritten, 288u);
   EXPECT_LT(core::testing::mappedFileKilobytes() - before, fileKilobytes / 8)
       << "of a file of " << fileKilobytes << " kB";
 }
