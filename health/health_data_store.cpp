@@ -41,12 +41,12 @@ std::string spanTrigger(const char* name, const char* event) {
 }
 
 // Keeps every uuid a statement of `event` gives a second row; `uuidOfRow` is how the other rows'
-// uuid is compared, "uuid" or inAnyWeek().
-std::string twinTrigger(const char* name, const char* event,
-                        const std::string& uuidOfRow = "uuid") {
+// uuid is compared, "uuid" or inAnyWeek(); `unless` names the rows it need not look at.
+std::string twinTrigger(const char* name, const char* event, const std::string& uuidOfRow = "uuid",
+                        const std::string& unless = "") {
   return std::string("CREATE TRIGGER ") + name + " AFTER " + event +
-         " ON TavrillonHealthSample WHEN EXISTS (SELECT 1 FROM TavrillonHealthSample WHERE " +
-         uuidOfRow +
+         " ON TavrillonHealthSample WHEN " + (unless.empty() ? "" : "NOT (" + unless + ") AND ") +
+         "EXISTS (SELECT 1 FROM TavrillonHealthSample WHERE " + uuidOfRow +
          " = NEW.uuid AND rowid <> NEW.rowid) BEGIN INSERT OR IGNORE INTO "
          "TavrillonHealthTwin(uuid) "
          "VALUES (NEW.uuid); END;";
@@ -121,6 +121,28 @@ CREATE INDEX TavrillonHealthSample_type_start ON TavrillonHealthSample(dataType,
           weekTrigger("TavrillonHealthSample_weekChanged", "UPDATE OF startDate") +
           twinTrigger("TavrillonHealthSample_twinAdded", "INSERT", inAnyWeek()) +
           twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid", inAnyWeek()),
+      // A row this store adds once it found no row of its uuid where one could be says so:
+      // looking for one again as it is added would cost every week of the file once more. A row
+      // another hand adds is still looked at.
+      // The strays: every uuid that another hand added a row of, or whose row moved to another
+      // week or took another uuid, is kept. A health store's sample keeps its uuid and its start,
+      // so a uuid outside it has its rows in the week of its start (see inItsWeek).
+      "ALTER TABLE TavrillonHealthSample ADD COLUMN uuidLookedFor INTEGER;"
+      "CREATE TABLE TavrillonHealthStray(uuid TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;"
+      "CREATE TRIGGER TavrillonHealthSample_strayAdded AFTER INSERT ON TavrillonHealthSample "
+      "WHEN NEW.uuidLookedFor IS NOT 1 BEGIN INSERT OR IGNORE INTO TavrillonHealthStray(uuid) "
+      "VALUES (NEW.uuid); END;"
+      "CREATE TRIGGER TavrillonHealthSample_strayMoved AFTER UPDATE OF uuid, startDate ON "
+      "TavrillonHealthSample WHEN NEW.uuid IS NOT OLD.uuid OR " +
+          weekOf("NEW.startDate") + " IS NOT " + weekOf("OLD.startDate") +
+          " BEGIN INSERT OR IGNORE INTO TavrillonHealthStray(uuid) VALUES (NEW.uuid); END;"
+      // An update that leaves a row's uuid as it was gives no uuid a second row either.
+      "DROP TRIGGER TavrillonHealthSample_twinAdded;"
+      "DROP TRIGGER TavrillonHealthSample_twinChanged;" +
+          twinTrigger("TavrillonHealthSample_twinAdded", "INSERT", inAnyWeek(),
+                      "NEW.uuidLookedFor IS 1") +
+          twinTrigger("TavrillonHealthSample_twinChanged", "UPDATE OF uuid", inAnyWeek(),
+                      "NEW.uuid IS OLD.uuid"),
   };
   return steps;
 }

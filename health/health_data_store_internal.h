@@ -29,6 +29,11 @@ inline std::string weekOf(const std::string& start) {
 inline std::string inAnyWeek() {
   return weekOf("startDate") + " IN (SELECT week FROM TavrillonHealthWeek) AND uuid";
 }
+// Where no two rows share a uuid, a sample's row is in the week of the sample's start unless its
+// uuid is a stray (see the layout's fifth step): the rows of a uuid and start ?1, ?2.
+inline std::string inItsWeek() {
+  return weekOf("startDate") + " = " + weekOf("?1") + " AND uuid = ?2";
+}
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -92,10 +97,17 @@ struct Tavrillon_HealthDataStore_QX::Writer {
     slot.emplace(store.db_, text);
   }
 
-  bool insertObject(const Sample& sample) {
+  // `lookedFor`: a look just before found no row of the sample's uuid where one could be (in
+  // every week, or in its week when it is no stray).
+  bool insertObject(const Sample& sample, bool lookedFor) {
     if (!insert) emplace(insert, kInsert);
     insert->reset();
     fillObject(*insert, sample);
+    if (lookedFor) {
+      insert->bind(kColumnCount + 1, std::int64_t{1});
+    } else {
+      insert->bindNull(kColumnCount + 1);
+    }
     ++store.statistics_.rowsWritten;
     return insert->run();
   }

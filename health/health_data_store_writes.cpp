@@ -34,7 +34,7 @@ bool Tavrillon_HealthDataStore_QX::upsert(const Sample& sample) {
     fetch.bind(1, sample.uuid);
     if (fetch.step()) return w.updateObject(fetch.integer(0), sample);
     // Nothing stored, or the fetch failed: a new object, as a store that lost its index would.
-    return w.insertObject(sample);
+    return w.insertObject(sample, !fetch.failed());
   });
 }
 
@@ -73,7 +73,12 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     const bool oneKind = std::all_of(distinct.begin(), distinct.end(), [&](const Sample* x) {
       return x->dataType == distinct.front()->dataType;
     });
-    if (distinct.size() >= kScanFrom && oneKind && uuidsAreUnique()) {
+    std::optional<bool> uniqueKnown;
+    auto unique = [&] {
+      if (!uniqueKnown) uniqueKnown = uuidsAreUnique();
+      return *uniqueKnown;
+    };
+    if (distinct.size() >= kScanFrom && oneKind && unique()) {
       // The batch in order of start, as the pass meets the rows: a row is looked for among the
       // samples that start with it, and by its uuid only where it starts elsewhere.
       std::vector<std::size_t> byStart(distinct.size());
@@ -131,6 +136,42 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         distinct.resize(kept);
       }
     }
+    // Where no two rows share a uuid, a sample's row is in the week it starts in, unless its uuid
+    // is a stray: the others are found or added without a look in every week the file holds.
+    if (!distinct.empty() && unique()) {
+      static const std::string kInItsWeek = std::string("SELECT rowid, ") + kColumns +
+                                            " FROM TavrillonHealthSample WHERE " + inItsWeek();
+      static const std::string kStray = "SELECT 1 FROM TavrillonHealthStray WHERE uuid = ?1";
+      statistics_.statements += 2;
+      const Reused reusedFind(cached(kInItsWeek));
+      const Reused reusedStray(cached(kStray));
+      Statement& find = *reusedFind;
+      Statement& stray = *reusedStray;
+      std::size_t kept = 0;
+      for (const Sample* sample : distinct) {
+        find.reset();
+        find.bind(1, sample->startDate.secondsSince1970).bind(2, sample->uuid);
+        if (nextRow(find)) {
+          const std::int64_t rowid = find.integer(0);
+          const bool same = holdsSample(find, 1, *sample);
+          find.reset();
+          if (!same && !w.updateObject(rowid, *sample)) return false;
+          continue;
+        }
+        const bool looked = !find.failed();
+        stray.reset();
+        stray.bind(1, sample->uuid);
+        const bool elsewhere = stray.step() || stray.failed();
+        stray.reset();
+        // A stray, or a look that failed: looked for in every week below.
+        if (!looked || elsewhere) {
+          distinct[kept++] = sample;
+        } else if (!w.insertObject(*sample, true)) {
+          return false;
+        }
+      }
+      distinct.resize(kept);
+    }
     std::optional<Statement> fullChunk;
     for (std::size_t first = 0; first < distinct.size(); first += kChunkSize) {
       const std::size_t count = std::min(kChunkSize, distinct.size() - first);
@@ -169,6 +210,7 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         const bool same = sample != chunk.end() && holdsSample(*fetch, 1, *sample->second);
         stored.emplace(std::string(uuid.bytes), Stored{rowid, same});
       }
+      const bool lookedFor = !fetch->failed();
       fetch->reset();
       for (const auto rowid : duplicates) {
         if (!w.deleteObject(rowid)) return false;
@@ -181,7 +223,8 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
         // the window's size every time.
         if (it != stored.end() && it->second.same) continue;
         const bool ok =
-            it != stored.end() ? w.updateObject(it->second.rowid, sample) : w.insertObject(sample);
+            it != stored.end() ? w.updateObject(it->second.rowid, sample)
+                               : w.insertObject(sample, lookedFor);
         if (!ok) return false;
       }
     }

@@ -16,8 +16,9 @@ const char* const kColumns =
 const char* const kInsert =
     "INSERT INTO TavrillonHealthSample(uuid, dataType, value, secondaryValue, unit, startDate, "
     "endDate, sourceName, sourceBundleIdentifier, sourceVersion, sourceProductType, deviceName, "
-    "deviceManufacturer, deviceModel, metadataData, sleepStage, appRecordID, deleted) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+    "deviceManufacturer, deviceModel, metadataData, sleepStage, appRecordID, deleted, "
+    "uuidLookedFor) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)";
 
 const char* const kUpdate =
     "UPDATE TavrillonHealthSample SET uuid = ?1, dataType = ?2, value = ?3, secondaryValue = ?4, "

@@ -42,6 +42,8 @@ enum Column {
 };
 
 extern const char* const kColumns;
+// Its ?1 to ?18 as fillObject binds them; ?19 is 1 where the writer found no row of the uuid in
+// any week just before, and null where it did not look.
 extern const char* const kInsert;
 extern const char* const kUpdate;
 

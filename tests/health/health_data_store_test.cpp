@@ -181,8 +181,9 @@ TEST_F(HealthDataStoreTest, FileHasTheEntitysColumnsInOrderPrivateAndVersioned) 
                                 "sleepStage INTEGER",
                                 "appRecordID TEXT",
                                 "deleted INTEGER NOT NULL",
+                                "uuidLookedFor INTEGER",
                             }));
-  EXPECT_EQ(file.count("PRAGMA user_version"), 4);
+  EXPECT_EQ(file.count("PRAGMA user_version"), 5);
 }
 
 TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsItsRows) {
@@ -214,7 +215,7 @@ TEST_F(HealthDataStoreTest, ANewFileWantsEveryKindReadWholeAnEarlierLayoutKeepsI
   ASSERT_TRUE(earlier.isLoaded());
   EXPECT_EQ(earlier.samples(Kind::heartRate).size(), 1u);
   EXPECT_FALSE(earlier.needsFullImport(Kind::heartRate)) << "its anchors still hold";
-  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 4);
+  EXPECT_EQ(PlantedFile(file).count("PRAGMA user_version"), 5);
 }
 
 // Rows that last longer than any other of their kind, and a uuid with two rows, as a file of the
@@ -295,7 +296,7 @@ TEST(HealthDataStoreOpening, WhatBoundsTheBatchesAndTheRemovalHoldsForRowsOfEver
               std::optional<std::size_t>(1))
         << "the long row reaches into the window from three days before it";
     EXPECT_EQ(look.count("SELECT count(*) FROM TavrillonHealthSample WHERE uuid = 'LONG'"), 0);
-    EXPECT_EQ(look.count("PRAGMA user_version"), 4);
+    EXPECT_EQ(look.count("PRAGMA user_version"), 5);
   }
 }
 
@@ -344,15 +345,23 @@ TEST_F(HealthDataStoreTest, BatchesDeduplicateAndFetchInChunksOf500InOneTransact
   for (int i = 0; i < 1001; ++i) many.push_back(storeSample("M" + std::to_string(i)));
   s->resetStatistics();
   EXPECT_TRUE(s->upsertSamples(many));
-  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{500, 500, 1}));
+  EXPECT_TRUE(s->statistics().chunkFetches.empty()) << "each looked for in its week alone";
   EXPECT_EQ(s->statistics().transactions, 1u);
   EXPECT_EQ(s->samples(Kind::heartRate).size(), 1003u);
 
-  // Again, now that all are stored: updates, nothing added.
+  // Again, now that all are stored, beside a second row of another uuid that another hand
+  // added: every uuid is looked for in every week, 500 at a time; updates, nothing added.
+  PlantedFile(Store::storeURL())
+      .run(
+          "INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) "
+          "VALUES('OTHER', 'heartRate', 1, 0, 0)");
   for (auto& sample : many) sample.value = 100;
+  s->resetStatistics();
   EXPECT_TRUE(s->upsertSamples(many));
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{500, 500, 1}));
+  EXPECT_EQ(s->statistics().transactions, 1u);
   const auto after = s->samples(Kind::heartRate);
-  EXPECT_EQ(after.size(), 1003u);
+  EXPECT_EQ(after.size(), 1004u);
   EXPECT_EQ(
       std::count_if(after.begin(), after.end(), [](const Sample& x) { return x.value == 100.0; }),
       1001);
@@ -462,6 +471,103 @@ TEST(HealthDataStoreWrites, ADaysNewRowsWriteAsFewPagesAfterMonthsAsAfterAWeek) 
   EXPECT_LE(months, week + 6) << "a week: " << week << " pages, months: " << months;
 }
 
+// A file of `days` days of history, four heart rates a day, and the next day's `count` samples.
+struct DaysOfHistory {
+  explicit DaysOfHistory(const std::filesystem::path& file, int days, int count = 20)
+      : store(file) {
+    std::vector<Sample> history;
+    for (int day = 0; day < days; ++day)
+      for (int i = 0; i < 4; ++i)
+        history.push_back(storeSample(uuids.next(), Kind::heartRate,
+                                      kStoreT0 + day * 86400.0 + i * 21600, 60 + i));
+    EXPECT_TRUE(store.upsertSamples(history));
+    for (int i = 0; i < count; ++i)
+      nextDay.push_back(storeSample(uuids.next(), Kind::heartRate,
+                                    kStoreT0 + days * 86400.0 + i * 300, 70 + i % 10));
+  }
+  // SQLite's steps for a batch of the next day's samples.
+  std::size_t stepsToStore(const std::vector<Sample>& batch) {
+    store.resetStatistics();
+    EXPECT_TRUE(store.upsertSamples(batch));
+    return store.statistics().vmSteps;
+  }
+
+  RandomUUIDs uuids;
+  Store store;
+  std::vector<Sample> nextDay;
+};
+
+TEST(HealthDataStoreWrites, ASyncsSamplesAreAddedAndFoundInTheirWeekAfterYearsAsAfterWeeks) {
+  // A sync hands over a day's new samples, then the same again with one changed: each is looked
+  // for in the week it starts in, not in every week of the file.
+  struct Steps {
+    std::size_t added, found;
+  };
+  auto stepsOfADay = [](int days) {
+    core::testing::TempDir dir;
+    DaysOfHistory file(dir / "TavrillonHealth.sqlite", days);
+    Steps steps{file.stepsToStore(file.nextDay), 0};
+    EXPECT_EQ(file.store.statistics().rowsWritten, 20u);
+    auto changed = file.nextDay;
+    changed[3].value = 99;
+    steps.found = file.stepsToStore(changed);
+    EXPECT_EQ(file.store.statistics().rowsWritten, 1u);
+    return steps;
+  };
+  const Steps weeks = stepsOfADay(14);
+  const Steps years = stepsOfADay(730);
+  EXPECT_LE(years.added, weeks.added * 3 / 2)
+      << "two weeks: " << weeks.added << " steps, two years: " << years.added;
+  EXPECT_LE(years.found, weeks.found * 3 / 2)
+      << "two weeks: " << weeks.found << " steps, two years: " << years.found;
+}
+
+TEST_F(HealthDataStoreTest, ARowAnotherHandAddedMovedOrRenamedIsFoundByItsUuidInAnyWeek) {
+  // What another hand did to the file before a sync hands over sample X of a week later.
+  const struct {
+    const char* what;
+    std::vector<const char*> statements;
+  } cases[] = {
+      {"added", {"INSERT INTO TavrillonHealthSample(uuid, dataType, value, startDate, endDate) "
+                 "VALUES('X', 'heartRate', 1, 0, 0)"}},
+      {"moved", {"UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'X'"}},
+      {"renamed",
+       {"UPDATE TavrillonHealthSample SET startDate = 0 WHERE uuid = 'X'",
+        "UPDATE TavrillonHealthSample SET uuid = 'X2' WHERE uuid = 'X'",
+        "UPDATE TavrillonHealthSample SET uuid = 'X' WHERE uuid = 'X2'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = store();
+    ASSERT_TRUE(s->deleteSample("X"));
+    const Sample x = storeSample("X", Kind::heartRate, kStoreT0 + 7 * 86400.0, 80);
+    if (std::string_view(c.what) != "added") {
+      ASSERT_TRUE(s->upsertSamples({x}));
+    }
+    {
+      PlantedFile file(Store::storeURL());
+      for (const char* statement : c.statements) file.run(statement);
+    }
+    ASSERT_TRUE(s->upsertSamples({storeSample("Y"), x}));
+    EXPECT_EQ(rowsOf("X"), 1);
+    const auto read = s->samples(Kind::heartRate);
+    EXPECT_EQ(std::count(read.begin(), read.end(), x), 1);
+  }
+}
+
+TEST(HealthDataStoreWrites, AUuidTheStoreLookedForIsNotLookedForAgainAsItsRowIsAdded) {
+  // What adding a day's new samples costs, against the same on a file that keeps no uuids of two
+  // rows at all: the file's own check for a second row is left to rows another hand adds.
+  core::testing::TempDir dir;
+  DaysOfHistory kept(dir / "kept.sqlite", 730);
+  DaysOfHistory bare(dir / "bare.sqlite", 730);
+  PlantedFile(dir / "bare.sqlite").run("DROP TRIGGER TavrillonHealthSample_twinAdded");
+  const std::size_t checked = kept.stepsToStore(kept.nextDay);
+  const std::size_t unchecked = bare.stepsToStore(bare.nextDay);
+  EXPECT_EQ(kept.store.statistics().rowsWritten, 20u);
+  EXPECT_LE(checked, unchecked * 11 / 10) << checked << " steps against " << unchecked;
+}
+
 TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStillLookedUp) {
   auto s = store();
   std::vector<Sample> window;
@@ -481,8 +587,8 @@ TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStil
   EXPECT_TRUE(s->statistics().chunkFetches.empty()) << "no uuid looked up one by one";
 
   // One sample changed and one now starts half a minute later; another hand moved one row
-  // before the window, one after it and one to another kind: those three are found by their
-  // uuids, and every row ends as its sample.
+  // before the window, one after it and one to another kind: the one of another kind is found in
+  // its week, the two moved to other weeks in every week, and every row ends as its sample.
   window[7].value = 99;
   window[8].startDate = window[8].startDate.addingTimeInterval(30);
   {
@@ -494,7 +600,7 @@ TEST_F(HealthDataStoreTest, AStoredWindowIsFoundInOnePassAndRowsOutsideItAreStil
   s->resetStatistics();
   ASSERT_TRUE(s->upsertSamples(window));
   EXPECT_EQ(s->statistics().rowsWritten, 5u);
-  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(s->statistics().chunkFetches, (std::vector<std::size_t>{2}));
   EXPECT_EQ(readBack(), window);
   EXPECT_TRUE(s->samples(Kind::stepCount).empty());
 
@@ -1463,7 +1569,7 @@ TEST(HealthDataStoreOpening, AFileOfTheLayoutBeforeIsMigratedWholeOrNotAtAllWher
       ASSERT_TRUE(store.isLoaded());
       PlantedFile look(file);
       EXPECT_EQ(look.rows(), before);
-      EXPECT_EQ(look.count("PRAGMA user_version"), 4);
+      EXPECT_EQ(look.count("PRAGMA user_version"), 5);
       EXPECT_EQ(look.count("SELECT count(*) FROM sqlite_schema WHERE name = "
                            "'TavrillonHealthSample_uuid'"),
                 0);
