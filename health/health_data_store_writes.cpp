@@ -54,11 +54,12 @@ bool Tavrillon_HealthDataStore_QX::upsertSamples(const std::vector<Sample>& samp
     }
   }
   std::lock_guard lock(mutex_);
-  // A batch's lookups probe every week of the uuid index and its pass reads months of rows: read
-  // through the file's mapping, the pages around each would stay in this process's memory, as
-  // much as the file grows to with the years.
+  // A batch's pass reads months of rows, and a lookup in every week (a stray's, or any where two
+  // rows share a uuid) pages of every week of the uuid index: read through the file's mapping,
+  // they would stay in this process's memory, as much as the file grows to with the years. Each
+  // page is read once; a cache of a few megabytes holds the few the batch writes.
   std::optional<healthstore::sql::UnmappedReads> unmapped;
-  if (db_) unmapped.emplace(db_, 16 * 1024);
+  if (db_) unmapped.emplace(db_, 2 * 1024);
   return write([&](Writer& w) {
     // The row each sample lands in (the oldest of its uuid) and whether that row holds the
     // sample already, as the update would write it.

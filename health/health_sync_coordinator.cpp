@@ -64,13 +64,14 @@ Converted convert(const healthstore::SampleList& objects, Kind kind) {
 // one pass.
 constexpr std::size_t kWindowBatch = 2048;
 
-// How many days of a re-read window one query reads. The store reads a month of a year's daily
-// heart rates (some 9,000 samples) in a little less than the time this queue takes to convert and
-// store them, so that this queue waits for the first month's read and then never for the next.
-// Shorter pieces start it a little sooner but add queries and part-filled batches for every kind,
-// and the run ends no sooner; longer ones keep it waiting longer for the first. A window of less
-// than a month is one piece.
-constexpr int kWindowPieceDays = 30;
+// How many days of a re-read window one query reads. The store reads half a month of a year's
+// daily heart rates (some 4,500 samples) in a little less than the time this queue takes to
+// convert and store them, so that this queue waits for the first piece's read and then never for
+// the next. Two pieces of a kind are held converted at a time: longer pieces keep more of a long
+// window in memory at once (a session's peak grew by some 12 MB with a month) and this queue
+// waiting longer for the first; shorter ones add queries and part-filled batches for every kind,
+// and the run ends no sooner. A window of less than half a month is one piece.
+constexpr int kWindowPieceDays = 15;
 
 // The uuids of every object a piece of a window brought, converted or not: what the platform
 // still holds there. In start order, each with its start, so that a walk of the stored rows in

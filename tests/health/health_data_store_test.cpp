@@ -1633,9 +1633,9 @@ TEST(HealthDataStoreWrites, ABatchLeavesThePagesItLookedAtOutOfTheProcessesMemor
   const long fileKilobytes = static_cast<long>(std::filesystem::file_size(file) / 1024);
   Store store(file);
   ASSERT_TRUE(store.isLoaded());
-  // A window's batch: forty days as stored, found by one pass over their rows, and a day of new
-  // samples looked up in every week by uuid.
-  std::vector<Sample> batch(stored.end() - 40 * 288, stored.end());
+  // A window's batch: the hundred days as stored, found by one pass over their rows, and a day of
+  // new samples looked up by uuid.
+  std::vector<Sample> batch = stored;
   RandomUUIDs uuids;
   for (auto& sample : heartRatesOfDay(100, uuids)) {
     sample.uuid = "NEW-" + sample.uuid;
@@ -1643,9 +1643,17 @@ TEST(HealthDataStoreWrites, ABatchLeavesThePagesItLookedAtOutOfTheProcessesMemor
   }
   const long before = core::testing::mappedFileKilobytes();
   ASSERT_GE(before, 0);
+  // Nor in a cache of the store's own: what SQLite held at most while the batch ran.
+  sqlite3_int64 used = 0;
+  sqlite3_int64 most = 0;
+  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &most, 1), SQLITE_OK);
   store.resetStatistics();
   ASSERT_TRUE(store.upsertSamples(batch));
   EXPECT_EQ(store.statistics().rowsWritten, 288u);
   EXPECT_LT(core::testing::mappedFileKilobytes() - before, fileKilobytes / 8)
       << "of a file of " << fileKilobytes << " kB";
+  sqlite3_int64 after = 0;
+  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &after, &most, 0), SQLITE_OK);
+  EXPECT_LT((most - used) / 1024, 3 * 1024)
+      << "kB held at most, of a file of " << fileKilobytes << " kB";
 }
