@@ -6,14 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/support/program_run.h"
 #include "bench/support/scratch_directory.h"
 #include "health/health_data_store.h"
 #include "health/health_kit_manager.h"
@@ -33,8 +27,6 @@
 #include "platform/healthstore/command.h"
 #include "platform/healthstore/testing.h"
 #include "platform/system/bundle_info.h"
-
-extern char** environ;
 
 namespace {
 
@@ -119,16 +111,7 @@ DayDirectory& dayDirectory(int days) {
   return *slot;
 }
 
-struct SessionRun {
-  double seconds = 0;
-  // What the kernel charged the session for writing ("File system outputs" of time -v): whole
-  // page-cache folios, tens of kilobytes each, for every page a write touched first.
-  double chargedBytes = 0;
-  // What the session handed to write calls, its log aside: the bytes of its files it wrote.
-  double writtenBytes = 0;
-  double peakMegabytes = 0;
-  double cpuSeconds = 0;  // user and system, every thread
-  int status = -1;
+struct SessionRun : bench::ProgramRun {
   int reconciles = 0;  // runs that re-read the window (one line per run for heart rate)
 };
 
@@ -146,51 +129,15 @@ SessionRun runSession(const fs::path& home, const fs::path& log) {
   // after making a day of a year in memory that exceeds the session's. time hands on the
   // session's writes and counters when it has reaped it, and writes its peak to `peak`.
   const fs::path peak = log.string() + ".peak";
-  std::vector<std::string> args{kTime,        "-f",          "%M",
-                                "-o",         peak.string(), program(),
-                                "--headless", "--script",    TAV_SESSION_SCRIPT,
-                                "--data-dir", home.string(), "--lang",
-                                "en-US"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, home.parent_path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   SessionRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  // Its counters are read once it has ended, before it is reaped.
-  siginfo_t ended{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) return run;
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-  double handed = 0;
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    double value = 0;
-    if (!(io >> value)) break;
-    if (key == "wchar:") handed = value;
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = seconds.count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // In blocks of 512 bytes, as time -v counts them.
-  run.chargedBytes = static_cast<double>(usage.ru_oublock) * 512;
-  std::error_code ec;
-  const auto logged = fs::file_size(log, ec);
-  run.writtenBytes = handed - (ec ? 0.0 : static_cast<double>(logged));
+  static_cast<bench::ProgramRun&>(run) = bench::runProgram(
+      {kTime, "-f", "%M", "-o", peak.string(), program(), "--headless", "--script",
+       TAV_SESSION_SCRIPT, "--data-dir", home.string(), "--lang", "en-US"},
+      home.parent_path(), log);
+  if (run.status < 0) return run;
   double peakKilobytes = 0;
   std::ifstream(peak) >> peakKilobytes;
   run.peakMegabytes = peakKilobytes / 1024;
-  auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
     run.reconciles += line.find("[HealthKit] Reconciled ") != std::string::npos &&
