@@ -56,8 +56,15 @@ double Tavrillon_HealthRingView_QX::radius(gfx::Size size) {
 
 void Tavrillon_HealthRingView_QX::layoutSubviews() {
   views::View::layoutSubviews();
-  while (!layer().sublayers().empty()) layer().sublayers().back()->removeFromSuperlayer();
   const gfx::Rect b = bounds();
+  // Adding the layers asks for another pass: with nothing changed that pass keeps them, or the
+  // ring would be built again at every frame.
+  if (built_ && b == builtBounds_ && values == builtValues_ && colors == builtColors_) return;
+  built_ = true;
+  builtBounds_ = b;
+  builtValues_ = values;
+  builtColors_ = colors;
+  while (!layer().sublayers().empty()) layer().sublayers().back()->removeFromSuperlayer();
   const gfx::Point centre{b.minX() + b.width() / 2, b.minY() + b.height() / 2};
   const double r = radius(b.size);
   layer().addSublayer(arcLayer(centre, r, kTop, kFullTurnEnd, kTrack));

@@ -8,7 +8,8 @@
 
 // A ring of arcs laid one after another clockwise from the top over a grey track: each value is
 // the share of a full turn its arc takes, in the colour of the same index. The owner sets
-// `values` and `colors` and asks for a layout; every layout pass rebuilds the shape layers.
+// `values` and `colors` and asks for a layout; a layout pass rebuilds the shape layers when the
+// bounds, the values or the colours changed since the last one.
 class Tavrillon_HealthRingView_QX : public views::View {
  public:
   explicit Tavrillon_HealthRingView_QX(const gfx::Rect& frame = {});
@@ -31,4 +32,11 @@ class Tavrillon_HealthRingView_QX : public views::View {
   static double radius(gfx::Size size);
 
   void layoutSubviews() override;
+
+ private:
+  // What the shape layers were built for.
+  bool built_ = false;
+  gfx::Rect builtBounds_;
+  std::vector<double> builtValues_;
+  std::vector<gfx::Color> builtColors_;
 };

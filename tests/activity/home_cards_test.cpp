@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -214,7 +216,7 @@ TEST(HealthRingArcs, RadiusLeavesRoomForTheStrokeAndNeverGoesBelowZero) {
   EXPECT_DOUBLE_EQ(Tavrillon_HealthRingView_QX::radius({2 * inset - 1, 80}), 0);
 }
 
-TEST(HealthRingLayers, EveryLayoutPassRebuildsTrackAndArcs) {
+TEST(HealthRingLayers, ALayoutPassBuildsTrackAndArcs) {
   views::testing::ViewTree tree;
   auto ring = std::make_shared<Tavrillon_HealthRingView_QX>(gfx::Rect{10, 10, 80, 80});
   tree.add(ring);
@@ -237,6 +239,48 @@ TEST(HealthRingLayers, EveryLayoutPassRebuildsTrackAndArcs) {
   ring->setNeedsLayout();
   tree.layout();
   EXPECT_EQ(ring->layer().sublayers().size(), 1u);
+}
+
+// A ring on a card in a scrolled list is laid out at every frame of the scroll. Building its
+// layers asks for one more layout pass; with nothing of its own changed that pass keeps them and
+// asks for no other (building them anew asked again, frame after frame).
+TEST(HealthRingLayers, ALayoutPassWithNothingChangedKeepsTheLayersAndAsksForNoOtherPass) {
+  views::testing::ViewTree tree;
+  auto ring = std::make_shared<Tavrillon_HealthRingView_QX>(gfx::Rect{10, 10, 80, 80});
+  tree.add(ring);
+  // Lays out twice (the pass the build asks for) and gives what the first pass built.
+  auto layOut = [&] {
+    ring->setNeedsLayout();
+    tree.layout();
+    std::vector<std::shared_ptr<views::Layer>> built = ring->layer().sublayers();
+    tree.layout();
+    EXPECT_EQ(ring->layer().sublayers(), built);
+    EXPECT_FALSE(ring->layer().needsLayout());
+    return built;
+  };
+  ring->values = {0.5};
+  const std::vector<std::shared_ptr<views::Layer>> first = layOut();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(layOut(), first);
+
+  struct Change {
+    const char* name;
+    std::function<void(Tavrillon_HealthRingView_QX&)> apply;
+  };
+  const Change changes[] = {
+      {"the values", [](Tavrillon_HealthRingView_QX& r) { r.values = {0.75}; }},
+      {"the colours", [](Tavrillon_HealthRingView_QX& r) { r.colors = {kDeep}; }},
+      {"the size", [](Tavrillon_HealthRingView_QX& r) { r.setFrame({10, 10, 60, 60}); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::shared_ptr<views::Layer>> before = ring->layer().sublayers();
+    c.apply(*ring);
+    EXPECT_NE(layOut(), before);
+  }
+  auto arc = std::dynamic_pointer_cast<views::ShapeLayer>(ring->layer().sublayers().back());
+  ASSERT_TRUE(arc);
+  EXPECT_EQ(arc->strokeColor(), kDeep);
 }
 
 TEST_F(HomeCardTest, ConnectCardInvitesAndLeavesTheTouchToTheCard) {
