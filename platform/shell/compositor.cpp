@@ -63,7 +63,7 @@ const gfx::Bitmap& Compositor::render(double scale) {
     return bitmap_;
   }
   if (cover == nullptr) bitmap_.clear(gfx::Color::black());
-  views::Renderer::drawLayers(cr, roots, cover);
+  views::Renderer::drawLayers(cr, roots, cover, &keptContent_);
   cairo_destroy(cr);
   cairo_surface_flush(bitmap_.surface());
   // Drawing makes presentation copies of animated layers, which counts as a change; the count

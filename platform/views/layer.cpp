@@ -9,18 +9,32 @@
 namespace views {
 namespace {
 std::uint64_t gChangeCount = 0;
+std::uint64_t gChangePeriod = 1;
 }  // namespace
 
 std::uint64_t Layer::changeCount() {
   return gChangeCount;
 }
+
 void Layer::noteChange() {
   ++gChangeCount;
+  // A layer stamped in this period has every layer above it stamped too (each new link to a
+  // layer above stamps from there up), so the walk ends at the first one already stamped.
+  for (Layer* l = this; l != nullptr && l->changeStamp_ != gChangePeriod; l = l->stampParent_)
+    l->changeStamp_ = gChangePeriod;
+}
+
+std::uint64_t Layer::beginChangePeriod() {
+  return ++gChangePeriod;
 }
 
 Layer::Layer() = default;
 Layer::~Layer() {
-  for (auto& s : sublayers_) s->superlayer_.reset();
+  for (auto& s : sublayers_) {
+    s->superlayer_.reset();
+    s->stampParent_ = nullptr;
+  }
+  if (mask_) mask_->stampParent_ = nullptr;
 }
 
 LayerRenderCache& Layer::renderCache() const {
@@ -126,13 +140,17 @@ void Layer::setContentsGravity(ContentsGravity g) {
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
-  if (mask_) mask_->isMask_ = false;
+  if (mask_) {
+    mask_->isMask_ = false;
+    mask_->stampParent_ = nullptr;
+  }
   mask_ = std::move(mask);
-  noteChange();
   if (mask_) {
     mask_->removeFromSuperlayer();
     mask_->isMask_ = true;
+    mask_->stampParent_ = this;
   }
+  noteChange();
 }
 
 // ---- tree ----
@@ -155,7 +173,11 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->superlayer_ = weak_from_this();
+  keep->stampParent_ = this;
   setNeedsLayout();
+  // The layer stamped as moved (it now draws above or below other sublayers), and this one
+  // from here up.
+  keep->changeStamp_ = gChangePeriod;
   noteChange();
 }
 
@@ -180,8 +202,10 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 void Layer::removeFromSuperlayer() {
   std::shared_ptr<Layer> parent = superlayer_.lock();
   superlayer_.reset();
+  stampParent_ = nullptr;
   if (!parent) return;
   noteChange();
+  parent->noteChange();
   auto it = std::find_if(parent->sublayers_.begin(), parent->sublayers_.end(),
                          [&](const auto& s) { return s.get() == this; });
   if (it != parent->sublayers_.end()) parent->sublayers_.erase(it);  // may destroy *this last

@@ -205,8 +205,19 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // tree, drawing, an animation, a delegate. Equal counts mean an unchanged picture, unless a
   // layer animates or shows live content.
   static std::uint64_t changeCount();
-  // For what a layer class draws from state of its own (its setters call this).
-  static void noteChange();
+  // For what a layer class draws from state of its own (its setters call this): counts a change
+  // and stamps this layer and the layers above it (a mask's owner included) with the period.
+  void noteChange();
+  // Starts a new period of changes and returns it: a layer whose tree (itself, its sublayers at
+  // any depth, their masks) changes from now on has a changeStamp() of at least that value.
+  static std::uint64_t beginChangePeriod();
+  std::uint64_t changeStamp() const { return changeStamp_; }
+
+  // Asks the renderer to keep what this layer and its sublayers drew between frames, so that a
+  // frame in which its bounds' origin moved (a scroll) moves those pixels and draws only what
+  // changed or came into view. Kept only where the result is the same as drawing it all.
+  bool keepsDrawnContent() const { return keepsDrawnContent_; }
+  void setKeepsDrawnContent(bool keeps) { keepsDrawnContent_ = keeps; }
   // True while the layer shows content that changes without any property changing (a camera's
   // newest frame): its picture must be drawn anew every frame.
   virtual bool showsLiveContent() const { return false; }
@@ -238,6 +249,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   LayerState state_;
   std::shared_ptr<Layer> mask_;
   std::weak_ptr<Layer> superlayer_;
+  // The layer above in the tree that a change stamps next: the superlayer, or for a mask the
+  // layer it masks. Cleared when that layer lets this one go or ends.
+  Layer* stampParent_ = nullptr;
+  std::uint64_t changeStamp_ = 0;
+  bool keepsDrawnContent_ = false;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::weak_ptr<LayerDelegate> delegate_;
   bool needsDisplay_ = true;

@@ -206,7 +206,7 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
       for (std::size_t i = 0; i < self->animations_.size(); ++i) {
         if (self->animations_[i].animation.get() != raw) continue;
         std::shared_ptr<Animation> done = self->animations_[i].animation;
-        noteChange();
+        self->noteChange();
         if (done->removedOnCompletion)
           self->animations_.erase(self->animations_.begin() + static_cast<std::ptrdiff_t>(i));
         else

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/views/kept_content.h"
 #include "platform/views/render_cache.h"
 #include "platform/views/shape_layer.h"
 
@@ -214,9 +215,31 @@ bool changesByItself(const Layer& layer, Skip& skip) {
   return false;
 }
 
+// What a pass over the trees of a frame carries down: the cover it leaves out, the content kept
+// from the last frame, and how many of the clips around the layer being drawn could cut a pixel
+// in part (kept content is only painted where every clip is whole pixels).
+struct Pass {
+  Skip* skip = nullptr;
+  KeptContent* kept = nullptr;
+  int roughClips = 0;
+};
+
+// Whether a rectangle in user space is a box of whole pixels of the target.
+bool onWholePixels(cairo_t* cr, const Rect& r) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0) return false;
+  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  return whole(x0) && whole(y0) && whole(x1) && whole(y1);
+}
+
 void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransition,
-              Skip* skip = nullptr) {
+              Pass* pass = nullptr) {
   if (model.isHidden()) return;
+  Skip* skip = pass != nullptr ? pass->skip : nullptr;
   // Whether this layer's own drawing before its sublayers (shadow, background, contents) shows.
   bool ownShows = true;
   bool shadowShows = true;
@@ -242,6 +265,13 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
 
   cairo_save(cr);
   if (!ownSpace) applyTransform(cr, shown->transformToSuperlayer());
+  if (pass != nullptr && pass->kept != nullptr && pass->roughClips == 0 &&
+      model.keepsDrawnContent() && pass->kept->draw(cr, model)) {
+    // Its opaque background covers all it draws on: a cover it holds is passed too.
+    if (skip != nullptr) skip->reached = true;
+    cairo_restore(cr);
+    return;
+  }
 
   double fade = 1;
   const gfx::Bitmap* snapshot = nullptr;
@@ -265,6 +295,7 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     cairo_rectangle(cr, extent.x(), extent.y(), extent.width(), extent.height());
     cairo_clip(cr);
     cairo_push_group(cr);
+    if (pass != nullptr) ++pass->roughClips;
   }
 
   if (ownShows && shadowShows && s.shadowOpacity > 0 && !s.masksToBounds && s.shadowColor.a > 0)
@@ -283,6 +314,8 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
       cairo_fill(cr);
     }
   }
+  const bool roughClip =
+      s.masksToBounds && pass != nullptr && (rounded || !onWholePixels(cr, s.bounds));
   if (s.masksToBounds) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -291,6 +324,7 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     else
       cairo_rectangle(cr, s.bounds.x(), s.bounds.y(), s.bounds.width(), s.bounds.height());
     cairo_clip(cr);
+    if (roughClip) ++pass->roughClips;
   }
   if (ownShows && s.contents) {
     std::optional<Color> tint;
@@ -314,8 +348,11 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     cairo_restore(cr);
   }
   if (ownShows) shown->renderContent(cr);
-  for (const auto& sub : model.sublayers()) drawTree(cr, *sub, false, true, skip);
-  if (s.masksToBounds) cairo_restore(cr);
+  for (const auto& sub : model.sublayers()) drawTree(cr, *sub, false, true, pass);
+  if (s.masksToBounds) {
+    cairo_restore(cr);
+    if (roughClip) --pass->roughClips;
+  }
 
   if (s.borderWidth > 0 && s.borderColor.a > 0) {
     double bw = std::min(s.borderWidth, std::min(s.bounds.width(), s.bounds.height()) / 2);
@@ -331,6 +368,7 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
   }
 
   if (group) {
+    if (pass != nullptr) --pass->roughClips;
     cairo_pattern_t* content = cairo_pop_group(cr);
     double contentAlpha = opacity;
     if (snapshot != nullptr) {
@@ -413,6 +451,19 @@ class CoverSearch {
 
 }  // namespace
 
+Rect layerVisualExtent(const Layer& shown, const Layer& model) {
+  return visualExtent(shown, model);
+}
+
+Rect layerContentsRect(const LayerState& state, Size picture) {
+  return contentsRect(state, picture);
+}
+
+bool treeChangesByItself(const Layer& layer) {
+  Skip none(nullptr);
+  return changesByItself(layer, none);
+}
+
 const Layer* Renderer::opaqueCover(cairo_t* cr, const std::vector<const Layer*>& roots) {
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
@@ -435,10 +486,13 @@ const Layer* Renderer::opaqueCover(cairo_t* cr, const std::vector<const Layer*>&
   return search.cover();
 }
 
-void Renderer::drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots,
-                          const Layer* cover) {
+void Renderer::drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots, const Layer* cover,
+                          KeptContent* kept) {
   Skip skip(cover);
-  for (const Layer* root : roots) drawTree(cr, *root, false, true, &skip);
+  Pass pass{&skip, kept};
+  if (kept != nullptr) kept->beginFrame();
+  for (const Layer* root : roots) drawTree(cr, *root, false, true, &pass);
+  if (kept != nullptr) kept->endFrame();
 }
 
 bool Renderer::changesByItself(const std::vector<const Layer*>& roots, const Layer* cover) {

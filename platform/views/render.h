@@ -11,6 +11,8 @@
 
 namespace views {
 
+class KeptContent;
+
 // Draws a layer tree with Cairo: shadows, backgrounds, contents, custom drawing, shapes,
 // gradients, sublayers, borders, clipping, masks and group opacity, with running animations'
 // presentation values. The bitmap is kept between frames, and so are each layer's backing store
@@ -30,8 +32,10 @@ class Renderer {
   // `cr`'s target whole; nullptr when none does. Nothing drawn before that background shows.
   static const Layer* opaqueCover(cairo_t* cr, const std::vector<const Layer*>& roots);
   // Draws the trees back to front, leaving out what `cover` (from opaqueCover, or nullptr)
-  // overwrites: the pixels come out as when everything is drawn.
-  static void drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots, const Layer* cover);
+  // overwrites, and moving what `kept` (when given) holds of the last frame: the pixels come out
+  // as when everything is drawn.
+  static void drawLayers(cairo_t* cr, const std::vector<const Layer*>& roots, const Layer* cover,
+                         KeptContent* kept = nullptr);
   // Whether what drawLayers shows of the trees can change with no layer changing: a running
   // animation or live content (what `cover` overwrites does not count).
   static bool changesByItself(const std::vector<const Layer*>& roots, const Layer* cover);

@@ -35,4 +35,14 @@ struct LayerRenderCache {
   std::unique_ptr<gfx::Bitmap> transitionSnapshot;
 };
 
+class Layer;
+struct LayerState;
+// What the renderer knows of a tree, for kept content: where a layer and its sublayers can
+// draw, in its own space (`shown` its presentation), and whether what it shows can change with
+// no layer changing (a running animation, live content).
+Rect layerVisualExtent(const Layer& shown, const Layer& model);
+// Where a layer's contents picture of that size is drawn in its bounds.
+Rect layerContentsRect(const LayerState& state, Size picture);
+bool treeChangesByItself(const Layer& layer);
+
 }  // namespace views

@@ -56,6 +56,8 @@ class ScrollView::Pan : public PanGestureRecognizer {
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
+  // A scroll moves what was drawn rather than drawing the whole content again.
+  layer().setKeepsDrawnContent(true);
   pan_ = std::make_shared<Pan>([](GestureRecognizer& g) {
     if (auto s = std::dynamic_pointer_cast<ScrollView>(g.view())) s->handlePan();
   });

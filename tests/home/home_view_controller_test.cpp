@@ -26,7 +26,10 @@
 #include "platform/healthstore/control.h"
 #include "platform/healthstore/testing.h"
 #include "platform/healthstore/types.h"
+#include "platform/shell/compositor.h"
 #include "platform/views/navigation_controller.h"
+#include "platform/views/screen.h"
+#include "platform/views/testing/same_pixels.h"
 #include "records/record_cache.h"
 #include "results/heart_result_view_controller.h"
 #include "results/history_list_view_controller.h"
@@ -204,6 +207,36 @@ TEST_F(HomeScreenTest, APullHeldForTwoSecondsIsOneRefresh) {
       eventsSince(before),
       (std::vector<std::pair<std::string, core::Value>>{{"connect_apple_show", connectCard()}}));
   EXPECT_FALSE(home->qxs_healthRefreshControl->isRefreshing());
+}
+
+// A finger's drag down the cards and the list's glide after it: every frame, composed from what
+// the last frame kept of the list, is the same to the last bit as the screen composed afresh.
+TEST_F(HomeScreenTest, EveryFrameOfADragAndItsGlideIsWhatAFreshComposeShows) {
+  setLink(Link::off);
+  plantRecords();
+  auto home = showHome();
+  closeRatingPrompt();
+  const double scale = views::Screen::main().scale();
+  shell::Compositor compositor;
+  compositor.render(scale);
+  auto& app = views::Application::shared();
+  views::Point finger = home->collectionView->convertPointTo({200, 600}, nullptr);
+  app.dispatchTouch(views::TouchPhase::began, 1, finger);
+  const double top = home->collectionView->contentOffset().y;
+  for (int frame = 0; frame < 90; ++frame) {
+    SCOPED_TRACE(frame);
+    advance(1.0 / 60);
+    if (frame < 40) {
+      finger.y -= 15;
+      app.dispatchTouch(views::TouchPhase::moved, 1, finger);
+    } else if (frame == 40) {
+      app.dispatchTouch(views::TouchPhase::ended, 1, finger);
+    }
+    const gfx::Bitmap& kept = compositor.render(scale);
+    shell::Compositor fresh;
+    ASSERT_TRUE(views::testing::samePixels(kept, fresh.render(scale)));
+  }
+  EXPECT_GT(home->collectionView->contentOffset().y, top + 500);
 }
 
 TEST_F(HomeScreenTest, RebuildsSendOnlyTheConnectCardsEventUntilTheListChanges) {

@@ -5,7 +5,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,8 +15,10 @@
 #include "platform/graphics/image.h"
 #include "platform/views/application.h"
 #include "platform/views/device_profile.h"
+#include "platform/views/scroll_view.h"
 #include "platform/views/shape_layer.h"
 #include "platform/views/testing/counting_layer.h"
+#include "platform/views/testing/same_pixels.h"
 #include "platform/views/window.h"
 
 namespace shell {
@@ -146,14 +147,7 @@ class ShareFill final : public LayerDelegate {
   }
 };
 
-bool samePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
-  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
-  const int stride = cairo_image_surface_get_stride(a.surface());
-  return stride == cairo_image_surface_get_stride(b.surface()) &&
-         std::memcmp(cairo_image_surface_get_data(a.surface()),
-                     cairo_image_surface_get_data(b.surface()),
-                     static_cast<std::size_t>(stride) * a.pixelHeight()) == 0;
-}
+using views::testing::samePixels;
 
 // A screen of the kinds of layers there are: shapes, a gradient, a picture, custom drawing.
 struct Screenful {
@@ -313,6 +307,202 @@ TEST_F(CompositorTest, AnAnimationIsDrawnAtEveryFrameUntilItsEnd) {
   const int drawn = screen.counting->drawn;
   compositor.render(2);
   EXPECT_EQ(screen.counting->drawn, drawn);
+}
+
+// A list under a bar, at the phone's 3 pixels a point: cards with rounded corners and shadows,
+// and in them a stroked shape, a turned picture, a gradient under a mask, custom drawing, and
+// a card lying partly over another.
+struct ScrolledList {
+  ScrolledList() {
+    main = coloured(Screen::main().bounds(), Color::rgb255(240, 240, 240));
+    main->makeKeyAndVisible();
+    list = ScrollView::make({0, 60, 402, 700});
+    list->setBackgroundColor(Color::rgb255(246, 246, 248));
+    list->setContentSize({402, 3000});
+    main->rootViewController()->view()->addSubview(list);
+    for (int i = 0; i < 14; ++i) {
+      auto card = Layer::make();
+      card->setFrame({16, 16 + i * 210.5, 370, 190});
+      card->setBackgroundColor(Color::white());
+      card->setCornerRadius(14);
+      card->setShadowOpacity(0.2);
+      card->setShadowRadius(8);
+      card->setShadowOffset({0, 3});
+      auto line = ShapeLayer::make();
+      line->setFrame({20, 20, 200, 60});
+      Path zig;
+      zig.moveTo({0, 50});
+      zig.lineTo({70, 5.25});
+      zig.lineTo({140, 44.5});
+      zig.lineTo({200, 12});
+      line->setPath(zig);
+      line->setStrokeColor(Color::rgb255(30, 90, 200));
+      line->setFillColor(std::nullopt);
+      line->setLineWidth(5.5);
+      card->addSublayer(line);
+      cards.push_back(card);
+      list->layer().addSublayer(card);
+    }
+    picture = Layer::make();
+    picture->setFrame({240, 30, 90, 60});
+    picture->setTransform(AffineTransform::rotation(0.3));
+    picture->setContents(gfx::Image::fromSVGData(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+        R"(<circle cx="12" cy="12" r="9" fill="#c02040"/></svg>)"));
+    cards[1]->addSublayer(picture);
+    // A drawing's picture in a place of no whole number of pixels: made at whole pixels and
+    // scaled down into it.
+    icon = Layer::make();
+    icon->setFrame({30.2, 100.4, 36.5, 24.25});
+    icon->setContents(gfx::Image::fromSVGData(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="16" viewBox="0 0 24 16">)"
+        R"(<path d="M2 14 L12 2 L22 14 Z" fill="#208040"/></svg>)"));
+    cards[1]->addSublayer(icon);
+    gradient = GradientLayer::make();
+    gradient->setFrame({20, 90, 330, 80});
+    gradient->setColors({Color::rgb255(255, 120, 0), Color::rgb255(120, 0, 255)});
+    auto arc = ShapeLayer::make();
+    arc->setFrame({0, 0, 330, 80});
+    arc->setPath(Path::ellipse({10, 10, 300, 60}));
+    arc->setFillColor(Color::black());
+    gradient->setMask(arc);
+    mask = arc;
+    cards[2]->addSublayer(gradient);
+    drawing = Layer::make();
+    drawing->setFrame({20, 100, 120, 60});
+    drawing->setDelegate(fill);
+    cards[0]->addSublayer(drawing);
+    over = Layer::make();
+    over->setFrame({200, 160, 150, 90});
+    over->setBackgroundColor(Color::rgb255(40, 200, 120).withAlpha(0.7));
+    over->setCornerRadius(20);
+    list->layer().addSublayer(over);
+  }
+  std::shared_ptr<Window> main;
+  std::shared_ptr<ScrollView> list;
+  std::vector<std::shared_ptr<Layer>> cards;
+  std::shared_ptr<Layer> picture, icon, drawing, over;
+  std::shared_ptr<GradientLayer> gradient;
+  std::shared_ptr<ShapeLayer> mask;
+  std::shared_ptr<ShareFill> fill = std::make_shared<ShareFill>();
+};
+
+// What a scrolled list keeps of the last frame and moves is what drawing it all shows: every
+// frame of a scroll, with or without a change in the list, is the same to the last bit as a
+// fresh compose.
+TEST_F(CompositorTest, AScrolledListShowsWhatAFreshComposeShows) {
+  struct Case {
+    const char* name;
+    std::function<void(ScrolledList&)> change;
+    Point step{0, 20};  // how far each frame scrolls
+  };
+  const Case cases[] = {
+      {"nothing but the scroll", [](ScrolledList&) {}},
+      {"scrolling back up", [](ScrolledList&) {}, {0, -20}},
+      {"scrolling sideways", [](ScrolledList&) {}, {7, 0}},
+      {"a fraction of a pixel", [](ScrolledList&) {}, {0, 10.1}},
+      {"more than a screen", [](ScrolledList&) {}, {0, 800}},
+      {"a card's colour",
+       [](ScrolledList& l) { l.cards[1]->setBackgroundColor(Color::rgb255(255, 240, 200)); }},
+      {"a card moved",
+       [](ScrolledList& l) {
+         l.cards[0]->setPosition({230, 140});
+       }},
+      {"a card hidden", [](ScrolledList& l) { l.cards[1]->setHidden(!l.cards[1]->isHidden()); }},
+      {"a card taken away", [](ScrolledList& l) { l.cards[0]->removeFromSuperlayer(); }},
+      {"a card added",
+       [](ScrolledList& l) {
+         auto card = Layer::make();
+         card->setFrame({60, 150, 200, 200});
+         card->setBackgroundColor(Color::rgb255(250, 200, 40));
+         l.list->layer().insertSublayer(card, 1);
+       }},
+      {"a card raised above the one over it",
+       [](ScrolledList& l) { l.list->layer().addSublayer(l.cards[1]); }},
+      {"a layer deep in a card taken away",
+       [](ScrolledList& l) { l.picture->removeFromSuperlayer(); }},
+      {"a picture turned",
+       [](ScrolledList& l) { l.picture->setTransform(AffineTransform::rotation(1)); }},
+      {"a mask's shape",
+       [](ScrolledList& l) {
+         l.mask->setPath(Path::ellipse({100, 0, 120, 80}));
+       }},
+      {"custom drawing made again",
+       [](ScrolledList& l) {
+         l.fill->share = 0.3;
+         l.drawing->setNeedsDisplay();
+       }},
+      {"the list's background",
+       [](ScrolledList& l) { l.list->setBackgroundColor(Color::rgb255(230, 240, 255)); }},
+      {"the list moved on the screen",
+       [](ScrolledList& l) {
+         l.list->setFrame({0, 40, 402, 700});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application::resetShared();
+    ScrolledList screen;
+    screen.list->setContentOffset({0, 100});
+    Compositor compositor;
+    compositor.render(3);
+    for (int frame = 0; frame < 4; ++frame) {
+      SCOPED_TRACE(frame);
+      Transaction::begin();
+      Transaction::setDisableActions(true);
+      Point at = screen.list->contentOffset();
+      screen.list->setContentOffset({at.x + c.step.x, at.y + c.step.y});
+      if (frame == 1) c.change(screen);
+      Transaction::commit();
+      const gfx::Bitmap& kept = compositor.render(3);
+      Compositor fresh;
+      ASSERT_TRUE(samePixels(kept, fresh.render(3)));
+    }
+  }
+}
+
+TEST_F(CompositorTest, AnAnimationInAScrolledListIsDrawnAtEveryFrame) {
+  ScrolledList screen;
+  screen.list->setContentOffset({0, 100});
+  Compositor compositor;
+  compositor.render(3);
+  auto spin = BasicAnimation::make("transform.rotation.z");
+  spin->fromValue = 0.0;
+  spin->toValue = 2.0;
+  spin->duration = 1;
+  screen.picture->addAnimation(spin, "spin");
+  auto fade = BasicAnimation::make("opacity");
+  fade->fromValue = 1.0;
+  fade->toValue = 0.2;
+  fade->duration = 1;
+  screen.mask->addAnimation(fade, "fade");
+  for (double t : {0.0, 0.25, 0.5, 0.75, 1.25}) {
+    SCOPED_TRACE(t);
+    clock.advance(t == 0 ? 0 : 0.25);
+    screen.list->setContentOffset({0, screen.list->contentOffset().y + 12});
+    const gfx::Bitmap& kept = compositor.render(3);
+    Compositor fresh;
+    ASSERT_TRUE(samePixels(kept, fresh.render(3)));
+  }
+}
+
+// A scroll draws again only the rows that came into view; a list no longer drawn lets its pixels
+// go.
+TEST_F(CompositorTest, AScrollDrawsOnlyWhatCameIntoView) {
+  ScrolledList screen;
+  // A turned or scaled picture is drawn again at every move.
+  screen.picture->removeFromSuperlayer();
+  screen.icon->removeFromSuperlayer();
+  Compositor compositor;
+  compositor.render(3);
+  EXPECT_EQ(compositor.keptContent().size(), 1u);
+  EXPECT_EQ(compositor.keptContent().pixelsDrawn(), 1206u * 2100u);
+  screen.list->setContentOffset({0, screen.list->contentOffset().y + 10});
+  compositor.render(3);
+  EXPECT_EQ(compositor.keptContent().pixelsDrawn(), 1206u * 30u);
+  screen.list->setHidden(true);
+  compositor.render(3);
+  EXPECT_EQ(compositor.keptContent().size(), 0u);
 }
 
 }  // namespace
