@@ -33,7 +33,6 @@ struct KeptContent::Entry {
   // As large as the target, so that the layer is drawn into it at the very pixels, through the
   // very matrix, it has on the target: what is drawn rounds alike.
   cairo_surface_t* pixels = nullptr;
-  int targetWidth = 0, targetHeight = 0;
   int x = 0, y = 0, width = 0, height = 0;  // the layer's bounds on the target
   double scale = 0;
   Point origin;  // the bounds' origin the pixels show
@@ -102,9 +101,11 @@ void partsDrawnAgain(const Layer& model, const AffineTransform& outer, double k,
 struct PixelBox {
   int x0, y0, x1, y1;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
-  std::size_t area() const {
-    return empty() ? 0 : static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0);
-  }
+};
+
+// Rows y0 to y1 (not included) of the kept layer's place.
+struct Band {
+  int y0, y1;
 };
 
 // Moves the rows of a box of an image by dy whole pixels: the row at y takes the one at y + dy.
@@ -198,7 +199,8 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
     e->layer = &layer;
     e->owner = owner;
   }
-  if (e->pixels == nullptr || e->targetWidth != targetWidth || e->targetHeight != targetHeight) {
+  if (e->pixels == nullptr || cairo_image_surface_get_width(e->pixels) != targetWidth ||
+      cairo_image_surface_get_height(e->pixels) != targetHeight) {
     if (e->pixels != nullptr) cairo_surface_destroy(e->pixels);
     e->pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, targetWidth, targetHeight);
     if (cairo_surface_status(e->pixels) != CAIRO_STATUS_SUCCESS) {
@@ -206,8 +208,6 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
       e->pixels = nullptr;
       return false;
     }
-    e->targetWidth = targetWidth;
-    e->targetHeight = targetHeight;
     e->width = 0;
   }
   bool whole = e->x != place.x0 || e->y != place.y0 || e->width != width || e->height != height ||
@@ -229,7 +229,6 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
   std::size_t hint = 0;
   for (const auto& sub : layer.sublayers()) {
     Piece now{sub.get(), sub, {}, {}, {}};
-    partsDrawnAgain(*sub, AffineTransform(), k, now.moving, now.resampled);
     const Piece* was = nullptr;
     for (std::size_t n = 0; n < e->pieces.size() && was == nullptr; ++n) {
       const std::size_t i = (hint + n) % e->pieces.size();
@@ -239,7 +238,15 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
         hint = i + 1;
       }
     }
-    if (!whole && was != nullptr && sub->changeStamp() < e->period) {
+    const bool unchanged = !whole && was != nullptr && sub->changeStamp() < e->period;
+    // What resamples stays as it was in a tree that did not change; what moves by itself is
+    // looked for again only where something did (an animation's start is a change).
+    if (unchanged && was->moving.empty()) {
+      now.resampled = was->resampled;
+    } else {
+      partsDrawnAgain(*sub, AffineTransform(), k, now.moving, now.resampled);
+    }
+    if (unchanged) {
       // Unchanged but for what moves by itself: that, where it was and where it is.
       now.extent = was->extent;
       stale.insert(stale.end(), was->moving.begin(), was->moving.end());
@@ -258,51 +265,43 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
     for (std::size_t i = 0; i < e->pieces.size(); ++i)
       if (!matched[i]) stale.push_back(e->pieces[i].extent);
 
-  // The pixels to draw again, on the target: stale places, and what came into view.
-  std::vector<PixelBox> boxes;
+  // The rows to draw again: stale places, and what came into view. They are drawn in bands of
+  // whole rows, each on its own, bands that meet as one: a clip's side that cuts a shape's edge,
+  // or a clip of many boxes, changes how the edge pixels round, where the rows above and below a
+  // band are cut at whole pixels as the layer's own clip cuts them.
+  std::vector<Band> bands;
   if (whole) {
-    boxes.push_back(place);
+    bands.push_back({place.y0, place.y1});
   } else {
     const int dy = static_cast<int>(std::lround(my));
     if (dy != 0) {
       shiftPixels(e->pixels, place, dy);
-      if (dy > 0) boxes.push_back({place.x0, place.y1 - dy, place.x1, place.y1});
-      if (dy < 0) boxes.push_back({place.x0, place.y0, place.x1, place.y0 - dy});
+      bands.push_back(dy > 0 ? Band{place.y1 - dy, place.y1} : Band{place.y0, place.y0 - dy});
     }
     for (const Rect& r : stale) {
       if (r.isEmpty()) continue;
-      PixelBox box{place.x0 + static_cast<int>(std::floor((r.minX() - b.x()) * k)),
-                   place.y0 + static_cast<int>(std::floor((r.minY() - b.y()) * k)),
-                   place.x0 + static_cast<int>(std::ceil((r.maxX() - b.x()) * k)),
-                   place.y0 + static_cast<int>(std::ceil((r.maxY() - b.y()) * k))};
-      box = {place.x0, std::max(box.y0, place.y0), place.x1, std::min(box.y1, place.y1)};
-      if (!box.empty()) boxes.push_back(box);
+      const Band band{
+          std::max(place.y0, place.y0 + static_cast<int>(std::floor((r.minY() - b.y()) * k))),
+          std::min(place.y1, place.y0 + static_cast<int>(std::ceil((r.maxY() - b.y()) * k)))};
+      if (band.y1 > band.y0) bands.push_back(band);
     }
-  }
-
-  // Drawn again in bands of whole rows, each on its own, bands that meet as one: a clip's side
-  // that cuts a shape's edge, or a clip of many boxes, changes how the edge pixels round, where
-  // the rows above and below a band are cut at whole pixels as the layer's own clip cuts them.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
-      for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
-        PixelBox& a = boxes[i];
-        const PixelBox& o = boxes[j];
-        if (o.x0 <= a.x1 && o.x1 >= a.x0 && o.y0 <= a.y1 && o.y1 >= a.y0) {
-          a = {std::min(a.x0, o.x0), std::min(a.y0, o.y0), std::max(a.x1, o.x1),
-               std::max(a.y1, o.y1)};
-          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-        }
+    std::sort(bands.begin(), bands.end(), [](Band a, Band o) { return a.y0 < o.y0; });
+    std::size_t merged = 0;
+    for (const Band& band : bands) {
+      if (merged > 0 && band.y0 <= bands[merged - 1].y1) {
+        bands[merged - 1].y1 = std::max(bands[merged - 1].y1, band.y1);
+      } else {
+        bands[merged++] = band;
       }
+    }
+    bands.resize(merged);
   }
-  if (!boxes.empty()) {
+  if (!bands.empty()) {
     cairo_t* kc = cairo_create(e->pixels);
     const Color& c = s.backgroundColor;
-    for (const PixelBox& box : boxes) {
+    for (const Band& band : bands) {
       cairo_save(kc);
-      cairo_rectangle(kc, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+      cairo_rectangle(kc, place.x0, band.y0, width, band.y1 - band.y0);
       cairo_clip(kc);
       // As the layer itself is drawn: its background, its clip, its sublayers.
       cairo_set_matrix(kc, &m);
@@ -312,14 +311,12 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
       cairo_new_path(kc);
       cairo_rectangle(kc, b.x(), b.y(), b.width(), b.height());
       cairo_clip(kc);
-      // A sublayer wholly outside the box is passed over.
+      // A sublayer wholly above or below the band is passed over.
       auto touches = [&](const Rect& extent) {
         if (extent.isEmpty()) return false;
-        const double x0 = place.x0 + (extent.minX() - b.x()) * k;
         const double y0 = place.y0 + (extent.minY() - b.y()) * k;
-        const double x1 = place.x0 + (extent.maxX() - b.x()) * k;
         const double y1 = place.y0 + (extent.maxY() - b.y()) * k;
-        return x0 < box.x1 && x1 > box.x0 && y0 < box.y1 && y1 > box.y0;
+        return y0 < band.y1 && y1 > band.y0;
       };
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
@@ -328,7 +325,7 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
           Renderer::drawLayer(kc, *layer.sublayers()[i]);
       }
       cairo_restore(kc);
-      drawn_ += box.area();
+      drawn_ += static_cast<std::size_t>(width) * static_cast<std::size_t>(band.y1 - band.y0);
     }
     cairo_destroy(kc);
     cairo_surface_flush(e->pixels);

@@ -204,7 +204,6 @@ void Layer::removeFromSuperlayer() {
   superlayer_.reset();
   stampParent_ = nullptr;
   if (!parent) return;
-  noteChange();
   parent->noteChange();
   auto it = std::find_if(parent->sublayers_.begin(), parent->sublayers_.end(),
                          [&](const auto& s) { return s.get() == this; });
