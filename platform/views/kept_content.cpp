@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct KeptContent::Entry {
   // As large as the target, so that the layer is drawn into it at the very pixels, through the
   // very matrix, it has on the target: what is drawn rounds alike.
   cairo_surface_t* pixels = nullptr;
-  int x = 0, y = 0, width = 0, height = 0;  // the layer's bounds on the target
+  PixelBox place;  // the layer's bounds on the target
   double scale = 0;
   Point origin;  // the bounds' origin the pixels show
   Color background;
@@ -48,10 +49,6 @@ struct KeptContent::Entry {
 };
 
 namespace {
-
-bool nearWhole(double v) {
-  return std::abs(v - std::round(v)) < 1e-6;
-}
 
 // Where a sublayer can draw, in its superlayer's space; empty when it draws nothing.
 Rect extentInSuperlayer(const Layer& sub) {
@@ -97,11 +94,6 @@ void partsDrawnAgain(const Layer& model, const AffineTransform& outer, double k,
   }
   for (const auto& sub : model.sublayers()) partsDrawnAgain(*sub, m, k, moving, resampled);
 }
-
-struct PixelBox {
-  int x0, y0, x1, y1;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
 
 // Rows y0 to y1 (not included) of the kept layer's place.
 struct Band {
@@ -179,12 +171,9 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
   if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || std::abs(m.xx - m.yy) > 1e-9) return false;
   const double k = m.xx;
   const Rect& b = s.bounds;
-  double left = b.minX(), top = b.minY(), right = b.maxX(), bottom = b.maxY();
-  cairo_user_to_device(cr, &left, &top);
-  cairo_user_to_device(cr, &right, &bottom);
-  if (!nearWhole(left) || !nearWhole(top) || !nearWhole(right) || !nearWhole(bottom)) return false;
-  const PixelBox place{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-                       static_cast<int>(std::lround(right)), static_cast<int>(std::lround(bottom))};
+  const std::optional<PixelBox> onTarget = wholePixelBox(cr, b);
+  if (!onTarget) return false;
+  const PixelBox place = *onTarget;
   if (place.empty() || place.x0 < 0 || place.y0 < 0 || place.x1 > targetWidth ||
       place.y1 > targetHeight)
     return false;
@@ -208,10 +197,9 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
       e->pixels = nullptr;
       return false;
     }
-    e->width = 0;
+    e->place = {};
   }
-  bool whole = e->x != place.x0 || e->y != place.y0 || e->width != width || e->height != height ||
-               e->scale != k || !(e->background == s.backgroundColor);
+  bool whole = e->place != place || e->scale != k || !(e->background == s.backgroundColor);
   // Moved up or down by whole pixels, and less than its height; a move sideways is drawn whole,
   // as what came into view would be a band of columns.
   const double mx = (b.x() - e->origin.x) * k, my = (b.y() - e->origin.y) * k;
@@ -330,10 +318,7 @@ bool KeptContent::draw(cairo_t* cr, const Layer& layer) {
     cairo_destroy(kc);
     cairo_surface_flush(e->pixels);
   }
-  e->x = place.x0;
-  e->y = place.y0;
-  e->width = width;
-  e->height = height;
+  e->place = place;
   e->scale = k;
   e->origin = b.origin;
   e->background = s.backgroundColor;

@@ -224,18 +224,6 @@ struct Pass {
   int roughClips = 0;
 };
 
-// Whether a rectangle in user space is a box of whole pixels of the target.
-bool onWholePixels(cairo_t* cr, const Rect& r) {
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  if (m.xy != 0 || m.yx != 0) return false;
-  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-  double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-  cairo_user_to_device(cr, &x0, &y0);
-  cairo_user_to_device(cr, &x1, &y1);
-  return whole(x0) && whole(y0) && whole(x1) && whole(y1);
-}
-
 void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransition,
               Pass* pass = nullptr) {
   if (model.isHidden()) return;
@@ -315,7 +303,7 @@ void drawTree(cairo_t* cr, const Layer& model, bool ownSpace, bool withTransitio
     }
   }
   const bool roughClip =
-      s.masksToBounds && pass != nullptr && (rounded || !onWholePixels(cr, s.bounds));
+      s.masksToBounds && pass != nullptr && (rounded || !wholePixelBox(cr, s.bounds));
   if (s.masksToBounds) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -462,6 +450,19 @@ Rect layerContentsRect(const LayerState& state, Size picture) {
 bool treeChangesByItself(const Layer& layer) {
   Skip none(nullptr);
   return changesByItself(layer, none);
+}
+
+std::optional<PixelBox> wholePixelBox(cairo_t* cr, const Rect& r) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0) return std::nullopt;
+  double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  if (!nearWhole(x0) || !nearWhole(y0) || !nearWhole(x1) || !nearWhole(y1)) return std::nullopt;
+  auto pixel = [](double v) { return static_cast<int>(std::lround(v)); };
+  return PixelBox{pixel(std::min(x0, x1)), pixel(std::min(y0, y1)), pixel(std::max(x0, x1)),
+                  pixel(std::max(y0, y1))};
 }
 
 const Layer* Renderer::opaqueCover(cairo_t* cr, const std::vector<const Layer*>& roots) {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -44,5 +45,18 @@ Rect layerVisualExtent(const Layer& shown, const Layer& model);
 // Where a layer's contents picture of that size is drawn in its bounds.
 Rect layerContentsRect(const LayerState& state, Size picture);
 bool treeChangesByItself(const Layer& layer);
+
+// A box of whole pixels of a target: columns x0 to x1 and rows y0 to y1, the ends not included.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const PixelBox&) const = default;
+};
+inline bool nearWhole(double v) {
+  return std::abs(v - std::round(v)) < 1e-6;
+}
+// The whole pixels of `cr`'s target a rectangle of its user space covers, when its sides fall
+// on whole pixels and the matrix does not turn it.
+std::optional<PixelBox> wholePixelBox(cairo_t* cr, const Rect& r);
 
 }  // namespace views
